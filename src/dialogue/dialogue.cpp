@@ -1,0 +1,48 @@
+// The main routine: banner, template check, path loop, and the stages of
+// the run in their fixed order.
+#include "dialogue/dialogue.h"
+
+#include "textio/textio.h"
+
+namespace {
+
+void write_banner() {
+  write_record(console_output(),
+               " quindrelax: Generate Gaussian input file for every fragment in the whole");
+  write_free_form_line("Version 1.0, release date: 2020-Dec-23");
+  write_free_form_line("Written by the quindrelax developers (contact: see README.md)");
+  write_free_form_line("This code is involved in this article: (not yet published)");
+  write_free_form_line();
+}
+
+}  // namespace
+
+void run_dialogue() {
+  Field line = make_field(200);  // typed path, file lines, fragment file names
+  bool ALIVE = false;
+
+  write_banner();
+  if (!file_exists("template.gjf")) {
+    write_free_form_line("ERROR: Unable to find template.gjf in current folder!");
+    write_free_form_line("Press ENTER button to exit");
+    skip_record(console_input());
+    plain_stop();
+  }
+
+  write_free_form_line(
+      "Input path of .gjf file containing the whole system, e.g. C:\\tebu\\karosi.gjf");
+  for (;;) {
+    read_record(console_input(), line);
+    ALIVE = file_exists(line);
+    if (ALIVE) break;
+    write_free_form_line("Cannot find the file, input again!");
+  }
+  open_existing(UNIT_SYSTEM_FILE, line);
+  close_file(file_unit(UNIT_SYSTEM_FILE));
+
+  write_record(console_output(),
+               " Done! Input files of all fragments have been generated with \"frag_\" prefix "
+               "in current folder");
+  write_free_form_line("Press ENTER button to exit");
+  skip_record(console_input());
+}

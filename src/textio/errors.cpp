@@ -1,0 +1,185 @@
+// Run errors and the ways the process ends: the message catalogue, the
+// report on standard error, the fatal stop, the plain stop, the normal end,
+// console events and the start-up settings.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#include "textio/os.h"
+#include "textio/textio.h"
+
+namespace {
+
+struct CatalogueRow {
+  int number;
+  bool severe;
+  const char* message;
+};
+
+constexpr CatalogueRow catalogue[] = {
+    {9, true, "permission to access file denied, unit %d, file %s"},
+    {20, true, "REWIND error, unit %d, file %s"},
+    {24, true, "end-of-file during read, unit %d, file %s"},
+    {28, true, "CLOSE error, unit %d, file %s"},
+    {29, true, "file not found, unit %d, file %s"},
+    {30, true, "open failure, unit %d, file %s"},
+    {38, true, "error during write, unit %d, file %s"},
+    {39, true, "error during read, unit %d, file %s"},
+    {41, true, "insufficient virtual memory"},
+    {42, true, "no such device, unit %d, file %s"},
+    {43, true, "file name specification error, unit %d, file %s"},
+    {59, true, "free-form I/O syntax error, unit %d, file %s"},
+    {64, true, "input conversion error, unit %d, file %s"},
+    {66, true, "output statement overflows record, unit %d, file %s"},
+    {179, true, "Cannot allocate array - overflow on array size calculation."},
+    {200, false, "program aborting due to %s event"},
+    {408, true, "%s"},
+};
+
+const CatalogueRow& row_of(int number) {
+  for (const CatalogueRow& row : catalogue) {
+    if (row.number == number) return row;
+  }
+  static const CatalogueRow unknown{0, true, "unexpected run error"};
+  return unknown;
+}
+
+// Fills %d, %ld and %s in order from the arguments.
+std::string fill_template(const char* text, std::initializer_list<ReportArg> args) {
+  std::string out;
+  auto next = args.begin();
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    const char* q = p + 1;
+    if (*q == 'l') ++q;
+    if (*q != 'd' && *q != 's') {
+      out += *p;
+      continue;
+    }
+    if (next != args.end()) {
+      if (next->is_text) {
+        out += next->text;
+      } else {
+        out += std::to_string(next->number);
+      }
+      ++next;
+    }
+    p = q;
+  }
+  return out;
+}
+
+FatalHook fatal_hook = nullptr;
+
+// Set once an ending has begun on one thread, so that the other thread
+// does not start a second report or ending of its own.
+std::atomic<bool> ending_started{false};
+
+void claim_ending() {
+  bool expected = false;
+  if (!ending_started.compare_exchange_strong(expected, true)) {
+    // Another thread is ending the process; wait for it to finish.
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
+
+}  // namespace
+
+std::string report_line(int number, std::initializer_list<ReportArg> args) {
+  const CatalogueRow& row = row_of(number);
+  std::string line = "quindrelax: ";
+  line += row.severe ? "severe" : "error";
+  line += " (";
+  line += std::to_string(number);
+  line += "): ";
+  line += fill_template(row.message, args);
+  return line;
+}
+
+void raise_run_error(int number, std::initializer_list<ReportArg> args) {
+  const bool severe = row_of(number).severe;
+  if (severe && fatal_hook != nullptr) {
+    std::string report = report_line(number, args) + "\n";
+    close_all_files();
+    fatal_hook(number, report);
+  }
+  if (severe) claim_ending();
+  std::string report = report_line(number, args);
+  report += "\nCall trace (innermost first):\n";
+  report += os_call_trace();
+  os_write_error_stream(report);
+  if (!severe) return;
+  close_all_files();
+  os_exit(number);
+}
+
+void fatal_run_error(int number, std::initializer_list<ReportArg> args) {
+  raise_run_error(number, args);
+  // Only severe errors are raised through here; they never return.
+  close_all_files();
+  os_exit(number);
+}
+
+void fatal_io_error(int number, int unit, std::string_view name) {
+  fatal_run_error(number, {unit, name});
+}
+
+void fatal_io_error(int number, const Channel& channel) {
+  fatal_io_error(number, channel.unit, channel.name);
+}
+
+void out_of_memory() {
+  static std::atomic<bool> reporting{false};
+  if (reporting.exchange(true)) {
+    // Building the report itself ran out of memory: a fixed line, no trace.
+    static const std::string line = "quindrelax: severe (41): insufficient virtual memory\n";
+    os_write_error_stream(line);
+    close_all_files();
+    os_exit(41);
+  }
+  fatal_run_error(41, {});
+}
+
+void plain_stop() {
+  claim_ending();
+  close_all_files();
+  os_exit(0);
+}
+
+void normal_end() {
+  claim_ending();
+  close_all_files();
+  os_exit(0);
+}
+
+void on_console_event(int kind) {
+  static const char* const names[] = {"control-C", "control-BREAK", "window-CLOSE"};
+  if (kind < 0 || kind > 2) kind = 2;
+  claim_ending();
+  raise_run_error(200, {names[kind]});
+  close_all_files();
+  os_exit(os_console_event_status(kind));
+}
+
+void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
+
+namespace {
+
+void memory_exhausted() { out_of_memory(); }
+
+[[noreturn]] void console_event(int kind) { on_console_event(kind); }
+
+}  // namespace
+
+void start_up(int /*argc*/, char** /*argv*/) {
+  // The command line is ignored: the program has no options.
+  os_set_floating_point();
+  std::set_new_handler(memory_exhausted);
+  os_prepare_call_trace();
+  os_start_console_events(console_event);
+}

@@ -1,0 +1,56 @@
+// Operating-system calls of the text services. One source file per platform
+// implements this header; no other file includes a platform header.
+// Private to src/textio/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int OS_STANDARD_INPUT = 0;
+inline constexpr int OS_STANDARD_OUTPUT = 1;
+
+// Reads up to n bytes; interrupted calls are continued. Returns the byte
+// count (0 at the end of the data) or -1 when the read failed.
+long os_read(int fd, char* buffer, std::size_t n);
+// Writes all n bytes, continuing partial and interrupted writes; false when
+// a write failed.
+bool os_write_all(int fd, const char* data, std::size_t n);
+// Moves the file offset to `offset` from the start; false on failure.
+bool os_seek(int fd, int64_t offset);
+// The current file offset, or -1.
+int64_t os_tell(int fd);
+bool os_close(int fd);
+// True when fd is a regular file, so that reading ahead and seeking back works.
+bool os_is_regular_file(int fd);
+
+// Absolute form of a name (already cut and trimmed) relative to the current folder.
+std::string os_absolute_path(std::string_view name);
+// True when the path names an existing entry that is not a folder.
+bool os_is_existing_file(const std::string& path);
+// Opens an existing file for reading and writing, or for reading only when
+// writing is refused. Returns 0 and sets fd and may_write, or the run-error
+// number of the failure (9, 29, 30, 42, 43).
+int os_open_existing(const std::string& path, int& fd, bool& may_write);
+// Opens or creates a file and empties it, ready for writing at its start.
+// Returns 0 and sets fd, or the run-error number (9, 29, 30, 38, 42, 43).
+int os_open_replace(const std::string& path, int& fd);
+
+// Writes a report to standard error with one write.
+void os_write_error_stream(const std::string& text);
+[[noreturn]] void os_exit(int status);
+
+// Floating point: round to nearest, every exception masked, subnormals kept.
+void os_set_floating_point();
+// Blocks the console signals in every thread and starts the thread that
+// waits for them and calls handler(kind): 0 interrupt, 1 break, 2 hang-up.
+// A closed standard output must report a failed write, not kill the process.
+void os_start_console_events(void (*handler)(int kind));
+// The exit status of a console event of the given kind.
+int os_console_event_status(int kind);
+// Loads what the call trace needs, so that a report made later does not fail.
+void os_prepare_call_trace();
+// Call trace of the calling thread: one line per frame, innermost first,
+// each ending in a line feed (without the heading line).
+std::string os_call_trace();

@@ -1,0 +1,274 @@
+// Operating-system calls on POSIX systems (Linux with glibc).
+#include "textio/os.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+long os_read(int fd, char* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, n);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool os_write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, data, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    data += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool os_seek(int fd, int64_t offset) {
+  for (;;) {
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+int64_t os_tell(int fd) { return static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+
+bool os_close(int fd) {
+  // After an interrupted close the descriptor is gone on Linux; retrying
+  // could close a descriptor opened meanwhile, so EINTR counts as done.
+  if (::close(fd) == 0) return true;
+  return errno == EINTR;
+}
+
+bool os_is_regular_file(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string os_absolute_path(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::string(name);
+  std::string folder;
+  std::size_t size = 256;
+  for (;;) {
+    auto buffer = std::make_unique<char[]>(size);
+    if (::getcwd(buffer.get(), size) != nullptr) {
+      folder = buffer.get();
+      break;
+    }
+    if (errno != ERANGE) return std::string(name);  // no current folder to resolve against
+    size *= 2;
+  }
+  if (folder != "/") folder += '/';
+  folder += name;
+  return folder;
+}
+
+bool os_is_existing_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+int open_error_number(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return 29;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 9;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return 43;
+    case ENXIO:
+    case ENODEV:
+      return 42;
+    default:
+      return 30;
+  }
+}
+
+bool write_refused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY ||
+         error == EISDIR;
+}
+
+int open_retrying(const char* path, int flags, mode_t mode) {
+  for (;;) {
+    int fd = ::open(path, flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// A folder opens for reading on POSIX; the program refuses it as a file.
+bool is_folder(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int os_open_existing(const std::string& path, int& fd, bool& may_write) {
+  if (path.empty()) return 29;
+  may_write = true;
+  int handle = open_retrying(path.c_str(), O_RDWR, 0);
+  if (handle < 0 && write_refused(errno)) {
+    int first = errno;
+    may_write = false;
+    handle = open_retrying(path.c_str(), O_RDONLY, 0);
+    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+  }
+  if (handle < 0) return open_error_number(errno);
+  if (is_folder(handle)) {
+    ::close(handle);
+    return 9;
+  }
+  fd = handle;
+  return 0;
+}
+
+int os_open_replace(const std::string& path, int& fd) {
+  if (path.empty()) return 29;
+  bool may_write = true;
+  int handle = open_retrying(path.c_str(), O_RDWR | O_CREAT, 0666);
+  if (handle < 0 && write_refused(errno)) {
+    int first = errno;
+    may_write = false;
+    handle = open_retrying(path.c_str(), O_RDONLY, 0);
+    // Neither writable nor present: the folder refuses the new file.
+    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+  }
+  if (handle < 0) return open_error_number(errno);
+  if (is_folder(handle)) {
+    ::close(handle);
+    return 9;
+  }
+  if (!may_write) {
+    ::close(handle);
+    return 38;  // an existing file that may only be read cannot be emptied
+  }
+  for (;;) {
+    if (::ftruncate(handle, 0) == 0) break;
+    if (errno == EINTR) continue;
+    ::close(handle);
+    return 38;
+  }
+  fd = handle;
+  return 0;
+}
+
+void os_write_error_stream(const std::string& text) {
+  os_write_all(STDERR_FILENO, text.data(), text.size());
+}
+
+void os_exit(int status) { ::_exit(status); }
+
+void os_set_floating_point() {
+  std::fesetround(FE_TONEAREST);
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GLIBC__)
+  fedisableexcept(FE_ALL_EXCEPT);
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  // Flush-to-zero (bit 15) and denormals-are-zero (bit 6) off, exceptions masked.
+  unsigned csr = _mm_getcsr();
+  csr &= ~((1u << 15) | (1u << 6));
+  csr |= 0x1F80u;
+  _mm_setcsr(csr);
+#endif
+}
+
+namespace {
+
+sigset_t console_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGQUIT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+void os_start_console_events(void (*handler)(int kind)) {
+  std::signal(SIGPIPE, SIG_IGN);
+  sigset_t set = console_signals();
+  // Blocked here before the thread starts, so every thread inherits the mask
+  // and only the waiting thread receives the signals.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([handler, set] {
+    for (;;) {
+      int signal_number = 0;
+      if (sigwait(&set, &signal_number) != 0) continue;
+      if (signal_number == SIGINT) handler(0);
+      if (signal_number == SIGQUIT) handler(1);
+      if (signal_number == SIGHUP) handler(2);
+    }
+  }).detach();
+}
+
+int os_console_event_status(int kind) {
+  switch (kind) {
+    case 0:
+      return 130;
+    case 1:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+void os_prepare_call_trace() {
+  // The first backtrace loads the unwinder; do it now rather than inside a report.
+  void* frames[4];
+  ::backtrace(frames, 4);
+}
+
+std::string os_call_trace() {
+  void* frames[64];
+  int count = ::backtrace(frames, 64);
+  char** symbols = ::backtrace_symbols(frames, count);
+  std::string trace;
+  // Frame 0 is this function, 1 the report builder; start at the raiser.
+  for (int i = 2; i < count; ++i) {
+    std::string line = symbols ? symbols[i] : "?";
+    // "image(mangled+0xoff) [0xaddr]": name the routine readably when known.
+    std::size_t open = line.find('(');
+    std::size_t plus = line.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+      std::string mangled = line.substr(open + 1, plus - open - 1);
+      int status = 0;
+      char* readable = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+      if (status == 0 && readable != nullptr) {
+        line = line.substr(0, open + 1) + readable + line.substr(plus);
+      }
+      std::free(readable);
+    }
+    trace += "  #" + std::to_string(i - 2) + " " + line + "\n";
+  }
+  std::free(symbols);
+  return trace;
+}

@@ -1,0 +1,354 @@
+// Fixed-length text fields, channels and records: the byte rules of every
+// line the program reads or writes, the two open modes, rewind and close.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "textio/os.h"
+#include "textio/textio.h"
+
+// ---------------------------------------------------------------------------
+// Text fields
+
+Field make_field(std::size_t length) { return Field(length, ' '); }
+
+void store_text(char* chars, std::size_t length, std::string_view text) {
+  std::size_t n = std::min(length, text.size());
+  std::memcpy(chars, text.data(), n);
+  std::memset(chars + n, ' ', length - n);
+}
+
+void store_text(Field& field, std::string_view text) {
+  store_text(field.data(), field.size(), text);
+}
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+int32_t find_first(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return 1;
+  std::size_t at = text.find(pattern);
+  return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
+}
+
+int32_t trimmed_length(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return static_cast<int32_t>(n);
+}
+
+std::string_view trimmed(std::string_view text) {
+  return text.substr(0, static_cast<std::size_t>(trimmed_length(text)));
+}
+
+std::string_view substring(std::string_view text, int32_t a, int32_t b) {
+  if (b < a) return {};
+  return text.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+namespace {
+
+Channel make_console(int unit, const char* name, int fd) {
+  Channel c;
+  c.unit = unit;
+  c.name = name;
+  c.fd = fd;
+  c.is_open = true;
+  c.is_console = true;
+  return c;
+}
+
+Channel units[2];  // units 10 and 11
+// The console-event thread closes the open files while the main thread may
+// be opening or closing one; the set of open channels is guarded.
+std::mutex open_set_guard;
+
+constexpr std::size_t FILE_CHUNK = 65536;
+constexpr std::size_t CONSOLE_CHUNK = 4096;
+
+}  // namespace
+
+Channel& console_input() {
+  static Channel channel = [] {
+    Channel c = make_console(UNIT_CONSOLE_INPUT, "CONIN$", OS_STANDARD_INPUT);
+    c.seekable = os_is_regular_file(OS_STANDARD_INPUT);
+    return c;
+  }();
+  return channel;
+}
+
+Channel& console_output() {
+  static Channel channel = make_console(UNIT_CONSOLE_OUTPUT, "CONOUT$", OS_STANDARD_OUTPUT);
+  return channel;
+}
+
+Channel& file_unit(int unit) {
+  Channel& c = units[unit == UNIT_FRAGMENT_FILE ? 1 : 0];
+  c.unit = unit;
+  return c;
+}
+
+// ---------------------------------------------------------------------------
+// Reading records
+
+namespace {
+
+// Ends a fetched record: drops the CR (or, for free-form reading, every CR)
+// before its LF and recognises the end-of-file mark.
+Fetch finish_record(std::string& record, bool had_lf, bool for_free_form) {
+  if (had_lf) {
+    if (for_free_form) {
+      while (!record.empty() && record.back() == '\r') record.pop_back();
+    } else if (!record.empty() && record.back() == '\r') {
+      record.pop_back();
+    }
+  }
+  if (record.size() == 1 && record[0] == '\x1A') return Fetch::end_of_file;
+  return Fetch::record;
+}
+
+// Console input that cannot seek: one byte per read, so that nothing past
+// the LF is taken from a pipe or terminal shared with other readers.
+Fetch fetch_bytewise(Channel& ch, std::string& record, bool for_free_form) {
+  bool any = false;
+  for (;;) {
+    char c;
+    long got = os_read(ch.fd, &c, 1);
+    if (got < 0) return Fetch::failed;
+    if (got == 0) {
+      if (!any) return Fetch::end_of_file;
+      return finish_record(record, false, for_free_form);
+    }
+    any = true;
+    if (c == '\n') return finish_record(record, true, for_free_form);
+    record.push_back(c);
+  }
+}
+
+// Console input that is a regular file: read ahead in chunks, then set the
+// offset back to just past the LF of the line taken.
+Fetch fetch_seeking(Channel& ch, std::string& record, bool for_free_form) {
+  int64_t start = os_tell(ch.fd);
+  if (start < 0) return fetch_bytewise(ch, record, for_free_form);
+  if (ch.buffer.size() < CONSOLE_CHUNK) ch.buffer.resize(CONSOLE_CHUNK);
+  int64_t consumed = 0;
+  bool any = false;
+  for (;;) {
+    long got = os_read(ch.fd, ch.buffer.data(), CONSOLE_CHUNK);
+    if (got < 0) return Fetch::failed;
+    if (got == 0) {
+      if (!any) return Fetch::end_of_file;
+      return finish_record(record, false, for_free_form);
+    }
+    any = true;
+    const char* data = ch.buffer.data();
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(got)));
+    if (lf != nullptr) {
+      record.append(data, lf);
+      consumed += (lf - data) + 1;
+      if (!os_seek(ch.fd, start + consumed)) return Fetch::failed;
+      return finish_record(record, true, for_free_form);
+    }
+    record.append(data, static_cast<std::size_t>(got));
+    consumed += got;
+  }
+}
+
+// File channel: buffered reading; the buffer belongs to the channel.
+Fetch fetch_buffered(Channel& ch, std::string& record, bool for_free_form) {
+  if (ch.buffer.size() < FILE_CHUNK) ch.buffer.resize(FILE_CHUNK);
+  bool any = false;
+  for (;;) {
+    if (ch.buffer_start == ch.buffer_end) {
+      long got = os_read(ch.fd, ch.buffer.data(), FILE_CHUNK);
+      if (got < 0) return Fetch::failed;
+      ch.buffer_start = 0;
+      ch.buffer_end = static_cast<std::size_t>(got);
+      if (got == 0) {
+        if (!any) return Fetch::end_of_file;
+        return finish_record(record, false, for_free_form);
+      }
+    }
+    any = true;
+    const char* data = ch.buffer.data() + ch.buffer_start;
+    std::size_t available = ch.buffer_end - ch.buffer_start;
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', available));
+    if (lf != nullptr) {
+      record.append(data, lf);
+      ch.buffer_start += static_cast<std::size_t>(lf - data) + 1;
+      return finish_record(record, true, for_free_form);
+    }
+    record.append(data, available);
+    ch.buffer_start = ch.buffer_end;
+  }
+}
+
+void take_record(std::string_view record, char* chars, std::size_t length) {
+  store_text(chars, length, record);
+}
+
+}  // namespace
+
+Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
+  record.clear();
+  if (!channel.is_console) return fetch_buffered(channel, record, for_free_form);
+  if (channel.seekable) return fetch_seeking(channel, record, for_free_form);
+  return fetch_bytewise(channel, record, for_free_form);
+}
+
+void read_record(Channel& channel, char* chars, std::size_t length, int* status) {
+  static std::string record;
+  switch (fetch_record(channel, record, false)) {
+    case Fetch::record:
+      take_record(record, chars, length);
+      if (status) *status = 0;
+      return;
+    case Fetch::end_of_file:
+      if (!status) fatal_io_error(24, channel);
+      *status = -1;
+      return;
+    case Fetch::failed:
+      if (!status) fatal_io_error(39, channel);
+      *status = 39;
+      return;
+  }
+}
+
+void read_record(Channel& channel, Field& field, int* status) {
+  read_record(channel, field.data(), field.size(), status);
+}
+
+void skip_record(Channel& channel) {
+  static std::string record;
+  switch (fetch_record(channel, record, false)) {
+    case Fetch::record:
+      return;
+    case Fetch::end_of_file:
+      fatal_io_error(24, channel);
+    case Fetch::failed:
+      fatal_io_error(39, channel);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing records
+
+void write_record(Channel& channel, std::string_view text) {
+  static std::string out;
+  out.assign(text);
+  out += "\r\n";
+  if (!os_write_all(channel.fd, out.data(), out.size())) fatal_io_error(38, channel);
+}
+
+void write_free_form_line(std::string_view text) {
+  Channel& out = console_output();
+  std::string record;
+  do {
+    std::string_view part = text.substr(0, std::min<std::size_t>(79, text.size()));
+    text.remove_prefix(part.size());
+    record.assign(1, ' ');
+    record += part;
+    write_record(out, record);
+  } while (!text.empty());
+}
+
+// ---------------------------------------------------------------------------
+// File names, existence, open, rewind, close
+
+std::string prepare_file_name(std::string_view name_field) {
+  std::size_t nul = name_field.find('\0');
+  if (nul != std::string_view::npos) name_field = name_field.substr(0, nul);
+  std::size_t first = name_field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = name_field.find_last_not_of(' ');
+  std::string_view name = name_field.substr(first, last - first + 1);
+  if (name.find('?') != std::string_view::npos) return std::string(name);
+  std::string absolute = os_absolute_path(name);
+  if (absolute.size() > 260) return std::string(name);
+  return absolute;
+}
+
+bool is_malformed_name(std::string_view prepared) {
+  return prepared.find_first_of("*?") != std::string_view::npos;
+}
+
+bool file_exists(std::string_view name_field) {
+  std::string path = prepare_file_name(name_field);
+  if (path.empty() || is_malformed_name(path)) return false;
+  return os_is_existing_file(path);
+}
+
+namespace {
+
+void connect(int unit, std::string path, int fd, bool may_write) {
+  std::lock_guard<std::mutex> lock(open_set_guard);
+  Channel& c = file_unit(unit);
+  c.name = std::move(path);
+  c.fd = fd;
+  c.is_open = true;
+  c.may_write = may_write;
+  c.is_console = false;
+  c.buffer_start = c.buffer_end = 0;
+  c.at_end = false;
+}
+
+// A unit that is opened again while still connected is closed first.
+void release_if_open(int unit) {
+  Channel& c = file_unit(unit);
+  if (c.is_open) close_file(c);
+}
+
+}  // namespace
+
+void open_existing(int unit, std::string_view name_field) {
+  release_if_open(unit);
+  std::string path = prepare_file_name(name_field);
+  if (is_malformed_name(path)) fatal_io_error(43, unit, path);
+  int fd = -1;
+  bool may_write = false;
+  int error = os_open_existing(path, fd, may_write);
+  if (error != 0) fatal_io_error(error, unit, path);
+  connect(unit, std::move(path), fd, may_write);
+}
+
+void open_replace(int unit, std::string_view name_field) {
+  release_if_open(unit);
+  std::string path = prepare_file_name(name_field);
+  if (is_malformed_name(path)) fatal_io_error(43, unit, path);
+  int fd = -1;
+  int error = os_open_replace(path, fd);
+  if (error != 0) fatal_io_error(error, unit, path);
+  connect(unit, std::move(path), fd, true);
+}
+
+void rewind_file(Channel& channel) {
+  channel.buffer_start = channel.buffer_end = 0;
+  channel.at_end = false;
+  if (!os_seek(channel.fd, 0)) fatal_io_error(20, channel);
+}
+
+void close_file(Channel& channel) {
+  bool closed;
+  {
+    std::lock_guard<std::mutex> lock(open_set_guard);
+    if (!channel.is_open) return;
+    closed = os_close(channel.fd);
+    channel.is_open = false;
+    channel.fd = -1;
+  }
+  if (!closed) fatal_io_error(28, channel);
+}
+
+void close_all_files() {
+  std::lock_guard<std::mutex> lock(open_set_guard);
+  for (Channel& c : units) {
+    if (!c.is_open) continue;
+    os_close(c.fd);
+    c.is_open = false;
+    c.fd = -1;
+  }
+}

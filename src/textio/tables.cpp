@@ -1,0 +1,99 @@
+// Checked tables: the 32-bit size check made before a table is created, and
+// the range checks of subscripts and substrings with their diagnostics.
+#include <new>
+
+#include "textio/textio.h"
+
+void check_table_size(std::initializer_list<int64_t> factors) {
+  uint64_t size = 1;
+  for (int64_t factor : factors) {
+    uint64_t f = factor < 0 ? 0 : static_cast<uint64_t>(factor);
+    // Both operands fit in 32 bits here, so the exact product fits in 64.
+    if (f > 0xFFFFFFFFu) fatal_run_error(179, {});
+    size *= f;
+    if (size > 0xFFFFFFFFu) fatal_run_error(179, {});
+  }
+}
+
+namespace {
+
+int32_t extent_of(int32_t n) { return n < 0 ? 0 : n; }
+
+}  // namespace
+
+RealTable create_real_table(std::string_view name, int32_t rows, int32_t columns) {
+  RealTable table;
+  table.name = name;
+  table.rows = extent_of(rows);
+  table.columns = extent_of(columns);
+  check_table_size({table.columns, int64_t{8} * table.rows});
+  try {
+    table.values.assign(static_cast<std::size_t>(table.rows) * table.columns, 0.0);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+  return table;
+}
+
+double& real_at(RealTable& table, int32_t row, int32_t column) {
+  check_subscript(table.name, 2, column, 1, table.columns);
+  check_subscript(table.name, 1, row, 1, table.rows);
+  return table.values[static_cast<std::size_t>(column - 1) * table.rows + (row - 1)];
+}
+
+TextTable create_text_table(std::string_view name, int32_t count, int32_t length) {
+  TextTable table;
+  table.name = name;
+  table.count = extent_of(count);
+  table.length = extent_of(length);
+  check_table_size({table.count, table.length});
+  try {
+    table.chars.assign(static_cast<std::size_t>(table.count) * table.length, ' ');
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+  return table;
+}
+
+char* text_at(TextTable& table, int32_t i) {
+  check_subscript(table.name, 1, i, 1, table.count);
+  return table.chars.data() + static_cast<std::size_t>(i - 1) * table.length;
+}
+
+namespace {
+
+[[noreturn]] void bounds_violation(int check, const std::string& text) {
+  std::string diagnostic = "bounds: (" + std::to_string(check) + "): " + text + "\n";
+  fatal_run_error(408, {diagnostic});
+}
+
+}  // namespace
+
+void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,
+                     int64_t upper) {
+  if (value < lower) {
+    bounds_violation(3, "Subscript #" + std::to_string(position) + " of the array " +
+                            std::string(name) + " has value " + std::to_string(value) +
+                            " which is less than the lower bound of " + std::to_string(lower));
+  }
+  if (value > upper) {
+    bounds_violation(2, "Subscript #" + std::to_string(position) + " of the array " +
+                            std::string(name) + " has value " + std::to_string(value) +
+                            " which is greater than the upper bound of " +
+                            std::to_string(upper));
+  }
+}
+
+void check_substring(std::string_view name, int64_t start, int64_t end, int64_t length) {
+  if (start > end) return;
+  if (start < 1) {
+    bounds_violation(5, "Variable " + std::string(name) + " has substring starting point " +
+                            std::to_string(start) + " which is less than one");
+  }
+  if (end > length) {
+    bounds_violation(4, "Variable " + std::string(name) + " has substring ending point " +
+                            std::to_string(end) +
+                            " which is greater than the variable length of " +
+                            std::to_string(length));
+  }
+}
