@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Runs end-to-end cases against the real binary.
+
+A case is a folder:
+  in/            files placed in a fresh temporary working folder
+  stdin          the answers fed to standard input (absent: no input at all)
+  case.json      optional settings (see below)
+  expect/status  the exit status
+  expect/stdout  standard output; each LF stands for the CR LF the program writes
+  expect/report  the first line of standard error (empty: nothing on standard error)
+  expect/files/  files the run must leave besides those of in/ (LF stands for CR LF);
+                 the folder must hold exactly in/ (unchanged) and these afterwards
+
+case.json keys:
+  "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
+                 redirected from a file and once through a pipe
+  "stdout": "devfull" | "closed"     standard output to /dev/full, or closed
+  "user": "nobody"                   run as an unprivileged user
+  "modes": {"name": "0444", ".": "0555"}  permissions set before the run
+  "signal": {"name": "INT", "after": "text"}  send a signal once stdout shows text
+  "raw_files": true                  expect/files/ compared as raw bytes
+  "remove_after": {"after": "text", "path": "template.gjf"}  remove a file mid-run
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def crlf(data: bytes) -> bytes:
+    return data.replace(b"\n", b"\r\n")
+
+
+def read(path, default=None):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def snapshot(folder):
+    files = {}
+    for root, _dirs, names in os.walk(folder):
+        for name in names:
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, folder)
+            with open(full, "rb") as f:
+                files[rel] = f.read()
+    return files
+
+
+def run_once(binary, emulator, case, settings, stdin_mode, work):
+    answers = read(os.path.join(case, "stdin"))
+    for name, mode in settings.get("modes", {}).items():
+        os.chmod(os.path.join(work, name), int(mode, 8))
+    cmd = list(emulator) + [binary]
+    if settings.get("user"):
+        if "." not in settings.get("modes", {}):
+            os.chmod(work, 0o777)  # the unprivileged user must reach its folder
+        cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
+
+    stdout_target = settings.get("stdout")
+    out_file = None
+    if stdout_target == "devfull":
+        out_file = open("/dev/full", "wb")
+        stdout_arg = out_file
+    elif stdout_target == "closed":
+        stdout_arg = None
+    else:
+        stdout_arg = subprocess.PIPE
+
+    stdin_file = None
+    interactive = "signal" in settings or "remove_after" in settings
+    if interactive:
+        stdin_arg = subprocess.PIPE
+    elif answers is None:
+        stdin_arg = subprocess.DEVNULL
+    elif stdin_mode == "file":
+        stdin_file = tempfile.TemporaryFile()
+        stdin_file.write(answers)
+        stdin_file.seek(0)
+        stdin_arg = stdin_file
+    else:
+        stdin_arg = subprocess.PIPE
+
+    def close_stdout():
+        os.close(1)
+
+    kwargs = {}
+    if stdout_target == "closed":
+        # The child starts with descriptor 1 closed.
+        kwargs["preexec_fn"] = close_stdout
+    proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
+                            stderr=subprocess.PIPE, **kwargs)
+    stdout = b""
+    if "signal" in settings or "remove_after" in settings:
+        stdout = interact(proc, answers or b"", settings)
+        rest_out, stderr = proc.communicate(timeout=60)
+        stdout += rest_out or b""
+    else:
+        feed = answers if stdin_arg is subprocess.PIPE else None
+        stdout, stderr = proc.communicate(input=feed, timeout=60)
+    status = proc.returncode
+    for f in (out_file, stdin_file):
+        if f:
+            f.close()
+    return status, stdout or b"", stderr
+
+
+def interact(proc, answers, settings):
+    """Feeds the answers, waits for a text on stdout, then acts."""
+    action = settings.get("signal") or settings.get("remove_after")
+    wanted = action["after"].encode()
+    if answers:
+        proc.stdin.write(answers)
+        proc.stdin.flush()
+    seen = b""
+    os.set_blocking(proc.stdout.fileno(), False)
+    deadline = time.time() + 30
+    while wanted not in seen:
+        if time.time() > deadline:
+            proc.kill()
+            raise RuntimeError("prompt never appeared: %r" % wanted)
+        try:
+            chunk = proc.stdout.read()
+        except BlockingIOError:
+            chunk = None
+        if chunk:
+            seen += chunk
+        else:
+            time.sleep(0.01)
+    os.set_blocking(proc.stdout.fileno(), True)
+    if "signal" in settings:
+        time.sleep(0.05)  # the program is waiting in its read by now
+        proc.send_signal(getattr(signal, "SIG" + action["name"]))
+    else:
+        os.remove(os.path.join(settings["_work"], action["path"]))
+        more = action.get("then", "").encode()
+        if more:
+            proc.stdin.write(more)
+            proc.stdin.flush()
+    if proc.stdin:
+        if "signal" not in settings:
+            proc.stdin.close()
+    return seen
+
+
+def check(case, settings, status, stdout, stderr, before, after, label):
+    problems = []
+    want_status = int(read(os.path.join(case, "expect", "status"), b"0").strip())
+    if status != want_status % 256 and status != want_status:
+        problems.append("status %d, expected %d" % (status, want_status))
+    want_stdout = read(os.path.join(case, "expect", "stdout"))
+    if want_stdout is not None and settings.get("stdout") is None and stdout != crlf(want_stdout):
+        problems.append("stdout differs:\n--- got\n%r\n--- expected\n%r" %
+                        (stdout, crlf(want_stdout)))
+    want_report = read(os.path.join(case, "expect", "report"))
+    if want_report is not None:
+        want_report = want_report.rstrip(b"\n")
+        got_report = stderr.split(b"\n", 1)[0] if stderr else b""
+        if got_report != want_report:
+            problems.append("report line %r, expected %r" % (got_report, want_report))
+        if want_report and b"\nCall trace (innermost first):\n" not in stderr:
+            problems.append("no call trace after the report line: %r" % stderr)
+    expected_files = dict(before)
+    expect_dir = os.path.join(case, "expect", "files")
+    raw = settings.get("raw_files", False)
+    for name, data in snapshot(expect_dir).items() if os.path.isdir(expect_dir) else []:
+        expected_files[name] = data if raw else crlf(data)
+    for name in settings.get("removed", []):
+        expected_files.pop(name, None)
+    if after != expected_files:
+        for name in sorted(set(after) | set(expected_files)):
+            if after.get(name) != expected_files.get(name):
+                problems.append("file %s: got %r, expected %r" %
+                                (name, after.get(name), expected_files.get(name)))
+    return ["[%s] %s" % (label, p) for p in problems]
+
+
+def run_case(binary, emulator, case):
+    settings = json.loads(read(os.path.join(case, "case.json"), b"{}"))
+    modes = settings.get("stdin_modes", ["file", "pipe"])
+    if "signal" in settings or "remove_after" in settings:
+        modes = ["pipe"]
+    problems = []
+    for mode in modes:
+        work = tempfile.mkdtemp(prefix="quindrelax-e2e-")
+        try:
+            src = os.path.join(case, "in")
+            if os.path.isdir(src):
+                shutil.copytree(src, work, dirs_exist_ok=True)
+            before = snapshot(work)
+            settings["_work"] = work
+            status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
+            os.chmod(work, 0o755)
+            after = snapshot(work)
+            problems += check(case, settings, status, stdout, stderr, before, after, mode)
+        finally:
+            os.chmod(work, 0o755)
+            for root, dirs, names in os.walk(work):
+                for n in dirs + names:
+                    try:
+                        os.chmod(os.path.join(root, n), 0o755)
+                    except OSError:
+                        pass
+            shutil.rmtree(work, ignore_errors=True)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--emulator", default="", help="command prefix, e.g. wine")
+    parser.add_argument("cases", nargs="+")
+    args = parser.parse_args()
+    emulator = args.emulator.split() if args.emulator else []
+    failed = 0
+    for case in args.cases:
+        problems = run_case(os.path.abspath(args.binary), emulator, case)
+        name = os.path.basename(case.rstrip("/"))
+        if problems:
+            failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("  " + p)
+        else:
+            print("ok   %s" % name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
