@@ -8,6 +8,8 @@ void check_table_size(std::initializer_list<int64_t> factors) {
   uint64_t size = 1;
   for (int64_t factor : factors) {
     uint64_t f = factor < 0 ? 0 : static_cast<uint64_t>(factor);
+    // A zero factor makes this and every later step 0: an empty table.
+    if (f == 0) return;
     // Both operands fit in 32 bits here, so the exact product fits in 64.
     if (f > 0xFFFFFFFFu) fatal_run_error(179, {});
     size *= f;
