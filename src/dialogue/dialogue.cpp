@@ -2,6 +2,9 @@
 // the run in their fixed order.
 #include "dialogue/dialogue.h"
 
+#include "fragments/fragments.h"
+#include "generate/generate.h"
+#include "geometry/geometry.h"
 #include "textio/textio.h"
 
 namespace {
@@ -18,8 +21,13 @@ void write_banner() {
 }  // namespace
 
 void run_dialogue() {
-  Field line = make_field(200);  // typed path, file lines, fragment file names
+  Field line = make_field(200);         // typed path, file lines, fragment file names
+  Field definition = make_field(2000);  // one typed fragment definition
   bool ALIVE = false;
+  int32_t NTMP = 0;
+  int32_t NFRAG = 0;
+  AtomTable atoms;
+  FragmentTable fragments;
 
   write_banner();
   if (!file_exists("template.gjf")) {
@@ -38,7 +46,10 @@ void run_dialogue() {
     write_free_form_line("Cannot find the file, input again!");
   }
   open_existing(UNIT_SYSTEM_FILE, line);
-  close_file(file_unit(UNIT_SYSTEM_FILE));
+
+  read_whole_system(line, NTMP, atoms);
+  define_fragments(line, definition, NTMP, NFRAG, fragments);
+  write_fragment_files(line, NFRAG, atoms, fragments);
 
   write_record(console_output(),
                " Done! Input files of all fragments have been generated with \"frag_\" prefix "

@@ -10,6 +10,7 @@ A case is a folder:
   expect/report  the first line of standard error (empty: nothing on standard error)
   expect/files/  files the run must leave besides those of in/ (LF stands for CR LF);
                  the folder must hold exactly in/ (unchanged) and these afterwards
+In expected texts, {work} stands for the absolute path of the working folder.
 
 case.json keys:
   "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
@@ -36,7 +37,7 @@ def crlf(data: bytes) -> bytes:
     return data.replace(b"\n", b"\r\n")
 
 
-def read(path, default=None):
+def read_file(path, default=None):
     if not os.path.exists(path):
         return default
     with open(path, "rb") as f:
@@ -55,7 +56,7 @@ def snapshot(folder):
 
 
 def run_once(binary, emulator, case, settings, stdin_mode, work):
-    answers = read(os.path.join(case, "stdin"))
+    answers = read_file(os.path.join(case, "stdin"))
     for name, mode in settings.get("modes", {}).items():
         os.chmod(os.path.join(work, name), int(mode, 8))
     cmd = list(emulator) + [binary]
@@ -138,20 +139,26 @@ def interact(proc, answers, settings):
     if "signal" in settings:
         time.sleep(0.05)  # the program is waiting in its read by now
         proc.send_signal(getattr(signal, "SIG" + action["name"]))
+        # Standard input stays open until the process has ended, so that the
+        # signal, not the end of input, ends it.
+        proc.wait(timeout=30)
     else:
         os.remove(os.path.join(settings["_work"], action["path"]))
         more = action.get("then", "").encode()
         if more:
             proc.stdin.write(more)
             proc.stdin.flush()
-    if proc.stdin:
-        if "signal" not in settings:
-            proc.stdin.close()
     return seen
 
 
 def check(case, settings, status, stdout, stderr, before, after, label):
     problems = []
+    work = settings["_work"].encode()
+
+    def read(path, default=None):
+        data = read_file(path, default)
+        return data.replace(b"{work}", work) if data is not None else None
+
     want_status = int(read(os.path.join(case, "expect", "status"), b"0").strip())
     if status != want_status % 256 and status != want_status:
         problems.append("status %d, expected %d" % (status, want_status))
@@ -171,6 +178,7 @@ def check(case, settings, status, stdout, stderr, before, after, label):
     expect_dir = os.path.join(case, "expect", "files")
     raw = settings.get("raw_files", False)
     for name, data in snapshot(expect_dir).items() if os.path.isdir(expect_dir) else []:
+        data = data.replace(b"{work}", work)
         expected_files[name] = data if raw else crlf(data)
     for name in settings.get("removed", []):
         expected_files.pop(name, None)
@@ -183,7 +191,7 @@ def check(case, settings, status, stdout, stderr, before, after, label):
 
 
 def run_case(binary, emulator, case):
-    settings = json.loads(read(os.path.join(case, "case.json"), b"{}"))
+    settings = json.loads(read_file(os.path.join(case, "case.json"), b"{}"))
     modes = settings.get("stdin_modes", ["file", "pipe"])
     if "signal" in settings or "remove_after" in settings:
         modes = ["pipe"]

@@ -1,0 +1,55 @@
+// Fragment definition: the index-list parser and the dialogue that asks for
+// the fragment count and the atoms of every fragment.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "textio/textio.h"
+
+// The fragment table. FRAGNATM(k) is the atom count of fragment k and
+// FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.
+// Storage grows with what was written: a column holds only the entries
+// stored into it, the entries after them read as 0, and the contiguous
+// shortcut is kept as its rule instead of NFRAG columns of numbers.
+struct FragmentTable {
+  int32_t rows = 0;       // NTMP, or 0 when below 1
+  int32_t fragments = 0;  // NFRAG, or 0 when below 1
+  std::vector<int32_t> counts;                 // FRAGNATM(1..counts.size())
+  int32_t counts_fill = 0;                     // FRAGNATM beyond counts
+  std::vector<std::vector<int32_t>> columns;   // FRAGATM(1..size, k) of columns[k-1]
+  bool contiguous = false;                     // the shortcut was taken
+  int32_t contiguous_count = 0;                // its atoms per fragment
+};
+
+// Creates the table with the size checks of FRAGATM, then FRAGNATM.
+FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG);
+
+// Range-checked reads and writes.
+int32_t FRAGNATM(const FragmentTable& table, int32_t k);
+int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k);
+int32_t FRAGATM(const FragmentTable& table, int32_t i, int32_t k);
+
+// One column of FRAGATM as the parser sees it: entries 1..extent, of which
+// only the first entries->size() are stored; the rest are 0.
+struct ArrayColumn {
+  std::vector<int32_t>* entries;
+  int32_t extent;
+};
+ArrayColumn FRAGATM_column(FragmentTable& table, int32_t k);
+int32_t array_entry(const ArrayColumn& ARRAY, int32_t i);
+
+// Expands a definition such as "1,7-12,1,19" into ARRAY (in the order
+// written, no sorting, no de-duplication) and sets count; every entry of
+// ARRAY beyond count is 0 afterwards.
+void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY);
+
+// Stores the contiguous numbering of the shortcut: every fragment gets
+// `count` atoms, fragment f holding (f - 1) * count + 1 onward.
+void fill_contiguous(FragmentTable& table, int32_t count);
+
+// The fragment definition stage: asks for NFRAG and every fragment's atoms
+// through the definition buffer, and creates and fills the table.
+void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
+                      FragmentTable& table);

@@ -1,0 +1,68 @@
+// The index-list parser: items end at commas, an item is one atom number or
+// a range L-H through its first hyphen; numbers go through the free-form
+// reader, so "1.5" is 1 and "1e2" is 100.
+#include <cstdint>
+
+#include "fragments/fragments.h"
+
+int32_t array_entry(const ArrayColumn& ARRAY, int32_t i) {
+  check_subscript("ARRAY", 1, i, 1, ARRAY.extent);
+  const std::vector<int32_t>& e = *ARRAY.entries;
+  return static_cast<std::size_t>(i) <= e.size() ? e[static_cast<std::size_t>(i - 1)] : 0;
+}
+
+namespace {
+
+// Stores v at position count + 1. Positions are filled in order, so the
+// stored entries are always positions 1 to count.
+void append_entry(int64_t& count, ArrayColumn ARRAY, int32_t v) {
+  ++count;
+  check_subscript("ARRAY", 1, count, 1, ARRAY.extent);
+  ARRAY.entries->push_back(v);
+}
+
+}  // namespace
+
+void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY) {
+  ARRAY.entries->clear();  // every entry of the column reads as 0 again
+  count = 0;
+  int64_t stored = 0;
+  Field C80TMP = make_field(80);
+  int32_t ILOW = 0;
+  int32_t IHIGH = 0;
+  const int32_t length = static_cast<int32_t>(INPSTR.size());
+
+  const int32_t n = trimmed_length(INPSTR);
+  int32_t boundary = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (INPSTR[static_cast<std::size_t>(i - 1)] != ',' && i != n) continue;
+    // The last character belongs to the last item even when it is no comma.
+    const int32_t end = (i == n) ? i + 1 : i;
+    check_substring("INPSTR", boundary + 1, end - 1, length);
+    std::string_view item = substring(INPSTR, boundary + 1, end - 1);
+
+    // An item whose text is a null value reads as blank.
+    store_text(C80TMP, "");
+    free_form_read(text_source(item), {text_item(C80TMP)});
+
+    const int32_t d = find_first(C80TMP, "-");
+    if (d > 0) {
+      check_substring("C80TMP", 1, d - 1, 80);
+      free_form_read(text_source(substring(C80TMP, 1, d - 1)), {integer_item(ILOW)});
+      const int32_t last = trimmed_length(C80TMP);
+      check_substring("C80TMP", d + 1, last, 80);
+      free_form_read(text_source(substring(C80TMP, d + 1, last)), {integer_item(IHIGH)});
+      // 64-bit counter: a range ending at 2147483647 ends.
+      for (int64_t v = ILOW; v <= IHIGH; ++v) {
+        append_entry(stored, ARRAY, static_cast<int32_t>(v));
+      }
+    } else {
+      check_subscript("ARRAY", 1, stored + 1, 1, ARRAY.extent);
+      int32_t value = 0;  // the entry's current value, kept by a null value
+      free_form_read(text_source(C80TMP), {integer_item(value)});
+      append_entry(stored, ARRAY, value);
+    }
+    count = static_cast<int32_t>(stored);
+    boundary = end;
+  }
+}

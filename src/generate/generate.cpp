@@ -1,0 +1,51 @@
+// The fragment file stage. The template is read again for every fragment and
+// never held in memory; every output line goes out as one record.
+#include "generate/generate.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4), lit(".gjf")};
+constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
+
+void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
+  const char* label = text_at(atoms.ATMNAME, n);
+  // An atom number that passed the capacity but names no atom line of the
+  // file would put an invented atom into a Gaussian input.
+  check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
+  const double x = real_at(atoms.XYZ, 1, n);
+  const double y = real_at(atoms.XYZ, 2, n);
+  const double z = real_at(atoms.XYZ, 3, n);
+  write_formatted(out, atom_line,
+                  {std::string_view(label, static_cast<std::size_t>(atoms.ATMNAME.length)), x,
+                   y, z});
+}
+
+}  // namespace
+
+void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
+                          const FragmentTable& fragments) {
+  Channel& template_file = file_unit(UNIT_SYSTEM_FILE);
+  Channel& fragment_file = file_unit(UNIT_FRAGMENT_FILE);
+  for (int32_t k = 1; k <= NFRAG; ++k) {
+    format_into_field(line, fragment_file_name, {k});
+    open_existing(UNIT_SYSTEM_FILE, "template.gjf");
+    open_replace(UNIT_FRAGMENT_FILE, line);
+    for (;;) {
+      int status = 0;
+      read_record(template_file, line, &status);
+      if (status != 0) break;
+      if (find_first(line, "[GEOMETRY]") > 0) {
+        const int32_t count = FRAGNATM(fragments, k);
+        for (int32_t i = 1; i <= count; ++i) {
+          write_atom_line(fragment_file, atoms, FRAGATM(fragments, i, k));
+        }
+      } else {
+        write_record(fragment_file, trimmed(line));
+      }
+    }
+    close_file(template_file);
+    close_file(fragment_file);
+  }
+}

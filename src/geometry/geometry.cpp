@@ -1,0 +1,63 @@
+// The whole-system reading stage: route and title sections skipped by
+// counting blank lines, the charge and multiplicity line skipped, then one
+// atom per line up to the next blank line.
+#include "geometry/geometry.h"
+
+#include <array>
+
+int32_t TOTLINENUM(Channel& channel) {
+  Field probe = make_field(80);
+  int32_t count = 0;
+  rewind_file(channel);
+  for (;;) {
+    int status = 0;
+    read_record(channel, probe, &status);
+    if (status != 0) break;
+    ++count;
+  }
+  rewind_file(channel);
+  return count;
+}
+
+namespace {
+
+constexpr std::array<Edit, 3> atom_count_line = {
+    lit(" There are"), int_field(6), lit(" atoms in the whole system")};
+
+// Consumes records up to and including the second blank one.
+void skip_header(Channel& channel, Field& line) {
+  int blank_lines = 0;
+  while (blank_lines < 2) {
+    read_record(channel, line);
+    if (is_blank(line)) ++blank_lines;
+  }
+}
+
+}  // namespace
+
+void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
+  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  NTMP = TOTLINENUM(file);
+  atoms.XYZ = create_real_table("XYZ", 3, NTMP);
+  atoms.ATMNAME = create_text_table("ATMNAME", NTMP, 10);
+
+  skip_header(file, line);
+  skip_record(file);  // charge and multiplicity
+
+  int32_t& count = atoms.atom_count;
+  count = 0;
+  for (;;) {
+    read_record(file, line);
+    if (is_blank(line)) break;
+    ++count;
+    char* label = text_at(atoms.ATMNAME, count);
+    double& x = real_at(atoms.XYZ, 1, count);
+    double& y = real_at(atoms.XYZ, 2, count);
+    double& z = real_at(atoms.XYZ, 3, count);
+    free_form_read(text_source(line),
+                   {text_item(label, 10), real_item(x), real_item(y), real_item(z)});
+  }
+
+  write_formatted(console_output(), atom_count_line, {count});
+  close_file(file);
+}

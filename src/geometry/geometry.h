@@ -1,0 +1,24 @@
+// Whole-system geometry: counts the lines of the whole-system file and reads
+// its atoms into the atom table.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/textio.h"
+
+// The atoms of the whole system, in file order at positions 1 to atom_count.
+// Both tables have NTMP entries (the line count of the file), so the atom
+// count can never exceed their capacity.
+struct AtomTable {
+  TextTable ATMNAME;    // 10-character labels
+  RealTable XYZ;        // rows 1 to 3: x, y, z
+  int32_t atom_count = 0;
+};
+
+// Number of records of the file on the channel; the file is rewound before
+// and after counting. Stops quietly at the first read that is not a record.
+int32_t TOTLINENUM(Channel& channel);
+
+// Reads the whole-system file open on unit 10: sets NTMP, creates and fills
+// the atom table, reports the atom count on the console and closes unit 10.
+void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms);

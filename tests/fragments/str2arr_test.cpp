@@ -1,0 +1,171 @@
+// The index-list parser and the contiguous numbering of the shortcut.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fragments/fragments.h"
+#include "support/fatal_catcher.h"
+
+namespace {
+
+struct ListCase {
+  const char* definition;
+  std::vector<int32_t> expected;
+};
+
+// Parses a definition into a column of extent `extent`, as the dialogue does
+// with its 2000-character definition buffer.
+std::vector<int32_t> parse(const char* text, int32_t extent, int32_t* count_out = nullptr) {
+  Field definition = make_field(2000);
+  store_text(definition, text);
+  std::vector<int32_t> entries = {99, 98, 97};  // earlier contents, to be zeroed
+  ArrayColumn column{&entries, extent};
+  int32_t count = -1;
+  STR2ARR(definition, count, column);
+  if (count_out) *count_out = count;
+  std::vector<int32_t> out;
+  for (int32_t i = 1; i <= count; ++i) out.push_back(array_entry(column, i));
+  // Every entry after the count reads as 0.
+  for (int32_t i = count + 1; i <= extent; ++i) EXPECT_EQ(array_entry(column, i), 0) << text;
+  return out;
+}
+
+TEST(STR2ARR, ExpandsDefinitions) {
+  const ListCase cases[] = {
+      {"1,7-12,1,19", {1, 7, 8, 9, 10, 11, 12, 1, 19}},
+      {"5", {5}},
+      {"5,", {5}},
+      {" 1, 7-12 ,19 ", {1, 7, 8, 9, 10, 11, 12, 19}},
+      {"12-7", {}},
+      {"12-7,3", {3}},
+      {"3-3", {3}},
+      {"7 - 12", {7}},
+      {"'7-12'", {7, 8, 9, 10, 11, 12}},
+      {"", {}},
+      {"     ", {}},
+      {"0", {0}},
+      {"0-2", {0, 1, 2}},
+      {"1.5", {1}},
+      {"1e2", {100}},
+      {"1.5-3", {1, 2, 3}},
+      {"\t4", {4}},
+      {"2,2,2", {2, 2, 2}},
+      {"9-10,1-2", {9, 10, 1, 2}},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(parse(c.definition, 200), c.expected) << "definition «" << c.definition << "»";
+  }
+}
+
+TEST(STR2ARR, ItemLongerThan80CharactersIsCut) {
+  // 79 blanks inside quotes would be cut; a long number is cut to 80 digits.
+  std::string item = std::string(80, '1') + "-5";
+  // The cut text holds 80 ones and no hyphen: a number beyond the 32-bit range.
+  FatalStop stop = fatal_stop_of([&] { parse(item.c_str(), 200); });
+  EXPECT_EQ(stop.number, 64);
+  std::string shorter = "1-" + std::string(2, '0') + "3" + std::string(78, ' ') + "9";
+  EXPECT_EQ(parse(shorter.c_str(), 200), (std::vector<int32_t>{1, 2, 3}));
+}
+
+struct ErrorCase {
+  const char* definition;
+  int number;
+  const char* report;
+};
+
+TEST(STR2ARR, RefusesBadItems) {
+  const char* const internal24 =
+      "quindrelax: severe (24): end-of-file during read, unit -5, file Internal Free-Form Read\n";
+  const char* const internal59 =
+      "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
+      "Read\n";
+  const char* const internal64 =
+      "quindrelax: severe (64): input conversion error, unit -5, file Internal Free-Form Read\n";
+  const ErrorCase cases[] = {
+      {",1", 24, internal24},        {"1,,2", 24, internal24},  {"1, ,2", 24, internal24},
+      {"-3", 24, internal24},        {"3-", 24, internal24},    {"/", 24, internal24},
+      {"1,/2", 24, internal24},      {"x", 59, internal59},     {"A 20", 59, internal59},
+      {"1-3-5", 64, internal64},     {"2147483648", 64, internal64},
+      {"1-2147483648", 64, internal64},
+  };
+  for (const ErrorCase& c : cases) {
+    FatalStop stop = fatal_stop_of([&] { parse(c.definition, 200); });
+    EXPECT_EQ(stop.number, c.number) << c.definition;
+    EXPECT_EQ(stop.report, c.report) << c.definition;
+  }
+}
+
+TEST(STR2ARR, MoreNumbersThanTheExtentFailOnARRAY) {
+  FatalStop stop = fatal_stop_of([] { parse("1-3,4", 3); });
+  EXPECT_EQ(stop.number, 408);
+  EXPECT_EQ(stop.report,
+            "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 4 "
+            "which is greater than the upper bound of 3\n\n");
+  // A range that ends at the largest integer still ends (at the extent).
+  stop = fatal_stop_of([] { parse("2147483640-2147483647", 5); });
+  EXPECT_EQ(stop.number, 408);
+  EXPECT_NE(stop.report.find("has value 6 which is greater than the upper bound of 5"),
+            std::string::npos);
+  int32_t count = 0;
+  EXPECT_EQ(parse("2147483645-2147483647", 5, &count),
+            (std::vector<int32_t>{2147483645, 2147483646, 2147483647}));
+  EXPECT_EQ(count, 3);
+}
+
+TEST(FragmentTable, ContiguousNumbering) {
+  FragmentTable table = create_fragment_table(20, 3);
+  fill_contiguous(table, 4);
+  for (int32_t f = 1; f <= 3; ++f) {
+    EXPECT_EQ(FRAGNATM(table, f), 4);
+    for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(FRAGATM(table, i, f), (f - 1) * 4 + i);
+  }
+}
+
+TEST(FragmentTable, ShortcutOverEarlierDefinitions) {
+  // "1,2,3,4,5" for fragment 1, then the shortcut "a 2" at the second prompt.
+  FragmentTable table = create_fragment_table(10, 3);
+  Field definition = make_field(2000);
+  store_text(definition, "1,2,3,4,5");
+  STR2ARR(definition, FRAGNATM_entry(table, 1), FRAGATM_column(table, 1));
+  EXPECT_EQ(FRAGNATM(table, 1), 5);
+  fill_contiguous(table, 2);
+  const int32_t expected[3][3] = {{1, 2, 3}, {3, 4, 0}, {5, 6, 0}};
+  for (int32_t f = 1; f <= 3; ++f) {
+    EXPECT_EQ(FRAGNATM(table, f), 2);
+    // Rows 1 and 2 follow the shortcut; row 3 of fragment 1 keeps the 3 stored
+    // before it, and rows that were never written are 0.
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(FRAGATM(table, i, f), expected[f - 1][i - 1]);
+  }
+  for (int32_t i = 6; i <= 10; ++i) EXPECT_EQ(FRAGATM(table, i, 1), 0);
+}
+
+TEST(FragmentTable, ShortcutBeyondCapacityAndEmptyTables) {
+  FragmentTable table = create_fragment_table(14, 2);
+  FatalStop stop = fatal_stop_of([&] { fill_contiguous(table, 15); });
+  EXPECT_EQ(stop.report,
+            "quindrelax: severe (408): bounds: (2): Subscript #1 of the array FRAGATM has value 15 "
+            "which is greater than the upper bound of 14\n\n");
+  // No fragments: the shortcut stores nothing and cannot fail.
+  FragmentTable none = create_fragment_table(14, -5);
+  EXPECT_EQ(fatal_stop_of([&] { fill_contiguous(none, 100); }).number, -1);
+  stop = fatal_stop_of([&] { FRAGNATM(none, 1); });
+  EXPECT_EQ(stop.number, 408);
+  // A zero or negative count gives every fragment zero atoms.
+  FragmentTable some = create_fragment_table(14, 3);
+  fill_contiguous(some, -2);
+  EXPECT_EQ(FRAGNATM(some, 3), -2);
+}
+
+TEST(FragmentTable, SizeCheckWithoutStorage) {
+  // 60000 x 20000 fits in 32 bits, times 4 does not: 179, never 41.
+  FatalStop stop = fatal_stop_of([] { create_fragment_table(60000, 20000); });
+  EXPECT_EQ(stop.number, 179);
+  // A table that fits is created without touching storage for its entries.
+  FragmentTable big = create_fragment_table(1000000, 1000);
+  EXPECT_TRUE(big.columns.empty());
+  EXPECT_EQ(FRAGATM(big, 1000000, 1000), 0);
+  stop = fatal_stop_of([&] { FRAGATM(big, 1000001, 1001); });
+  EXPECT_NE(stop.report.find("Subscript #2 of the array FRAGATM has value 1001"), std::string::npos);
+}
+
+}  // namespace
