@@ -279,10 +279,14 @@ void next_record(Reader& r) {
 
 // Moves to the next non-blank character; blank lines of console and file
 // sources are passed over, a text source that runs out is error 24.
-void skip_blanks(Reader& r) {
+[[gnu::always_inline]] inline void skip_blanks(Reader& r) {
   for (;;) {
-    while (r.p != r.end && (cls(*r.p) & r.blank)) ++r.p;
-    if (r.p != r.end) return;
+    const char* p = r.p;  // locals keep the loop in registers
+    const char* const e = r.end;
+    const uint16_t blank = r.blank;
+    while (p != e && (cls(*p) & blank)) ++p;
+    r.p = p;
+    if (p != e) return;
     if (r.channel == nullptr) fail(r, 24);
     next_record(r);
   }
@@ -338,13 +342,15 @@ std::string_view quoted_text(Reader& r) {
 }
 
 // Unquoted text up to a blank, comma, slash or NUL, or the end of the record.
-std::string_view unquoted_text(Reader& r) {
+[[gnu::always_inline]] inline std::string_view unquoted_text(Reader& r) {
   const uint16_t stop = r.blank | C_COMMA | C_SLASH | C_NUL;
   const char* const start = r.p;
   const char* const cap = r.end - start > TEXT_LIMIT ? start + TEXT_LIMIT + 1 : r.end;
-  while (r.p != cap && !(cls(*r.p) & stop)) ++r.p;
-  if (r.p - start > TEXT_LIMIT) fail(r, 59);
-  return {start, static_cast<std::size_t>(r.p - start)};
+  const char* p = start;
+  while (p != cap && !(cls(*p) & stop)) ++p;
+  if (p - start > TEXT_LIMIT) fail(r, 59);
+  r.p = p;
+  return {start, static_cast<std::size_t>(p - start)};
 }
 
 struct Token {
@@ -432,7 +438,7 @@ int32_t token_integer(const Reader& r, const Token& t) {
 
 // The common forms ("-1.25", "12", "0.5e-3") straight through std::from_chars,
 // when it stops at the end of the token; anything else takes the full scan.
-bool fast_number(Reader& r, const Item& item) {
+[[gnu::always_inline]] inline bool fast_number(Reader& r, const Item& item) {
   const char* s = r.p;
   if (*s == '-' && s + 1 != r.end) ++s;
   if (!(cls(*s) & (C_DIGIT | C_PERIOD))) return false;
@@ -498,7 +504,9 @@ Value text_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat
 // A truth value: the rest of its word is passed over, only its letter counts.
 void truth_value(Reader& r, const Item& item, char letter) {
   const uint16_t stop = r.blank | C_COMMA | C_SLASH | C_RPAREN;
-  while (r.p != r.end && !(cls(*r.p) & stop)) ++r.p;
+  const char* p = r.p;
+  while (p != r.end && !(cls(*p) & stop)) ++p;
+  r.p = p;
   if (r.console) fail(r, 64);
   const bool truth = (letter | 0x20) == 't';
   store_number(item, truth ? -1.0 : 0.0, truth ? -1 : 0);
@@ -561,6 +569,19 @@ void store_value(const Reader& r, const Item& item, const Value& v, bool again) 
   }
 }
 
+// The common values, read and stored at once: unquoted text that is not a
+// repeat count, and numbers that std::from_chars reads whole.
+[[gnu::always_inline]] inline bool fast_value(Reader& r, const Item& item) {
+  if (item.kind == ItemKind::text) {
+    if (cls(*r.p) & (C_QUOTE | C_DIGIT | C_COMMA | C_SLASH)) return false;
+    store_text(item.chars, item.length, unquoted_text(r));
+  } else if (!fast_number(r, item)) {
+    return false;
+  }
+  r.met_value = true;
+  return true;
+}
+
 // The next value for an item: blanks skipped, commas sorted into separators
 // and null values.
 Value next_value(Reader& r, const Item& item, int32_t& repeat) {
@@ -606,6 +627,8 @@ void free_form_read(const Source& source, std::span<const Item> items) {
       store_value(r, item, pending, true);
       continue;
     }
+    skip_blanks(r);
+    if (fast_value(r, item)) continue;
     int32_t repeat = 0;
     const Value v = next_value(r, item, repeat);
     if (v.kind == Value::slash) return;
