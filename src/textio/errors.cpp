@@ -79,10 +79,16 @@ FatalHook fatal_hook = nullptr;
 // Set once an ending has begun on one thread, so that the other thread
 // does not start a second report or ending of its own.
 std::atomic<bool> ending_started{false};
+// Set on the thread that began the ending: a report that runs out of memory
+// on that thread ends the process itself instead of waiting for itself.
+thread_local bool this_thread_ends = false;
 
 void claim_ending() {
+  if (this_thread_ends) return;
   bool expected = false;
-  if (!ending_started.compare_exchange_strong(expected, true)) {
+  if (ending_started.compare_exchange_strong(expected, true)) {
+    this_thread_ends = true;
+  } else {
     // Another thread is ending the process; wait for it to finish.
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
@@ -136,9 +142,10 @@ void fatal_io_error(int number, const Channel& channel) {
 void out_of_memory() {
   static std::atomic<bool> reporting{false};
   if (reporting.exchange(true)) {
-    // Building the report itself ran out of memory: a fixed line, no trace.
-    static const std::string line = "quindrelax: severe (41): insufficient virtual memory\n";
-    os_write_error_stream(line);
+    // Building the report itself ran out of memory: a fixed line, no trace,
+    // written without asking for any storage.
+    static constexpr char line[] = "quindrelax: severe (41): insufficient virtual memory\n";
+    os_write_all(2, line, sizeof line - 1);
     close_all_files();
     os_exit(41);
   }
