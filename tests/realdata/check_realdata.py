@@ -479,14 +479,12 @@ def fragment_has_atoms(path):
 
 
 def check_freeze_column(problems, name, atom_lines, xyz, ase_xyz):
-    flags = set()
     for i, line in enumerate(atom_lines):
         fields = written_fields(line)
         if len(fields) < 5 or fields[1] not in ("0", "-1"):
             problems.add(name, "freeze-column given, but atom line %d has no flag: %r" % (
                 i + 1, line))
             return
-        flags.add(fields[1])
         if xyz[i][0] != float(fields[1]):
             problems.add(name, "freeze-column: atom %d has x %r, not the flag" % (i + 1, xyz[i][0]))
             return
