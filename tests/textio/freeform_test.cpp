@@ -2,6 +2,7 @@
 // that each gives; text sources, a console fed through a pipe or a file, and
 // a file unit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -433,6 +434,24 @@ TEST_F(FreeForm, ConsoleSeveralItemsAcrossLines) {
   EXPECT_EQ(v[2], 3);
   EXPECT_EQ(v[3], 4);
   EXPECT_EQ(next_line_of(console.channel), "next");
+}
+
+TEST_F(FreeForm, FailedReadIsError39) {
+  // A folder opened as the console input: every read of it fails.
+  Channel folder;
+  folder.unit = UNIT_CONSOLE_INPUT;
+  folder.name = "CONIN$";
+  folder.fd = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder.fd, 0);
+  folder.is_open = true;
+  folder.is_console = true;
+  int32_t v = 99;
+  std::string line;
+  EXPECT_EQ(error_of([&] { free_form_read(channel_source(folder), {integer_item(v)}); }, &line),
+            39);
+  EXPECT_EQ(line, expected_line(39, UNIT_CONSOLE_INPUT, "CONIN$"));
+  EXPECT_EQ(v, 99);
+  close(folder.fd);
 }
 
 TEST_F(FreeForm, ReadWithoutItemsConsumesOneLine) {
