@@ -293,7 +293,6 @@ void connect(int unit, std::string path, int fd, bool may_write) {
   c.may_write = may_write;
   c.is_console = false;
   c.buffer_start = c.buffer_end = 0;
-  c.at_end = false;
 }
 
 // A unit that is opened again while still connected is closed first.
@@ -327,7 +326,6 @@ void open_replace(int unit, std::string_view name_field) {
 
 void rewind_file(Channel& channel) {
   channel.buffer_start = channel.buffer_end = 0;
-  channel.at_end = false;
   if (!os_seek(channel.fd, 0)) fatal_io_error(20, channel);
 }
 

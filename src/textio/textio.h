@@ -57,7 +57,6 @@ struct Channel {
   std::vector<char> buffer;
   std::size_t buffer_start = 0;
   std::size_t buffer_end = 0;
-  bool at_end = false;        // the operating system reported the end of the data
 };
 
 Channel& console_input();
