@@ -35,6 +35,9 @@ void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
     for (;;) {
       int status = 0;
       read_record(template_file, line, &status);
+      // A failed read is not the end of the template: leaving the loop there
+      // would close a cut fragment file and go on to a normal end.
+      if (status > 0) fatal_io_error(status, template_file);
       if (status != 0) break;
       if (find_first(line, "[GEOMETRY]") > 0) {
         const int32_t count = FRAGNATM(fragments, k);
