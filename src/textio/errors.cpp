@@ -149,6 +149,11 @@ void out_of_memory() {
     close_all_files();
     os_exit(41);
   }
+  // With the fatal hook set, the stop leaves through an exception; the next
+  // exhaustion is then a report of its own again, not one inside this one.
+  struct Rearm {
+    ~Rearm() { reporting = false; }
+  } rearm;
   fatal_run_error(41, {});
 }
 
