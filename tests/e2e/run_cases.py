@@ -10,9 +10,14 @@ A case is a folder:
   expect/report  the first line of standard error (empty: nothing on standard error)
   expect/files/  files the run must leave besides those of in/ (LF stands for CR LF);
                  the folder must hold exactly in/ (unchanged) and these afterwards
-In expected texts, {work} stands for the absolute path of the working folder.
+  expect/NAME.windows, expect/NAME.posix
+                 where present, replaces expect/NAME for that platform
+In expected texts, {work} stands for the absolute path of the working folder
+as the program sees it (under Wine, in its Windows form: Z:\tmp\...).
 
 case.json keys:
+  "platforms": ["posix"] | ["windows"]  the platforms the case belongs to (all by
+                 default); on another platform it is reported as skipped
   "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
                  redirected from a file and once through a pipe
   "stdout": "devfull" | "closed"     standard output to /dev/full, or closed
@@ -25,6 +30,7 @@ case.json keys:
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -60,10 +66,13 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     for name, mode in settings.get("modes", {}).items():
         os.chmod(os.path.join(work, name), int(mode, 8))
     cmd = list(emulator) + [binary]
+    env = dict(os.environ)
     if settings.get("user"):
         if "." not in settings.get("modes", {}):
             os.chmod(work, 0o777)  # the unprivileged user must reach its folder
         cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
+        # Wine serves each user from a prefix of its own; the emulator picks it.
+        env.pop("WINEPREFIX", None)
 
     stdout_target = settings.get("stdout")
     out_file = None
@@ -97,7 +106,7 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
         # The child starts with descriptor 1 closed.
         kwargs["preexec_fn"] = close_stdout
     proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
-                            stderr=subprocess.PIPE, **kwargs)
+                            stderr=subprocess.PIPE, env=env, **kwargs)
     stdout = b""
     if "signal" in settings or "remove_after" in settings:
         stdout = interact(proc, answers or b"", settings)
@@ -151,13 +160,24 @@ def interact(proc, answers, settings):
     return seen
 
 
+def with_work(data, settings):
+    """Puts the working folder for {work}; on Windows the "/" after it, up to
+    the end of the line, become "\\" as in the paths the program shows."""
+    work = settings["_shown_work"].encode()
+    if settings["_platform"] != "windows":
+        return data.replace(b"{work}", work)
+    return re.sub(rb"\{work\}([^\n]*)",
+                  lambda m: work + m.group(1).replace(b"/", b"\\"), data)
+
+
 def check(case, settings, status, stdout, stderr, before, after, label):
     problems = []
-    work = settings["_work"].encode()
 
     def read(path, default=None):
-        data = read_file(path, default)
-        return data.replace(b"{work}", work) if data is not None else None
+        # expect/NAME.PLATFORM, when there is one, holds for that platform.
+        specific = read_file(path + "." + settings["_platform"])
+        data = specific if specific is not None else read_file(path, default)
+        return with_work(data, settings) if data is not None else None
 
     want_status = int(read(os.path.join(case, "expect", "status"), b"0").strip())
     if status != want_status % 256 and status != want_status:
@@ -178,7 +198,7 @@ def check(case, settings, status, stdout, stderr, before, after, label):
     expect_dir = os.path.join(case, "expect", "files")
     raw = settings.get("raw_files", False)
     for name, data in snapshot(expect_dir).items() if os.path.isdir(expect_dir) else []:
-        data = data.replace(b"{work}", work)
+        data = with_work(data, settings)
         expected_files[name] = data if raw else crlf(data)
     for name in settings.get("removed", []):
         expected_files.pop(name, None)
@@ -190,8 +210,17 @@ def check(case, settings, status, stdout, stderr, before, after, label):
     return ["[%s] %s" % (label, p) for p in problems]
 
 
-def run_case(binary, emulator, case):
+def program_path(work, platform):
+    """The working folder as the program names it: Wine shows / as drive Z:."""
+    if platform == "windows":
+        return "Z:" + work.replace("/", "\\")
+    return work
+
+
+def run_case(binary, emulator, platform, case):
     settings = json.loads(read_file(os.path.join(case, "case.json"), b"{}"))
+    if platform not in settings.get("platforms", [platform]):
+        return None
     modes = settings.get("stdin_modes", ["file", "pipe"])
     if "signal" in settings or "remove_after" in settings:
         modes = ["pipe"]
@@ -204,6 +233,8 @@ def run_case(binary, emulator, case):
                 shutil.copytree(src, work, dirs_exist_ok=True)
             before = snapshot(work)
             settings["_work"] = work
+            settings["_shown_work"] = program_path(work, platform)
+            settings["_platform"] = platform
             status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
             os.chmod(work, 0o755)
             after = snapshot(work)
@@ -224,14 +255,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--emulator", default="", help="command prefix, e.g. wine")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
+                        help="the platform the binary was built for")
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()
     emulator = args.emulator.split() if args.emulator else []
     failed = 0
     for case in args.cases:
-        problems = run_case(os.path.abspath(args.binary), emulator, case)
+        problems = run_case(os.path.abspath(args.binary), emulator, args.platform, case)
         name = os.path.basename(case.rstrip("/"))
-        if problems:
+        if problems is None:
+            print("skip %s (not a case of the %s program)" % (name, args.platform))
+        elif problems:
             failed += 1
             print("FAIL %s" % name)
             for p in problems:

@@ -516,13 +516,18 @@ constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
 std::string written_to_file(const std::function<void(Channel&)>& write) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() /
-      ("quindrelax_editing_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-       ".txt");
+      // Named after the test: tests of this file run side by side in processes of their own.
+      ("quindrelax_editing_test_" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
   open_replace(UNIT_FRAGMENT_FILE, path.string());
   write(file_unit(UNIT_FRAGMENT_FILE));
   close_file(file_unit(UNIT_FRAGMENT_FILE));
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  {
+    // Closed before the removal: Windows removes no file that is still open.
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::filesystem::remove(path);
   return bytes;
 }

@@ -1,0 +1,536 @@
+// Operating-system calls on Windows (Win32, built with MinGW-w64).
+//
+// The descriptors of os.h are small numbers: 0, 1 and 2 stand for the
+// standard handles, which are asked for at every use; 3 and up index a table
+// of the handles of open files.
+#include "textio/os.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <xmmintrin.h>
+
+#include <array>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Descriptors and handles
+
+constexpr int FIRST_FILE = 3;
+constexpr int FILE_SLOTS = 16;  // the program holds at most two files at once
+std::array<HANDLE, FILE_SLOTS> file_handles{};
+// The console-event thread may close a file while the main thread opens one.
+std::mutex slot_guard;
+
+HANDLE handle_of(int fd) {
+  if (fd == 0) return ::GetStdHandle(STD_INPUT_HANDLE);
+  if (fd == 1) return ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (fd == 2) return ::GetStdHandle(STD_ERROR_HANDLE);
+  if (fd < FIRST_FILE || fd >= FIRST_FILE + FILE_SLOTS) return INVALID_HANDLE_VALUE;
+  std::lock_guard<std::mutex> lock(slot_guard);
+  HANDLE h = file_handles[static_cast<std::size_t>(fd - FIRST_FILE)];
+  return h != nullptr ? h : INVALID_HANDLE_VALUE;
+}
+
+// Gives an open handle a descriptor; -1 (and the handle closed) when all are taken.
+int take_slot(HANDLE h) {
+  std::lock_guard<std::mutex> lock(slot_guard);
+  for (std::size_t i = 0; i < file_handles.size(); ++i) {
+    if (file_handles[i] == nullptr) {
+      file_handles[i] = h;
+      return FIRST_FILE + static_cast<int>(i);
+    }
+  }
+  ::CloseHandle(h);
+  return -1;
+}
+
+HANDLE release_slot(int fd) {
+  if (fd < FIRST_FILE || fd >= FIRST_FILE + FILE_SLOTS) return INVALID_HANDLE_VALUE;
+  std::lock_guard<std::mutex> lock(slot_guard);
+  HANDLE& slot = file_handles[static_cast<std::size_t>(fd - FIRST_FILE)];
+  HANDLE h = slot != nullptr ? slot : INVALID_HANDLE_VALUE;
+  slot = nullptr;
+  return h;
+}
+
+}  // namespace
+
+long os_read(int fd, char* buffer, std::size_t n) {
+  HANDLE h = handle_of(fd);
+  DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+  DWORD got = 0;
+  if (::ReadFile(h, buffer, want, &got, nullptr)) return static_cast<long>(got);
+  // A pipe whose writer has gone is the end of the data, as on POSIX.
+  DWORD error = ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  return -1;
+}
+
+bool os_write_all(int fd, const char* data, std::size_t n) {
+  HANDLE h = handle_of(fd);
+  while (n > 0) {
+    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+    DWORD put = 0;
+    if (!::WriteFile(h, data, want, &put, nullptr) || put == 0) return false;
+    data += put;
+    n -= put;
+  }
+  return true;
+}
+
+bool os_seek(int fd, int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  return ::SetFilePointerEx(handle_of(fd), to, nullptr, FILE_BEGIN) != 0;
+}
+
+int64_t os_tell(int fd) {
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  LARGE_INTEGER at;
+  if (!::SetFilePointerEx(handle_of(fd), zero, &at, FILE_CURRENT)) return -1;
+  return static_cast<int64_t>(at.QuadPart);
+}
+
+bool os_close(int fd) {
+  HANDLE h = release_slot(fd);
+  return h != INVALID_HANDLE_VALUE && ::CloseHandle(h) != 0;
+}
+
+bool os_is_regular_file(int fd) { return ::GetFileType(handle_of(fd)) == FILE_TYPE_DISK; }
+
+// ---------------------------------------------------------------------------
+// Reserved device names. A name that is one of them, typed alone, stands for
+// the device and is resolved into the device namespace, "\\.\NAME"; that path
+// is the channel's name. CON, USER and LINE are the console (its input when
+// read, its output when written), ERR is the standard error, CONIN$ and
+// CONOUT$ the console's input and output, the others the devices of the
+// same name.
+
+namespace {
+
+enum class Device { none, console, error_stream, console_input, console_output, system };
+
+constexpr std::string_view DEVICE_PREFIX = "\\\\.\\";
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Device device_of_name(std::string_view name) {
+  struct Reserved {
+    std::string_view name;
+    Device device;
+  };
+  static constexpr Reserved reserved[] = {
+      {"CON", Device::console},         {"USER", Device::console},
+      {"LINE", Device::console},        {"ERR", Device::error_stream},
+      {"CONIN$", Device::console_input}, {"CONOUT$", Device::console_output},
+      {"PRN", Device::system},          {"AUX", Device::system},
+      {"NUL", Device::system},          {"COM1", Device::system},
+      {"COM2", Device::system},         {"COM3", Device::system},
+      {"COM4", Device::system},         {"LPT1", Device::system},
+      {"LPT2", Device::system},         {"LPT3", Device::system},
+      {"LPT4", Device::system},
+  };
+  for (const Reserved& r : reserved) {
+    if (same_letters(name, r.name)) return r.device;
+  }
+  return Device::none;
+}
+
+// The device a prepared path names, when it is "\\.\" and a reserved name.
+Device device_of_path(std::string_view path) {
+  if (path.substr(0, DEVICE_PREFIX.size()) != DEVICE_PREFIX) return Device::none;
+  return device_of_name(path.substr(DEVICE_PREFIX.size()));
+}
+
+// Opens a reserved device for reading or for writing; nullptr and the
+// system's error code when it cannot be had.
+HANDLE open_device(Device device, const std::string& path, bool for_writing) {
+  const char* target = path.c_str();
+  if (device == Device::console) target = for_writing ? "CONOUT$" : "CONIN$";
+  if (device == Device::console_input) target = "CONIN$";
+  if (device == Device::console_output) target = "CONOUT$";
+  if (device == Device::error_stream) {
+    HANDLE self = ::GetCurrentProcess();
+    HANDLE copy = nullptr;
+    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE ||
+        !::DuplicateHandle(self, err, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return copy;
+  }
+  DWORD access = for_writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE h = ::CreateFileA(target, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && !for_writing) {
+    h = ::CreateFileA(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and existence
+
+namespace {
+
+// Conversions between the ANSI code page of the file functions and UTF-16.
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string os_absolute_path(std::string_view name) {
+  if (device_of_name(name) != Device::none) {
+    return std::string(DEVICE_PREFIX) + std::string(name);
+  }
+  // The system folds "." and "..", turns "/" into "\" and completes drive
+  // letters and drive-relative names. The wide form has no length limit of
+  // its own, so the rule on long paths is the caller's alone.
+  const std::wstring text = wide(name);
+  DWORD need = ::GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  for (int attempt = 0; need != 0 && attempt < 3; ++attempt) {
+    std::wstring full(need, L'\0');
+    DWORD got = ::GetFullPathNameW(text.c_str(), need, full.data(), nullptr);
+    if (got == 0) break;
+    if (got < need) {
+      full.resize(got);
+      return narrow(full);
+    }
+    need = got;  // the current folder changed between the two calls
+  }
+  return std::string(name);
+}
+
+bool os_is_existing_file(const std::string& path) {
+  if (device_of_path(path) != Device::none) return true;
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Opening files
+
+namespace {
+
+bool drive_is_missing(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
+    return false;
+  }
+  int letter = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+  return (::GetLogicalDrives() & (1u << letter)) == 0;
+}
+
+int open_error_number(DWORD error, const std::string& path) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      // A missing drive or device is reported as such, not as a missing file.
+      if (drive_is_missing(path) || path.substr(0, DEVICE_PREFIX.size()) == DEVICE_PREFIX) {
+        return 42;
+      }
+      return 29;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return 9;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_PARAMETER:
+      return 43;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_DEVICE:
+    case ERROR_INVALID_HANDLE:
+      return 42;
+    default:
+      return 30;
+  }
+}
+
+bool write_refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+HANDLE create(const std::string& path, DWORD access, DWORD disposition) {
+  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Opens for reading and writing, or for reading only when writing is
+// refused. Returns the handle, or nullptr with the error number in `error`.
+HANDLE open_file(const std::string& path, DWORD disposition, bool& may_write, int& error) {
+  may_write = true;
+  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, disposition);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  DWORD first = ::GetLastError();
+  if (!write_refused(first)) {
+    error = open_error_number(first, path);
+    return nullptr;
+  }
+  may_write = false;
+  h = create(path, GENERIC_READ, OPEN_EXISTING);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  DWORD second = ::GetLastError();
+  // Neither writable nor present: the folder refuses the new file.
+  error = open_error_number(second == ERROR_FILE_NOT_FOUND ? first : second, path);
+  return nullptr;
+}
+
+int connect_device(const std::string& path, bool for_writing, int& fd) {
+  HANDLE h = open_device(device_of_path(path), path, for_writing);
+  if (h == nullptr) {
+    DWORD error = ::GetLastError();
+    // A device that this process cannot reach (no console, no port) does not exist for it.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_HANDLE) {
+      return 42;
+    }
+    return open_error_number(error, path);
+  }
+  fd = take_slot(h);
+  return fd < 0 ? 30 : 0;
+}
+
+}  // namespace
+
+int os_open_existing(const std::string& path, int& fd, bool& may_write) {
+  if (path.empty()) return 29;
+  if (device_of_path(path) != Device::none) {
+    may_write = false;
+    return connect_device(path, false, fd);
+  }
+  int error = 0;
+  HANDLE h = open_file(path, OPEN_EXISTING, may_write, error);
+  if (h == nullptr) return error;
+  fd = take_slot(h);
+  return fd < 0 ? 30 : 0;
+}
+
+int os_open_replace(const std::string& path, int& fd) {
+  if (path.empty()) return 29;
+  if (device_of_path(path) != Device::none) return connect_device(path, true, fd);
+  bool may_write = true;
+  int error = 0;
+  HANDLE h = open_file(path, OPEN_ALWAYS, may_write, error);
+  if (h == nullptr) return error;
+  // Only a file on disk has a length to set; a device opened by its path
+  // ("\\.\COM1", a pipe) is written as it is.
+  if (::GetFileType(h) == FILE_TYPE_DISK) {
+    if (!may_write) {
+      ::CloseHandle(h);
+      return 38;  // an existing file that may only be read cannot be emptied
+    }
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+      ::CloseHandle(h);
+      return 38;
+    }
+  }
+  fd = take_slot(h);
+  return fd < 0 ? 30 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Process
+
+void os_write_error_stream(const std::string& text) {
+  os_write_all(2, text.data(), text.size());
+}
+
+void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+void os_set_floating_point() {
+  unsigned int control = 0;
+  // Every exception masked, round to nearest, subnormals kept (x87 and SSE).
+  _controlfp_s(&control, _MCW_EM, _MCW_EM);
+  _controlfp_s(&control, _RC_NEAR, _MCW_RC);
+  _controlfp_s(&control, _DN_SAVE, _MCW_DN);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  // Flush-to-zero (bit 15) and denormals-are-zero (bit 6) off, exceptions masked.
+  unsigned csr = _mm_getcsr();
+  csr &= ~((1u << 15) | (1u << 6));
+  csr |= 0x1F80u;
+  _mm_setcsr(csr);
+}
+
+namespace {
+
+void (*console_event_handler)(int kind) = nullptr;
+
+// Called by the system on a thread it creates for the event. The three
+// events of the program never return here: the handler ends the process.
+BOOL WINAPI on_control_event(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    if (console_event_handler != nullptr) console_event_handler(static_cast<int>(event));
+    return TRUE;
+  }
+  return FALSE;  // log-off and shut-down keep the system's default
+}
+
+}  // namespace
+
+void os_start_console_events(void (*handler)(int kind)) {
+  // CTRL_C_EVENT, CTRL_BREAK_EVENT and CTRL_CLOSE_EVENT are 0, 1 and 2, the
+  // kinds of the handler. Writing to a closed pipe fails with an error on
+  // Windows; nothing has to be switched off for that.
+  console_event_handler = handler;
+  ::SetConsoleCtrlHandler(on_control_event, TRUE);
+}
+
+int os_console_event_status(int kind) {
+  switch (kind) {
+    case 0:
+      return static_cast<int>(0xC000013AU);  // STATUS_CONTROL_C_EXIT
+    case 1:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Call trace: the return addresses of the thread's stack, each named by its
+// image and, when the image exports it, by the nearest exported routine at
+// or below the address (the program is linked with all its routines exported).
+
+namespace {
+
+std::string hex(uintptr_t value) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + text;
+}
+
+// The exported routine of the image at `base` nearest at or below `rva`,
+// and the distance to it; empty when the image exports nothing below it.
+std::string nearest_export(const unsigned char* base, DWORD rva, DWORD& offset) {
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return {};
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return {};
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (dir.VirtualAddress == 0 || dir.Size == 0) return {};
+  auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  auto functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+  auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  auto ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+  const char* best = nullptr;
+  DWORD best_rva = 0;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    DWORD f = functions[ordinals[i]];
+    if (f <= rva && (best == nullptr || f > best_rva)) {
+      best = reinterpret_cast<const char*>(base + names[i]);
+      best_rva = f;
+    }
+  }
+  if (best == nullptr) return {};
+  offset = rva - best_rva;
+  return best;
+}
+
+std::string readable(const std::string& mangled) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  std::string out = status == 0 && text != nullptr ? std::string(text) : mangled;
+  std::free(text);
+  return out;
+}
+
+HMODULE image_of(void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr ||
+      !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module)) {
+    return nullptr;
+  }
+  return module;
+}
+
+std::string frame_line(void* address, HMODULE module) {
+  auto pc = reinterpret_cast<uintptr_t>(address);
+  char image[MAX_PATH + 1];
+  DWORD length = ::GetModuleFileNameA(module, image, MAX_PATH);
+  std::string line(image, length);
+  auto base = reinterpret_cast<const unsigned char*>(module);
+  // The return address lies just after the call; look up the call itself.
+  DWORD rva = static_cast<DWORD>(pc - reinterpret_cast<uintptr_t>(base) - 1);
+  DWORD offset = 0;
+  std::string routine = nearest_export(base, rva, offset);
+  if (!routine.empty()) line += "(" + readable(routine) + "+" + hex(offset + 1) + ")";
+  line += " [" + hex(pc) + "]";
+  return line;
+}
+
+}  // namespace
+
+void os_prepare_call_trace() {
+  void* frames[4];
+  ::RtlCaptureStackBackTrace(0, 4, frames, nullptr);
+}
+
+std::string os_call_trace() {
+  void* frames[64];
+  // Skip this function and the report builder; start at the raiser.
+  USHORT count = ::RtlCaptureStackBackTrace(2, 64, frames, nullptr);
+  std::string trace;
+  for (USHORT i = 0; i < count; ++i) {
+    // The walk ends at the thread's first routine; what may follow it is
+    // not code of any image.
+    HMODULE module = image_of(frames[i]);
+    if (module == nullptr) break;
+    trace += "  #" + std::to_string(i) + " " + frame_line(frames[i], module) + "\n";
+  }
+  return trace;
+}
