@@ -32,8 +32,10 @@ int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k) {
 }
 
 int32_t FRAGATM(const FragmentTable& table, int32_t i, int32_t k) {
-  check_subscript("FRAGATM", 2, k, 1, table.fragments);
-  check_subscript("FRAGATM", 1, i, 1, table.rows);
+  if (k < 1 || k > table.fragments || i < 1 || i > table.rows) [[unlikely]] {
+    check_subscript("FRAGATM", 2, k, 1, table.fragments);
+    check_subscript("FRAGATM", 1, i, 1, table.rows);
+  }
   if (table.contiguous && i <= table.contiguous_count) {
     return (k - 1) * table.contiguous_count + i;
   }

@@ -191,6 +191,25 @@ void take_record(std::string_view record, char* chars, std::size_t length) {
   store_text(chars, length, record);
 }
 
+// A file channel whose buffer already holds the whole next record: the
+// record goes straight from the buffer into the field, without being
+// fetched into a record of its own first. False, with nothing consumed,
+// when the record reaches beyond the buffer or is the end-of-file mark;
+// fetch_record then takes it the general way.
+bool take_buffered_record(Channel& ch, char* chars, std::size_t length) {
+  if (ch.is_console || ch.buffer_start == ch.buffer_end) return false;
+  const char* data = ch.buffer.data() + ch.buffer_start;
+  const std::size_t available = ch.buffer_end - ch.buffer_start;
+  const char* lf = static_cast<const char*>(std::memchr(data, '\n', available));
+  if (lf == nullptr) return false;
+  std::size_t n = static_cast<std::size_t>(lf - data);
+  if (n > 0 && data[n - 1] == '\r') --n;
+  if (n == 1 && data[0] == '\x1A') return false;
+  store_text(chars, length, std::string_view(data, n));
+  ch.buffer_start += static_cast<std::size_t>(lf - data) + 1;
+  return true;
+}
+
 }  // namespace
 
 Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
@@ -201,6 +220,10 @@ Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
 }
 
 void read_record(Channel& channel, char* chars, std::size_t length, int* status) {
+  if (take_buffered_record(channel, chars, length)) {
+    if (status) *status = 0;
+    return;
+  }
   static std::string record;
   switch (fetch_record(channel, record, false)) {
     case Fetch::record:
@@ -238,10 +261,22 @@ void skip_record(Channel& channel) {
 // Writing records
 
 void write_record(Channel& channel, std::string_view text) {
-  static std::string out;
-  out.assign(text);
-  out += "\r\n";
-  if (!os_write_all(channel.fd, out.data(), out.size())) fatal_io_error(38, channel);
+  // The record and its CR LF go out in one write, so they are put together
+  // first: on the stack for the short records that are nearly all of them.
+  char small[256];
+  const char* data = small;
+  const std::size_t size = text.size() + 2;
+  static std::string large;
+  if (size <= sizeof small) {
+    if (!text.empty()) std::memcpy(small, text.data(), text.size());
+    small[text.size()] = '\r';
+    small[text.size() + 1] = '\n';
+  } else {
+    large.assign(text);
+    large += "\r\n";
+    data = large.data();
+  }
+  if (!os_write_all(channel.fd, data, size)) fatal_io_error(38, channel);
 }
 
 void write_free_form_line(std::string_view text) {

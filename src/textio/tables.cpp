@@ -1,5 +1,6 @@
 // Checked tables: the 32-bit size check made before a table is created, and
 // the range checks of subscripts and substrings with their diagnostics.
+#include <algorithm>
 #include <new>
 
 #include "textio/textio.h"
@@ -17,9 +18,37 @@ void check_table_size(std::initializer_list<int64_t> factors) {
   }
 }
 
+// The tables are created with their storage reserved but not yet filled:
+// entries are blanked or zeroed when a reference first reaches them, so only
+// the part of a table that is used becomes resident, and a table sized by the
+// line count of a file costs memory for the atoms it holds, not for its
+// lines. Filling never goes beyond what was reserved, so a reference handed
+// out earlier stays valid.
+
 namespace {
 
 int32_t extent_of(int32_t n) { return n < 0 ? 0 : n; }
+
+template <class T>
+void reserve_entries(std::vector<T>& storage, std::size_t n) {
+  try {
+    storage.reserve(n);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+}
+
+// Fills storage with `initial` so that it holds at least `end` entries.
+// Filling goes ahead by up to fill_step entries at a time (within what was
+// reserved), so that it is not a call for every atom.
+constexpr std::size_t fill_step = 8192;
+
+template <class T>
+void fill_to(std::vector<T>& storage, std::size_t end, T initial) {
+  if (end <= storage.size()) [[likely]] return;
+  const std::size_t ahead = std::min(storage.capacity(), storage.size() + fill_step);
+  storage.resize(std::max(end, ahead), initial);
+}
 
 }  // namespace
 
@@ -29,18 +58,32 @@ RealTable create_real_table(std::string_view name, int32_t rows, int32_t columns
   table.rows = extent_of(rows);
   table.columns = extent_of(columns);
   check_table_size({table.columns, int64_t{8} * table.rows});
-  try {
-    table.values.assign(static_cast<std::size_t>(table.rows) * table.columns, 0.0);
-  } catch (const std::bad_alloc&) {
-    out_of_memory();
-  }
+  reserve_entries(table.values, static_cast<std::size_t>(table.rows) * table.columns);
   return table;
 }
 
-double& real_at(RealTable& table, int32_t row, int32_t column) {
+namespace {
+
+// The rare part of real_at: a failing check, or a column not yet filled.
+// Kept out of line so that the common reference is a few instructions.
+[[gnu::noinline]] double& real_at_slow(RealTable& table, int32_t row, int32_t column) {
   check_subscript(table.name, 2, column, 1, table.columns);
   check_subscript(table.name, 1, row, 1, table.rows);
-  return table.values[static_cast<std::size_t>(column - 1) * table.rows + (row - 1)];
+  // A column is filled whole when it is first reached.
+  const std::size_t column_start = (static_cast<std::size_t>(column) - 1) * table.rows;
+  fill_to(table.values, column_start + table.rows, 0.0);
+  return table.values[column_start + (row - 1)];
+}
+
+}  // namespace
+
+double& real_at(RealTable& table, int32_t row, int32_t column) {
+  const std::size_t column_start = (static_cast<std::size_t>(column) - 1) * table.rows;
+  if (column < 1 || column > table.columns || row < 1 || row > table.rows ||
+      column_start + table.rows > table.values.size()) [[unlikely]] {
+    return real_at_slow(table, row, column);
+  }
+  return table.values[column_start + (row - 1)];
 }
 
 TextTable create_text_table(std::string_view name, int32_t count, int32_t length) {
@@ -49,17 +92,27 @@ TextTable create_text_table(std::string_view name, int32_t count, int32_t length
   table.count = extent_of(count);
   table.length = extent_of(length);
   check_table_size({table.count, table.length});
-  try {
-    table.chars.assign(static_cast<std::size_t>(table.count) * table.length, ' ');
-  } catch (const std::bad_alloc&) {
-    out_of_memory();
-  }
+  reserve_entries(table.chars, static_cast<std::size_t>(table.count) * table.length);
   return table;
 }
 
-char* text_at(TextTable& table, int32_t i) {
+namespace {
+
+[[gnu::noinline]] char* text_at_slow(TextTable& table, int32_t i) {
   check_subscript(table.name, 1, i, 1, table.count);
-  return table.chars.data() + static_cast<std::size_t>(i - 1) * table.length;
+  const std::size_t start = (static_cast<std::size_t>(i) - 1) * table.length;
+  fill_to(table.chars, start + table.length, ' ');
+  return table.chars.data() + start;
+}
+
+}  // namespace
+
+char* text_at(TextTable& table, int32_t i) {
+  const std::size_t start = (static_cast<std::size_t>(i) - 1) * table.length;
+  if (i < 1 || i > table.count || start + table.length > table.chars.size()) [[unlikely]] {
+    return text_at_slow(table, i);
+  }
+  return table.chars.data() + start;
 }
 
 namespace {
