@@ -66,12 +66,25 @@ HANDLE release_slot(int fd) {
 long os_read(int fd, char* buffer, std::size_t n) {
   HANDLE h = handle_of(fd);
   DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
-  DWORD got = 0;
-  if (::ReadFile(h, buffer, want, &got, nullptr)) return static_cast<long>(got);
-  // A pipe whose writer has gone is the end of the data, as on POSIX.
-  DWORD error = ::GetLastError();
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-  return -1;
+  DWORD mode = 0;
+  const bool console = ::GetConsoleMode(h, &mode) != 0;
+  for (;;) {
+    DWORD got = 0;
+    BOOL ok = ::ReadFile(h, buffer, want, &got, nullptr);
+    DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+    // Ctrl-C and Ctrl-Break cut short a read from the console (no bytes, or
+    // ERROR_OPERATION_ABORTED) while the event handler ends the process on
+    // its own thread; the read is not at an end, so it waits and reads again.
+    // A console's end of input is the Ctrl-Z line, never an empty read.
+    if (console && ((ok && got == 0) || error == ERROR_OPERATION_ABORTED)) {
+      ::Sleep(50);
+      continue;
+    }
+    if (ok) return static_cast<long>(got);
+    // A pipe whose writer has gone is the end of the data, as on POSIX.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    return -1;
+  }
 }
 
 bool os_write_all(int fd, const char* data, std::size_t n) {
