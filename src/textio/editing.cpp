@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -16,34 +17,132 @@
 
 namespace {
 
-void append_asterisks(std::string& out, int width) {
-  out.append(static_cast<std::size_t>(width), '*');
+// ---------------------------------------------------------------------------
+// Field editors. Each result is sized once and written in place, which is
+// cheaper than appending a field's parts one by one.
+
+void put_asterisks(char* field, std::size_t width) { std::memset(field, '*', width); }
+
+void put_integer(char* field, std::size_t width, int32_t value, int min_digits) {
+  char text[16];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  const bool negative = value < 0;
+  const char* digits = text + (negative ? 1 : 0);
+  // The digits of the magnitude without leading zeros: none at all for 0,
+  // which a minimum of one digit turns into the single digit 0.
+  const std::size_t digit_count = value == 0 ? 0 : static_cast<std::size_t>(r.ptr - digits);
+  const std::size_t wanted = min_digits > 0 ? static_cast<std::size_t>(min_digits) : 0;
+  const std::size_t zeros = wanted > digit_count ? wanted - digit_count : 0;
+  const std::size_t length = (negative ? 1 : 0) + zeros + digit_count;
+  if (length > width) return put_asterisks(field, width);
+  char* end = field + width;
+  std::memset(field, ' ', width - length);
+  if (negative) end[-static_cast<std::ptrdiff_t>(length)] = '-';
+  std::memset(end - digit_count - zeros, '0', zeros);
+  std::memcpy(end - digit_count, digits, digit_count);
 }
 
-// Right-aligns text in a field of the given width; the caller has checked
-// that it fits.
-void append_right_aligned(std::string& out, const char* text, std::size_t length, int width) {
-  out.append(static_cast<std::size_t>(width) - length, ' ');
-  out.append(text, length);
+// Lower bound of the number of integer digits of a finite double of
+// magnitude 1 or more, taken from its binary exponent alone: a magnitude of
+// at least 2^e has at least floor(e * log10(2)) + 1 integer digits, and
+// (e * 78913) >> 18 is that floor for every exponent a double has.
+std::size_t integer_digits_at_least(uint64_t bits) {
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+  return static_cast<std::size_t>((exponent * 78913) >> 18) + 1;
 }
 
-// Lower bound of the number of integer digits of a finite double, taken
-// from its binary exponent alone: a magnitude of at least 2^e has at least
-// floor(e * log10(2)) + 1 integer digits. (e * 78913) >> 18 is that floor
-// for every exponent a double has. Magnitudes below 1 count as 1 digit (the
-// 0 before the period).
-int integer_digits_at_least(uint64_t bits) {
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  const int exponent = biased - 1023;
-  if (exponent < 0) return 1;
-  return ((exponent * 78913) >> 18) + 1;
+// Composes the field of a fixed-point value in a work buffer and returns
+// the field's first character; the field is `width` characters long. The
+// buffer holds `lead` blanks (lead >= width) followed by `room` characters
+// (room >= width + 4) where the text is converted, so a text shorter than
+// the field is right-aligned simply by starting the field before it.
+// Marked inline so that it is expanded in its callers: the atom lines of the
+// fragment files go through here three times each, and a call of its own
+// costs a good part of what the conversion costs.
+inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
+                                 std::size_t width, double value, int decimal_count) {
+  char* const text = work + lead;
+  const std::size_t decimals = decimal_count > 0 ? static_cast<std::size_t>(decimal_count) : 0;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t magnitude = bits & 0x7fff'ffff'ffff'ffffULL;
+  // A negative zero is written like zero; every other negative value keeps
+  // its minus sign, even when all of its rounded digits are zeros.
+  const bool negative = (bits >> 63) != 0 && magnitude != 0;
+
+  if (magnitude >= 0x7ff0'0000'0000'0000ULL) [[unlikely]] {
+    // NaN whatever its sign and payload; infinities with their sign.
+    const std::string_view word =
+        magnitude > 0x7ff0'0000'0000'0000ULL ? "NaN" : (negative ? "-Infinity" : "Infinity");
+    if (word.size() > width) {
+      std::memset(text, '*', width);
+      return text;
+    }
+    std::memcpy(text, word.data(), word.size());
+    return text + word.size() - width;
+  }
+
+  // Check the magnitude before converting: a huge value would otherwise have
+  // all of its hundreds of integer digits printed only to be thrown away.
+  // The text has at least sign, integer digits, period and decimals; the 0
+  // of a magnitude below 1 may be dropped, so it does not count.
+  const bool at_least_one = magnitude >= 0x3ff0'0000'0000'0000ULL;
+  const std::size_t least_length = (negative ? 1 : 0) +
+                                   (at_least_one ? integer_digits_at_least(bits) : 0) + 1 +
+                                   decimals;
+  if (least_length <= width) [[likely]] {
+    // Past that check the text has at most one character more than the
+    // field (the integer part has at most one digit more than the lower
+    // bound, and a rounding carry cannot add another), the period of a
+    // field without decimals included. std::to_chars is given all the room
+    // there is: it takes a slower path when the room is tight.
+    const double shown = magnitude == 0 ? 0.0 : value;
+    const std::to_chars_result r =
+        std::to_chars(text, text + room, shown, std::chars_format::fixed, static_cast<int>(decimals));
+    char* end = r.ptr;
+    if (decimals == 0) *end++ = '.';
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    if (length <= width) [[likely]] return end - width;
+    // One character too many: a field too narrow for the 0 before the
+    // period drops that 0, as long as a decimal digit remains.
+    const std::size_t sign = negative ? 1 : 0;
+    if (length == width + 1 && decimals > 0 && text[sign] == '0' && text[sign + 1] == '.') {
+      if (negative) text[1] = '-';
+      return text + 1;
+    }
+  }
+  std::memset(text, '*', width);
+  return text;
 }
+
+// Fields up to this width are composed in a buffer on the stack, wider ones
+// in a buffer of their own.
+constexpr std::size_t stack_lead = 24;
+constexpr std::size_t stack_room = 64;
+
+// A field wider than the stack buffer, composed in a buffer of its own. Kept
+// out of the editors themselves so that their common path stays small.
+void append_wide_fixed(std::string& out, double value, std::size_t width, int decimals) {
+  std::string work(width + width + 4, ' ');
+  out.append(compose_fixed(work.data(), width, width + 4, width, value, decimals), width);
+}
+
+// Appends a field of the given width to out and returns its first character.
+char* open_field(std::string& out, std::size_t width) {
+  const std::size_t start = out.size();
+  out.resize(start + width);
+  return out.data() + start;
+}
+
+std::size_t width_of(int width) { return width > 0 ? static_cast<std::size_t>(width) : 0; }
+
+// ---------------------------------------------------------------------------
+// Layouts
 
 // Edits an item of a kind the field cannot show. Layouts and their items are
 // fixed when the program is built, so this is a defect of the caller; it
 // shows as asterisks rather than as a number that might be taken for data.
 void append_mismatch(std::string& out, const Edit& edit) {
-  append_asterisks(out, edit.kind == EditKind::text_field ? 1 : (edit.width > 0 ? edit.width : 0));
+  out.append(edit.kind == EditKind::text_field ? 1 : width_of(edit.width), '*');
 }
 
 void append_item(std::string& out, const Edit& edit, const OutItem& item) {
@@ -150,91 +249,36 @@ struct FieldSink {
 std::string edit_text(std::string_view item) { return std::string(item); }
 
 void append_integer(std::string& out, int32_t value, int width, int min_digits) {
-  if (width <= 0) return;
-  char text[16];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-  const bool negative = value < 0;
-  const char* digits = text + (negative ? 1 : 0);
-  // The digits of the magnitude without leading zeros: none at all for 0,
-  // which a minimum of one digit turns into the single digit 0.
-  const int digit_count = value == 0 ? 0 : static_cast<int>(r.ptr - digits);
-  const int zeros = min_digits > digit_count ? min_digits - digit_count : 0;
-  const long long length = (negative ? 1LL : 0LL) + zeros + digit_count;
-  if (length > width) return append_asterisks(out, width);
-  out.append(static_cast<std::size_t>(width - length), ' ');
-  if (negative) out.push_back('-');
-  out.append(static_cast<std::size_t>(zeros), '0');
-  out.append(digits, static_cast<std::size_t>(digit_count));
+  const std::size_t w = width_of(width);
+  put_integer(open_field(out, w), w, value, min_digits);
 }
 
 std::string edit_integer(int32_t value, int width, int min_digits) {
-  std::string out;
-  append_integer(out, value, width, min_digits);
+  std::string out(width_of(width), ' ');
+  put_integer(out.data(), out.size(), value, min_digits);
   return out;
 }
 
 void append_fixed(std::string& out, double value, int width, int decimals) {
   if (width <= 0) return;
-  if (decimals < 0) decimals = 0;
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  // A negative zero is written like zero; every other negative value keeps
-  // its minus sign, even when all of its rounded digits are zeros.
-  const bool negative = (bits >> 63) != 0 && value != 0.0;
-
-  if (((bits >> 52) & 0x7ff) == 0x7ff) {
-    // NaN whatever its sign and payload; infinities with their sign.
-    const bool is_nan = (bits & 0x000f'ffff'ffff'ffffULL) != 0;
-    const std::string_view text = is_nan ? "NaN" : (negative ? "-Infinity" : "Infinity");
-    if (text.size() > static_cast<std::size_t>(width)) return append_asterisks(out, width);
-    return append_right_aligned(out, text.data(), text.size(), width);
-  }
-
-  // Check the magnitude before converting: a huge value would otherwise have
-  // all of its hundreds of integer digits printed only to be thrown away. The
-  // text has at least this many characters (sign, integer digits, period,
-  // decimals); the 0 of a magnitude below 1 may be dropped, so it counts only
-  // for magnitudes of 1 and above.
-  const int least_digits = integer_digits_at_least(bits);
-  const long long least_length = (negative ? 1LL : 0LL) +
-                                 ((bits & 0x7fff'ffff'ffff'ffffULL) >= 0x3ff0'0000'0000'0000ULL
-                                      ? least_digits
-                                      : 0) +
-                                 1LL + decimals;
-  if (least_length > width) return append_asterisks(out, width);
-
-  // The text fits in sign + (least_digits + 1) digits (+1 for a rounding
-  // carry) + period + decimals characters, at most width + 3.
-  const std::size_t capacity = static_cast<std::size_t>(width) + 4;
-  char small[64];
-  std::string large;
-  char* text = small;
-  if (capacity > sizeof small) {
-    large.resize(capacity);
-    text = large.data();
-  }
-  const double shown = value == 0.0 ? 0.0 : value;
-  const std::to_chars_result r =
-      std::to_chars(text, text + capacity, shown, std::chars_format::fixed, decimals);
-  std::size_t length = static_cast<std::size_t>(r.ptr - text);
-  if (decimals == 0) text[length++] = '.';
-
-  const std::size_t field = static_cast<std::size_t>(width);
-  if (length <= field) return append_right_aligned(out, text, length, width);
-  // One character too many: a field too narrow for the 0 before the period
-  // drops that 0, as long as a decimal digit remains to show the value.
-  const std::size_t sign = negative ? 1 : 0;
-  if (length == field + 1 && decimals > 0 && text[sign] == '0' && text[sign + 1] == '.') {
-    if (negative) out.push_back('-');
-    out.append(text + sign + 1, length - sign - 1);
-    return;
-  }
-  append_asterisks(out, width);
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w > stack_lead) [[unlikely]] return append_wide_fixed(out, value, w, decimals);
+  char work[stack_lead + stack_room];
+  std::memset(work, ' ', stack_lead);
+  out.append(compose_fixed(work, stack_lead, stack_room, w, value, decimals), w);
 }
 
 std::string edit_fixed(double value, int width, int decimals) {
-  std::string out;
-  append_fixed(out, value, width, decimals);
-  return out;
+  if (width <= 0) return {};
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w > stack_lead) [[unlikely]] {
+    std::string out;
+    append_wide_fixed(out, value, w, decimals);
+    return out;
+  }
+  char work[stack_lead + stack_room];
+  std::memset(work, ' ', stack_lead);
+  return std::string(compose_fixed(work, stack_lead, stack_room, w, value, decimals), w);
 }
 
 void write_formatted(Channel& channel, std::span<const Edit> layout,
