@@ -18,11 +18,11 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// Field editors. Each result is sized once and written in place, which is
-// cheaper than appending a field's parts one by one.
+// Field editors
 
 void put_asterisks(char* field, std::size_t width) { std::memset(field, '*', width); }
 
+// Writes the integer field into its `width` characters at `field`.
 void put_integer(char* field, std::size_t width, int32_t value, int min_digits) {
   char text[16];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
@@ -56,9 +56,9 @@ std::size_t integer_digits_at_least(uint64_t bits) {
 // buffer holds `lead` blanks (lead >= width) followed by `room` characters
 // (room >= width + 4) where the text is converted, so a text shorter than
 // the field is right-aligned simply by starting the field before it.
-// Marked inline so that it is expanded in its callers: the atom lines of the
-// fragment files go through here three times each, and a call of its own
-// costs a good part of what the conversion costs.
+// Marked inline so that it is expanded in its callers: every coordinate of
+// every atom line goes through here, and a call of its own (with the
+// registers it saves) measurably adds to the cost of the conversion.
 inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
                                  std::size_t width, double value, int decimal_count) {
   char* const text = work + lead;
@@ -93,8 +93,7 @@ inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
     // Past that check the text has at most one character more than the
     // field (the integer part has at most one digit more than the lower
     // bound, and a rounding carry cannot add another), the period of a
-    // field without decimals included. std::to_chars is given all the room
-    // there is: it takes a slower path when the room is tight.
+    // field without decimals included, so the room always suffices.
     const double shown = magnitude == 0 ? 0.0 : value;
     const std::to_chars_result r =
         std::to_chars(text, text + room, shown, std::chars_format::fixed, static_cast<int>(decimals));

@@ -8,16 +8,32 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "textio/textio.h"
+
+// Every allocation of the test program is counted, so a test can check that
+// the common editing path allocates nothing.
+namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -623,6 +639,33 @@ TEST(WriteFormatted, LongRecordsGrowTheBuffer) {
                     {std::string_view(std::string(100000, 'q'))});
   });
   EXPECT_EQ(wide, "x" + std::string(100000, 'q') + "y\r\n");
+}
+
+TEST(Editing, CommonPathAllocatesNothing) {
+  std::string record;
+  record.reserve(64);
+  Field name = make_field(200);
+  const std::string bytes = written_to_file([&](Channel& c) {
+    // The first write grows the reused record buffer; later ones reuse it.
+    write_formatted(c, atom_line, {"C         "sv, 1.0, 2.0, 3.0});
+    const std::size_t before = allocations;
+    for (double v : {-1.23456789, 0.12345678, 12.0, -0.0, 1e300, quiet_nan}) {
+      std::string field = edit_fixed(v, 14, 8);
+      EXPECT_EQ(field.size(), 14u);
+      record.clear();
+      append_fixed(record, v, 14, 8);
+      append_integer(record, 42, 6, 1);
+    }
+    std::string count = edit_integer(-2147483647 - 1, 11, 1);
+    write_formatted(c, atom_line, {"O         "sv, -1.23456789, 0.12345678, 12.0});
+    write_formatted(c, fragment_prompt, {3});
+    format_into_field(name, fragment_file_name, {12});
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(count, "-2147483648");
+  });
+  EXPECT_EQ(name.substr(0, 13), "frag_0012.gjf");
+  const std::string o_line = "O         "s + "   -1.23456789" + "    0.12345678" + "   12.00000000";
+  EXPECT_NE(bytes.find(o_line + "\r\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
