@@ -26,6 +26,13 @@ case.json keys:
   "signal": {"name": "INT", "after": "text"}  send a signal once stdout shows text
   "raw_files": true                  expect/files/ compared as raw bytes
   "remove_after": {"after": "text", "path": "template.gjf"}  remove a file mid-run
+  "generate": {"name": [["text", count], ...]}  files of the working folder made
+                 before the run from pieces, each text repeated count times (its
+                 characters are bytes 0 to 255), for inputs too large to keep
+  "clean_run": "case"  the clean run of the same job: every fragment file the
+                 run leaves must be byte-identical to that case's, except the
+                 last one written, which may hold a leading part of it that
+                 ends at a line end; the ones before it must all be there
 """
 import argparse
 import json
@@ -181,7 +188,8 @@ def check(case, settings, status, stdout, stderr, before, after, label):
 
     want_status = int(read(os.path.join(case, "expect", "status"), b"0").strip())
     if status != want_status % 256 and status != want_status:
-        problems.append("status %d, expected %d" % (status, want_status))
+        problems.append("status %d, expected %d; standard error: %r" %
+                        (status, want_status, stderr[:400]))
     want_stdout = read(os.path.join(case, "expect", "stdout"))
     if want_stdout is not None and settings.get("stdout") is None and stdout != crlf(want_stdout):
         problems.append("stdout differs:\n--- got\n%r\n--- expected\n%r" %
@@ -207,6 +215,7 @@ def check(case, settings, status, stdout, stderr, before, after, label):
             if after.get(name) != expected_files.get(name):
                 problems.append("file %s: got %r, expected %r" %
                                 (name, after.get(name), expected_files.get(name)))
+    problems += check_against_clean_run(case, settings, before, after)
     return ["[%s] %s" % (label, p) for p in problems]
 
 
@@ -215,6 +224,41 @@ def program_path(work, platform):
     if platform == "windows":
         return "Z:" + work.replace("/", "\\")
     return work
+
+
+def generate_files(settings, work):
+    for name, pieces in settings.get("generate", {}).items():
+        with open(os.path.join(work, name), "wb") as f:
+            for text, count in pieces:
+                f.write(text.encode("latin-1") * count)
+
+
+def check_against_clean_run(case, settings, before, after):
+    clean = settings.get("clean_run")
+    if not clean:
+        return []
+    clean_case = os.path.join(os.path.dirname(os.path.abspath(case)), clean)
+    clean_settings = json.loads(read_file(os.path.join(clean_case, "case.json"), b"{}"))
+    convert = (lambda d: d) if clean_settings.get("raw_files") else crlf
+    clean_files = {name: convert(data)
+                   for name, data in snapshot(os.path.join(clean_case, "expect", "files")).items()}
+    written = sorted(name for name in after if after[name] != before.get(name))
+    problems = []
+    for name in written:
+        data, want = after[name], clean_files.get(name)
+        if want is None:
+            problems.append("file %s is not one the clean run %s writes" % (name, clean))
+        elif data != want:
+            whole_lines = data == b"" or data.endswith(b"\r\n")
+            if name != written[-1] or not want.startswith(data) or not whole_lines:
+                problems.append("file %s is neither the clean run's nor, as the last one "
+                                "written, its leading lines" % name)
+    if written:
+        for name in sorted(clean_files):
+            if name < written[-1] and after.get(name) != clean_files[name]:
+                problems.append("file %s, finished before %s, differs from the clean run's"
+                                % (name, written[-1]))
+    return problems
 
 
 def run_case(binary, emulator, platform, case):
@@ -231,6 +275,7 @@ def run_case(binary, emulator, platform, case):
             src = os.path.join(case, "in")
             if os.path.isdir(src):
                 shutil.copytree(src, work, dirs_exist_ok=True)
+            generate_files(settings, work)
             before = snapshot(work)
             settings["_work"] = work
             settings["_shown_work"] = program_path(work, platform)
