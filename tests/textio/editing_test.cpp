@@ -622,7 +622,7 @@ TEST(WriteFormatted, ProgramLayoutsAndEngineRules) {
   }
 }
 
-TEST(WriteFormatted, LongRecordsGrowTheBuffer) {
+TEST(WriteFormatted, RepeatCountsAndLongRecords) {
   const Edit many = Edit{EditKind::fixed_field, {}, 14, 8, 5000};
   const std::string bytes = written_to_file([&](Channel& c) {
     for (int i = 0; i < 2; ++i) {
