@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 started=$(date +%s)
 
 # wine64 alone runs 64-bit programs; no i386 architecture is needed.
-packages=(g++-mingw-w64-x86-64 wine wine64 util-linux)
+packages=(g++-mingw-w64-x86-64 wine wine64 googletest util-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +26,12 @@ export WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
+# One server and one set of Wine's own background programs for the whole
+# run, started here with no output of their own: otherwise the first test
+# program starts them, they hold its output pipes open until the server
+# stops, and every test waits for that.
+wineserver -p
+wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
