@@ -1,5 +1,8 @@
-// Fuzz target: record reading from a byte stream. The first byte picks what
-// is read; the rest is the stream, held in an in-memory file.
+// Fuzz target: record reading from a byte stream, held in an in-memory file.
+// The first byte picks what is read and where the rest of the input starts:
+// bits 1 and 2 may put a filler line in front of it that ends up to 255 bytes
+// (the second byte) before the end of the console's or the file's first read
+// chunk, so that the records that follow cross it.
 //   even: every record is fetched through the three readers (a file unit
 //         read ahead in chunks, console input that is a regular file read in
 //         chunks and set back, console input read byte by byte); all three
@@ -44,13 +47,15 @@ std::size_t position_after(std::string_view bytes, std::size_t offset) {
   return lf == std::string_view::npos ? bytes.size() : lf + 1;
 }
 
-Records fetch_all(Reader kind, std::string_view bytes, bool for_free_form) {
+// Every record from `start` on, through one reader.
+Records fetch_all(Reader kind, std::string_view bytes, bool for_free_form, std::size_t start) {
   const int fd = ::open(stream().name().c_str(), O_RDONLY);
   FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(::lseek(fd, static_cast<off_t>(start), SEEK_SET) == static_cast<off_t>(start));
   Channel channel = make_channel(kind, fd);
   Records records;
   std::string record;
-  std::size_t offset = 0;
+  std::size_t offset = start;
   for (;;) {
     const Fetch got = fetch_record(channel, record, for_free_form);
     if (kind != Reader::file_unit) {
@@ -89,11 +94,15 @@ void count_and_reread(const Records& expected) {
 
 namespace {
 
-void read_stream(std::string_view bytes) {
+// The byte-by-byte reader has no chunks to cross: it starts after the
+// filler line, whose record is the first of the others.
+void read_stream(std::string_view bytes, std::size_t filler) {
   for (const bool for_free_form : {false, true}) {
-    const Records reference = fetch_all(Reader::file_unit, bytes, for_free_form);
-    FUZZ_CHECK(fetch_all(Reader::console_seeking, bytes, for_free_form) == reference);
-    FUZZ_CHECK(fetch_all(Reader::console_bytewise, bytes, for_free_form) == reference);
+    const Records reference = fetch_all(Reader::file_unit, bytes, for_free_form, 0);
+    FUZZ_CHECK(fetch_all(Reader::console_seeking, bytes, for_free_form, 0) == reference);
+    const Records after_filler(reference.begin() + (filler > 0 ? 1 : 0), reference.end());
+    FUZZ_CHECK(fetch_all(Reader::console_bytewise, bytes, for_free_form, filler) ==
+               after_filler);
     if (!for_free_form) count_and_reread(reference);
   }
 }
@@ -107,16 +116,33 @@ void read_counts() {
   }
 }
 
+// The stream: the input after its first byte, or a blank filler line (passed
+// over by the count prompt) of `filler` bytes and the input after its first
+// two bytes.
+std::vector<uint8_t> make_stream(const uint8_t* data, std::size_t size, std::size_t& filler) {
+  constexpr std::size_t chunks[] = {0, 4096, 65536, 0};
+  const std::size_t chunk = chunks[(data[0] >> 1) & 3];
+  filler = 0;
+  if (chunk == 0 || size < 2) return {data + 1, data + size};
+  filler = chunk - data[1];
+  std::vector<uint8_t> bytes(filler - 1, ' ');
+  bytes.push_back('\n');
+  bytes.insert(bytes.end(), data + 2, data + size);
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_setup();
   if (size == 0) return 0;
-  const ExactBytes bytes(data + 1, size - 1);
-  stream().fill(data + 1, size - 1);
+  std::size_t filler = 0;
+  const std::vector<uint8_t> input = make_stream(data, size, filler);
+  const ExactBytes bytes(input.data(), input.size());
+  stream().fill(input.data(), input.size());
   try {
     if (data[0] % 2 == 0) {
-      read_stream(bytes.view());
+      read_stream(bytes.view(), filler);
     } else {
       read_counts();
     }
