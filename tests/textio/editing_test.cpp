@@ -647,7 +647,10 @@ TEST(Editing, CommonPathAllocatesNothing) {
   Field name = make_field(200);
   const std::string bytes = written_to_file([&](Channel& c) {
     // The first write grows the reused record buffer; later ones reuse it.
+    // The first layout into a field sets up its scratch text, which on
+    // Windows registers the text's end of thread with one allocation.
     write_formatted(c, atom_line, {"C         "sv, 1.0, 2.0, 3.0});
+    format_into_field(name, fragment_file_name, {1});
     const std::size_t before = allocations;
     for (double v : {-1.23456789, 0.12345678, 12.0, -0.0, 1e300, quiet_nan}) {
       std::string field = edit_fixed(v, 14, 8);
