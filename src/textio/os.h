@@ -22,10 +22,13 @@ bool os_seek(int fd, int64_t offset);
 // The current file offset, or -1.
 int64_t os_tell(int fd);
 bool os_close(int fd);
-// True when fd is a regular file, so that reading ahead and seeking back works.
+// True when fd is a regular file (on Windows a disk file), so that reading
+// ahead and seeking back works.
 bool os_is_regular_file(int fd);
 
-// Absolute form of a name (already cut and trimmed) relative to the current folder.
+// Absolute form of a name (already cut and trimmed) relative to the current
+// folder; on Windows a reserved device name becomes "\\.\NAME", which
+// os_is_existing_file and the opens take for the device.
 std::string os_absolute_path(std::string_view name);
 // True when the path names an existing entry that is not a folder.
 bool os_is_existing_file(const std::string& path);
@@ -43,9 +46,12 @@ void os_write_error_stream(const std::string& text);
 
 // Floating point: round to nearest, every exception masked, subnormals kept.
 void os_set_floating_point();
-// Blocks the console signals in every thread and starts the thread that
-// waits for them and calls handler(kind): 0 interrupt, 1 break, 2 hang-up.
-// A closed standard output must report a failed write, not kill the process.
+// Has handler(kind) called, on a thread other than the main one, for each
+// console event: 0 Ctrl-C, 1 Ctrl-Break, 2 the console closed. On POSIX these
+// are SIGINT, SIGQUIT and SIGHUP, blocked in every thread and waited for on a
+// thread of their own; on Windows the system calls the console control
+// handler on a thread it starts. A closed standard output must report a
+// failed write, not kill the process.
 void os_start_console_events(void (*handler)(int kind));
 // The exit status of a console event of the given kind.
 int os_console_event_status(int kind);
