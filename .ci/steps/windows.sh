@@ -19,19 +19,35 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 installed=$(date +%s)
 
-# A fresh Wine prefix for this run, made once before the tests start.
+# Fresh Wine prefixes for this run, made before the tests start: one for
+# root, and the one cmake/wine-run picks for the unprivileged user (65534) of
+# the permission cases. Each gets one server and one set of Wine's own
+# background programs for the whole run, started here with no output of
+# their own: otherwise the first test program starts them, they hold its
+# output pipes open until the server stops, and every test waits for that.
+export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d /tmp/quindrelax-wine-ci-XXXXXX)
 export WINEPREFIX
-export WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-wineboot -i >/dev/null 2>&1
-wineserver -w
-# One server and one set of Wine's own background programs for the whole
-# run, started here with no output of their own: otherwise the first test
-# program starts them, they hold its output pipes open until the server
-# stops, and every test waits for that.
-wineserver -p
-wineboot </dev/null >/dev/null 2>&1
+unprivileged_prefix="${TMPDIR:-/tmp}/quindrelax-wine-65534"
+unprivileged() {
+  (cd / && setpriv --reuid=65534 --regid=65534 --clear-groups \
+     env WINEPREFIX="$unprivileged_prefix" "$@")
+}
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  unprivileged wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX" "$unprivileged_prefix"
+}
+trap stop_wine EXIT
+rm -rf "$unprivileged_prefix"
+mkdir -p "$unprivileged_prefix"
+chown 65534:65534 "$unprivileged_prefix"
+for run in "" unprivileged; do
+  $run wineboot -i </dev/null >/dev/null 2>&1
+  $run wineserver -w
+  $run wineserver -p
+  $run wineboot </dev/null >/dev/null 2>&1
+done
 
 jobs=$(nproc)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
