@@ -133,7 +133,7 @@ void raise_run_error(int number, std::initializer_list<ReportArg> args);
 
 [[noreturn]] void plain_stop();
 [[noreturn]] void normal_end();
-// Console events: 0 Ctrl-C (SIGINT), 1 Ctrl-Break (SIGQUIT), 2 window closed (SIGHUP).
+// Console events: 0 Ctrl-C, 1 Ctrl-Break, 2 the console closed.
 [[noreturn]] void on_console_event(int kind);
 
 // Start-up settings: floating-point environment, console-event thread,
