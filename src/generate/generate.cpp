@@ -13,7 +13,7 @@ void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
   const char* label = text_at(atoms.ATMNAME, n);
   // An atom number that passed the capacity but names no atom line of the
   // file would put an invented atom into a Gaussian input.
-  check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
+  if (n > atoms.atom_count) [[unlikely]] check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
   const double x = real_at(atoms.XYZ, 1, n);
   const double y = real_at(atoms.XYZ, 2, n);
   const double z = real_at(atoms.XYZ, 3, n);

@@ -4,6 +4,7 @@
 #include "geometry/geometry.h"
 
 #include <array>
+#include <cstdint>
 
 int32_t TOTLINENUM(Channel& channel) {
   Field probe = make_field(80);
@@ -13,6 +14,9 @@ int32_t TOTLINENUM(Channel& channel) {
     int status = 0;
     read_record(channel, probe, &status);
     if (status != 0) break;
+    // A 4-byte count: a file of more lines counts as the largest, which no
+    // atom table can have (error 179 when it is created).
+    if (count == INT32_MAX) break;
     ++count;
   }
   rewind_file(channel);
