@@ -35,6 +35,7 @@ case.json keys:
                  ends at a line end; the ones before it must all be there
 """
 import argparse
+import atexit
 import json
 import os
 import re
@@ -68,6 +69,24 @@ def snapshot(folder):
     return files
 
 
+_reachable = {}
+atexit.register(lambda: [shutil.rmtree(os.path.dirname(c), ignore_errors=True)
+                         for c in _reachable.values()])
+
+
+def reachable_copy(path):
+    """A copy of a program file that any user can reach: the checkout may lie
+    in a folder that only its owner may enter."""
+    if path not in _reachable:
+        folder = tempfile.mkdtemp(prefix="quindrelax-e2e-bin-")
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(path))
+        shutil.copy2(path, copy)
+        os.chmod(copy, 0o755)
+        _reachable[path] = copy
+    return _reachable[path]
+
+
 def run_once(binary, emulator, case, settings, stdin_mode, work):
     answers = read_file(os.path.join(case, "stdin"))
     for name, mode in settings.get("modes", {}).items():
@@ -77,7 +96,8 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     if settings.get("user"):
         if "." not in settings.get("modes", {}):
             os.chmod(work, 0o777)  # the unprivileged user must reach its folder
-        cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
+        programs = [reachable_copy(p) if os.path.isfile(p) else p for p in cmd]
+        cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + programs
         # Wine serves each user from a prefix of its own; the emulator picks it.
         env.pop("WINEPREFIX", None)
 
