@@ -90,10 +90,6 @@ void count_and_reread(const Records& expected) {
   close_file(unit);
 }
 
-}  // namespace
-
-namespace {
-
 // The byte-by-byte reader has no chunks to cross: it starts after the
 // filler line, whose record is the first of the others.
 void read_stream(std::string_view bytes, std::size_t filler) {
