@@ -17,7 +17,7 @@ namespace {
 // stored entries are always positions 1 to count.
 void append_entry(int64_t& count, ArrayColumn ARRAY, int32_t v) {
   ++count;
-  check_subscript("ARRAY", 1, count, 1, ARRAY.extent);
+  if (count > ARRAY.extent) [[unlikely]] check_subscript("ARRAY", 1, count, 1, ARRAY.extent);
   ARRAY.entries->push_back(v);
 }
 
