@@ -14,12 +14,10 @@ void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
   // An atom number that passed the capacity but names no atom line of the
   // file would put an invented atom into a Gaussian input.
   if (n > atoms.atom_count) [[unlikely]] check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
-  const double x = real_at(atoms.XYZ, 1, n);
-  const double y = real_at(atoms.XYZ, 2, n);
-  const double z = real_at(atoms.XYZ, 3, n);
+  const double* xyz = atom_coordinates(atoms, n);
   write_formatted(out, atom_line,
-                  {std::string_view(label, static_cast<std::size_t>(atoms.ATMNAME.length)), x,
-                   y, z});
+                  {std::string_view(label, static_cast<std::size_t>(atoms.ATMNAME.length)),
+                   xyz[0], xyz[1], xyz[2]});
 }
 
 }  // namespace

@@ -55,11 +55,9 @@ void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
     if (is_blank(line)) break;
     ++count;
     char* label = text_at(atoms.ATMNAME, count);
-    double& x = real_at(atoms.XYZ, 1, count);
-    double& y = real_at(atoms.XYZ, 2, count);
-    double& z = real_at(atoms.XYZ, 3, count);
-    free_form_read(text_source(line),
-                   {text_item(label, 10), real_item(x), real_item(y), real_item(z)});
+    double* xyz = atom_coordinates(atoms, count);
+    free_form_read(text_source(line), {text_item(label, 10), real_item(xyz[0]),
+                                       real_item(xyz[1]), real_item(xyz[2])});
   }
 
   write_formatted(console_output(), atom_count_line, {count});

@@ -8,12 +8,19 @@
 
 // The atoms of the whole system, in file order at positions 1 to atom_count.
 // Both tables have NTMP entries (the line count of the file), so the atom
-// count can never exceed their capacity.
+// count can never exceed their capacity; only the entries of the atoms read
+// take memory.
 struct AtomTable {
   TextTable ATMNAME;    // 10-character labels
   RealTable XYZ;        // rows 1 to 3: x, y, z
   int32_t atom_count = 0;
 };
+
+// x, y and z of atom n, side by side: a column of XYZ keeps its rows
+// together, so the checked reference to row 1 reaches all three.
+inline double* atom_coordinates(AtomTable& atoms, int32_t n) {
+  return &real_at(atoms.XYZ, 1, n);
+}
 
 // Number of records of the file on the channel; the file is rewound before
 // and after counting. Stops quietly at the first read that is not a record.
