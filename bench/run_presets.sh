@@ -17,6 +17,13 @@
 # and a digest of the console output and every fragment file of the first
 # run, so that two builds can be checked to write the same bytes. A run that
 # does not end with status 0 and one file per fragment stops the benchmark.
+#
+# The share is taken over all runs together (total user time over total user
+# and system time). Where the kernel splits CPU time between user and system
+# by sampling at its timer tick (CONFIG_TICK_CPU_ACCOUNTING, often 250 Hz), a
+# run of a quarter of a second holds only some 60 samples, so one run's share
+# wanders by several points; pooling the runs narrows that, and more runs
+# (-n) narrow it further.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -73,13 +80,13 @@ for preset in "${presets[@]}"; do
       fi
       echo "$line" >> "$results"
     done
+    pooled=$(awk '{u += $2; s += $3} END {print (u + s > 0) ? 100 * u / (u + s) : 0}' "$results")
     wall=$(cut -d' ' -f1 "$results" | median)
     user=$(cut -d' ' -f2 "$results" | median)
     sys=$(cut -d' ' -f3 "$results" | median)
     rss=$(cut -d' ' -f4 "$results" | median)
     awk -v p="$preset" -v m="$mode" -v size="$size" -v w="$wall" -v u="$user" -v s="$sys" \
-        -v r="$rss" -v d="$digest" 'BEGIN {
-      share = (u + s > 0) ? 100 * u / (u + s) : 0
+        -v r="$rss" -v d="$digest" -v share="$pooled" 'BEGIN {
       printf "%-8s %-5s %10.1f %8.3f %8.3f %8.3f %6.1f %9.1f %9.1f  %s\n",
              p, m, size / 1048576, w, u, s, share, r / 1024, (2 * size + 67108864) / 1048576, d
     }'
