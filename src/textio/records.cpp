@@ -33,9 +33,20 @@ int32_t find_first(std::string_view text, std::string_view pattern) {
 }
 
 int32_t trimmed_length(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return static_cast<int32_t>(n);
+  // Fields are mostly blanks after a short text (a typed definition in its
+  // 2000 characters, a template line in its 200), so the blanks at the end
+  // are passed over eight at a time before the last few one by one.
+  constexpr uint64_t eight_blanks = 0x2020202020202020u;
+  const char* const begin = text.data();
+  const char* end = begin + text.size();
+  while (end - begin >= 8) {
+    uint64_t word;
+    std::memcpy(&word, end - 8, 8);
+    if (word != eight_blanks) break;
+    end -= 8;
+  }
+  while (end != begin && end[-1] == ' ') --end;
+  return static_cast<int32_t>(end - begin);
 }
 
 std::string_view trimmed(std::string_view text) {
