@@ -10,10 +10,15 @@ constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4
 constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
 
 void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
-  const char* label = text_at(atoms.ATMNAME, n);
   // An atom number that passed the capacity but names no atom line of the
-  // file would put an invented atom into a Gaussian input.
-  if (n > atoms.atom_count) [[unlikely]] check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
+  // file would put an invented atom into a Gaussian input. Both checks come
+  // before the entry is reached, so that a number far beyond the atoms read
+  // does not make the table fill up to it on the way to the error.
+  if (n < 1 || n > atoms.atom_count) [[unlikely]] {
+    check_subscript("ATMNAME", 1, n, 1, atoms.ATMNAME.count);
+    check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
+  }
+  const char* label = text_at(atoms.ATMNAME, n);
   const double* xyz = atom_coordinates(atoms, n);
   write_formatted(out, atom_line,
                   {std::string_view(label, static_cast<std::size_t>(atoms.ATMNAME.length)),
