@@ -239,7 +239,7 @@ TEST(TextFields, OnlyCode32IsBlank) {
       {"", true},          {" ", true},           {std::string(2000, ' '), true},
       {"\t", false},       {"  \0  "s, false},    {"\r", false},
       {" a", false},       {padded("\t", 80), false}, {"\x1A", false},
-      {padded("x", 200).replace(0, 1, " "), true},
+      {padded(" ", 200), true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_blank(c.text), c.blank) << shown(c.text);
 }
