@@ -156,6 +156,11 @@ void set_fatal_hook(FatalHook hook);
 // exceeds 4294967295. Negative factors count as 0.
 void check_table_size(std::initializer_list<int64_t> factors);
 
+// Storage of both kinds of table is reserved when the table is created and
+// filled (zeros, blanks) only up to the entries reached, so a table sized by
+// the line count of a file costs memory for what is used; a reference handed
+// out stays valid.
+
 // 8-byte reals with two subscripts (XYZ: rows 1..3, columns 1..NTMP), zeroed.
 struct RealTable {
   std::string_view name;
