@@ -15,16 +15,12 @@ inline void throw_fatal_stop(int number, const std::string& report) {
   throw FatalStop{number, report};
 }
 
-// Installs the throwing hook for the lifetime of a test fixture or scope.
-struct CatchFatalStops {
-  CatchFatalStops() { set_fatal_hook(throw_fatal_stop); }
-  ~CatchFatalStops() { set_fatal_hook(nullptr); }
-};
-
-// Runs f and returns the fatal stop it raised; number -1 when it raised none.
+// Runs f with fatal stops turned into exceptions and returns the stop it
+// raised; number -1 when it raised none. The hook stays installed, so a test
+// process never ends through a fatal stop it did not expect.
 template <class F>
 FatalStop fatal_stop_of(F&& f) {
-  CatchFatalStops scope;
+  set_fatal_hook(throw_fatal_stop);
   try {
     f();
   } catch (const FatalStop& stop) {

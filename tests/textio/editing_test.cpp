@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_catcher.h"
 #include "textio/textio.h"
 
 // Every allocation of the test program is counted, so a test can check that
@@ -50,15 +51,6 @@ std::string stars(std::size_t n) { return std::string(n, '*'); }
 
 // ---------------------------------------------------------------------------
 // Fatal stops, caught through the test seam
-
-struct FatalStop {
-  int number;
-  std::string report;
-};
-
-[[noreturn]] void throw_fatal_stop(int number, const std::string& report) {
-  throw FatalStop{number, report};
-}
 
 std::string first_line(const std::string& report) { return report.substr(0, report.find('\n')); }
 

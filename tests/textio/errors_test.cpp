@@ -24,6 +24,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "support/fatal_catcher.h"
 #include "textio/textio.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -53,15 +54,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 namespace {
-
-struct FatalStop {
-  int number;
-  std::string report;
-};
-
-[[noreturn]] void throw_fatal_stop(int number, const std::string& report) {
-  throw FatalStop{number, report};
-}
 
 std::string read_all_from(int fd) {
   std::string bytes;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_catcher.h"
 #include "textio/textio.h"
 
 using namespace std::string_literals;
@@ -25,27 +26,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Helpers
-
-struct FatalStop {
-  int number;
-  std::string report;
-};
-
-[[noreturn]] void throw_fatal_stop(int number, const std::string& report) {
-  throw FatalStop{number, report};
-}
-
-// Runs f with fatal stops turned into exceptions; number -1 when none came.
-template <class F>
-FatalStop fatal_stop_of(F&& f) {
-  set_fatal_hook(throw_fatal_stop);
-  try {
-    f();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  return FatalStop{-1, ""};
-}
 
 std::string padded(std::string text, std::size_t length) {
   text.resize(length, ' ');

@@ -10,35 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_catcher.h"
 #include "textio/textio.h"
 
 namespace {
-
-struct FatalStop {
-  int number;
-  std::string report;
-};
-
-[[noreturn]] void throw_fatal_stop(int number, const std::string& report) {
-  throw FatalStop{number, report};
-}
 
 class Tables : public ::testing::Test {
  protected:
   void SetUp() override { set_fatal_hook(throw_fatal_stop); }
   void TearDown() override { set_fatal_hook(nullptr); }
 };
-
-// The fatal stop f raised; number -1 when it raised none.
-template <class F>
-FatalStop fatal_stop_of(F&& f) {
-  try {
-    f();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  return FatalStop{-1, ""};
-}
 
 const std::string size_overflow =
     "quindrelax: severe (179): Cannot allocate array - overflow on array size calculation.\n";
