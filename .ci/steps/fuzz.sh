@@ -6,17 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
+. .ci/packages.sh
 
 seconds="${QUINDRELAX_FUZZ_SECONDS:-30}"
 packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
 out="${QUINDRELAX_FUZZ_BUILD:-build-fuzz}"
 bash fuzz/build.sh "$out" >/dev/null

@@ -5,18 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
+. .ci/packages.sh
 started=$(date +%s)
 
 # wine64 alone runs 64-bit programs; no i386 architecture is needed.
 packages=(g++-mingw-w64-x86-64 wine wine64 googletest util-linux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 installed=$(date +%s)
 
 # Fresh Wine prefixes for this run, made before the tests start: one for
