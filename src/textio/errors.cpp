@@ -145,7 +145,7 @@ void out_of_memory() {
     // Building the report itself ran out of memory: a fixed line, no trace,
     // written without asking for any storage.
     static constexpr char line[] = "quindrelax: severe (41): insufficient virtual memory\n";
-    os_write_all(2, line, sizeof line - 1);
+    os_write_all(OS_STANDARD_ERROR, line, sizeof line - 1);
     close_all_files();
     os_exit(41);
   }

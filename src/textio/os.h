@@ -10,6 +10,7 @@
 
 inline constexpr int OS_STANDARD_INPUT = 0;
 inline constexpr int OS_STANDARD_OUTPUT = 1;
+inline constexpr int OS_STANDARD_ERROR = 2;
 
 // Reads up to n bytes; interrupted calls are continued. Returns the byte
 // count (0 at the end of the data) or -1 when the read failed.

@@ -180,7 +180,7 @@ int os_open_replace(const std::string& path, int& fd) {
 }
 
 void os_write_error_stream(const std::string& text) {
-  os_write_all(STDERR_FILENO, text.data(), text.size());
+  os_write_all(OS_STANDARD_ERROR, text.data(), text.size());
 }
 
 void os_exit(int status) { ::_exit(status); }

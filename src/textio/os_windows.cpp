@@ -394,7 +394,7 @@ int os_open_replace(const std::string& path, int& fd) {
 // Process
 
 void os_write_error_stream(const std::string& text) {
-  os_write_all(2, text.data(), text.size());
+  os_write_all(OS_STANDARD_ERROR, text.data(), text.size());
 }
 
 void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
