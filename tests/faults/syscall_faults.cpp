@@ -129,6 +129,29 @@ long fail_with(int error) {
   return -1;
 }
 
+// One intercepted call: decides its fate, performs it through `perform`
+// (told whether to move only half of its bytes) unless it is to fail, logs
+// it, and leaves errno as the call set it. A close that fails still releases
+// its descriptor, as Linux does.
+template <class Perform>
+long intercept(const char* call, const char* logged_as, int fd, const char* path,
+               long argument, Perform perform, bool releases_on_failure = false) {
+  set_up();
+  const long n = state.calls + 1;
+  const Action action = decide(call, fd, path);
+  long result;
+  if (action == fail_interrupted || action == fail_persistently) {
+    if (releases_on_failure) perform(false);
+    result = fail_with(action == fail_interrupted ? EINTR : state.fault_errno);
+  } else {
+    result = perform(action == halve);
+  }
+  const int saved = errno;
+  log_call(n, logged_as, fd, path, argument, result);
+  errno = saved;
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,137 +165,43 @@ int open(const char* path, int flags, ...) {
     va_end(args);
   }
   static auto real = next_function<int (*)(const char*, int, ...)>("open");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("open", -1, path)) {
-    case fail_interrupted:
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      result = fail_with(state.fault_errno);
-      break;
-    default:
-      result = real(path, flags, mode);
-  }
-  const int saved = errno;
-  log_call(n, "open", -1, path, flags, result);
-  errno = saved;
-  return static_cast<int>(result);
+  return static_cast<int>(intercept("open", "open", -1, path, flags,
+                                    [&](bool) { return long{real(path, flags, mode)}; }));
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static auto real = next_function<ssize_t (*)(int, void*, size_t)>("read");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("read", fd, nullptr)) {
-    case fail_interrupted:
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      result = fail_with(state.fault_errno);
-      break;
-    case halve:
-      result = real(fd, buffer, count > 1 ? count / 2 : count);
-      break;
-    default:
-      result = real(fd, buffer, count);
-  }
-  const int saved = errno;
-  log_call(n, "read", fd, nullptr, static_cast<long>(count), result);
-  errno = saved;
-  return result;
+  return intercept("read", "read", fd, nullptr, static_cast<long>(count), [&](bool half) {
+    return static_cast<long>(real(fd, buffer, half && count > 1 ? count / 2 : count));
+  });
 }
 
 ssize_t write(int fd, const void* data, size_t count) {
   static auto real = next_function<ssize_t (*)(int, const void*, size_t)>("write");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("write", fd, nullptr)) {
-    case fail_interrupted:
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      result = fail_with(state.fault_errno);
-      break;
-    case halve:
-      result = real(fd, data, count > 1 ? count / 2 : count);
-      break;
-    default:
-      result = real(fd, data, count);
-  }
-  const int saved = errno;
-  log_call(n, "write", fd, nullptr, static_cast<long>(count), result);
-  errno = saved;
-  return result;
+  return intercept("write", "write", fd, nullptr, static_cast<long>(count), [&](bool half) {
+    return static_cast<long>(real(fd, data, half && count > 1 ? count / 2 : count));
+  });
 }
 
 off_t lseek(int fd, off_t offset, int whence) {
   static auto real = next_function<off_t (*)(int, off_t, int)>("lseek");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("lseek", fd, nullptr)) {
-    case fail_interrupted:
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      result = fail_with(state.fault_errno);
-      break;
-    default:
-      result = real(fd, offset, whence);
-  }
-  const int saved = errno;
-  log_call(n, whence == SEEK_SET ? "lseek_set" : whence == SEEK_CUR ? "lseek_cur" : "lseek_end",
-           fd, nullptr, static_cast<long>(offset), result);
-  errno = saved;
-  return static_cast<off_t>(result);
+  const char* logged_as =
+      whence == SEEK_SET ? "lseek_set" : whence == SEEK_CUR ? "lseek_cur" : "lseek_end";
+  return static_cast<off_t>(intercept("lseek", logged_as, fd, nullptr, static_cast<long>(offset),
+                                      [&](bool) { return long{real(fd, offset, whence)}; }));
 }
 
 int ftruncate(int fd, off_t length) {
   static auto real = next_function<int (*)(int, off_t)>("ftruncate");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("ftruncate", fd, nullptr)) {
-    case fail_interrupted:
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      result = fail_with(state.fault_errno);
-      break;
-    default:
-      result = real(fd, length);
-  }
-  const int saved = errno;
-  log_call(n, "ftruncate", fd, nullptr, static_cast<long>(length), result);
-  errno = saved;
-  return static_cast<int>(result);
+  return static_cast<int>(intercept("ftruncate", "ftruncate", fd, nullptr,
+                                    static_cast<long>(length),
+                                    [&](bool) { return long{real(fd, length)}; }));
 }
 
 int close(int fd) {
   static auto real = next_function<int (*)(int)>("close");
-  set_up();
-  const long n = state.calls + 1;
-  long result;
-  switch (decide("close", fd, nullptr)) {
-    case fail_interrupted:
-      real(fd);  // Linux releases the descriptor even when close is interrupted
-      result = fail_with(EINTR);
-      break;
-    case fail_persistently:
-      real(fd);
-      result = fail_with(state.fault_errno);
-      break;
-    default:
-      result = real(fd);
-  }
-  const int saved = errno;
-  log_call(n, "close", fd, nullptr, 0, result);
-  errno = saved;
-  return static_cast<int>(result);
+  return static_cast<int>(intercept("close", "close", fd, nullptr, 0,
+                                    [&](bool) { return long{real(fd)}; }, true));
 }
 
 }  // extern "C"
