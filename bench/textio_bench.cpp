@@ -9,7 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/freeform.h"
+#include "textio/editing.h"
 
 namespace {
 

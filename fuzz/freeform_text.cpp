@@ -4,6 +4,7 @@
 // index-list item) and a 200-character text and an integer (the shortcut).
 // The first byte picks the list; the rest is the text.
 #include "fuzz_support.h"
+#include "textio/freeform.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/errors.h"
 
 // A broken invariant is a crash for the fuzzer.
 #define FUZZ_CHECK(condition)                                                 \

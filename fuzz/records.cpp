@@ -17,6 +17,10 @@
 
 #include "fuzz_support.h"
 #include "geometry/geometry.h"
+#include "textio/fields.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
+#include "textio/units.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // 4095); the rest is the typed definition, cut or padded to 2000 characters.
 #include "fragments/fragments.h"
 #include "fuzz_support.h"
+#include "textio/fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_setup();

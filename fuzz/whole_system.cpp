@@ -3,6 +3,11 @@
 // read through the free-form reader, the atom-count line on the console.
 #include "fuzz_support.h"
 #include "geometry/geometry.h"
+#include "textio/editing.h"
+#include "textio/fields.h"
+#include "textio/records.h"
+#include "textio/tables.h"
+#include "textio/units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_setup();

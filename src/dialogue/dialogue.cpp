@@ -5,7 +5,10 @@
 #include "fragments/fragments.h"
 #include "generate/generate.h"
 #include "geometry/geometry.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/records.h"
+#include "textio/errors.h"
 
 namespace {
 

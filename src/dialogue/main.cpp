@@ -1,6 +1,6 @@
 // Entry point: the start-up settings, the dialogue, the normal end.
 #include "dialogue/dialogue.h"
-#include "textio/textio.h"
+#include "textio/errors.h"
 
 int main(int argc, char** argv) {
   start_up(argc, argv);

@@ -3,11 +3,11 @@
 
 #include "fragments/fragments.h"
 
-namespace {
-
-int32_t extent_of(int32_t n) { return n < 0 ? 0 : n; }
-
-}  // namespace
+#include "textio/editing.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
+#include "textio/tables.h"
+#include "textio/units.h"
 
 FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG) {
   FragmentTable table;

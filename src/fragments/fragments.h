@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/textio.h"
+#include "textio/fields.h"
 
 // The fragment table. FRAGNATM(k) is the atom count of fragment k and
 // FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.

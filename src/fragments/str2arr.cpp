@@ -5,6 +5,9 @@
 
 #include "fragments/fragments.h"
 
+#include "textio/freeform.h"
+#include "textio/tables.h"
+
 int32_t array_entry(const ArrayColumn& ARRAY, int32_t i) {
   check_subscript("ARRAY", 1, i, 1, ARRAY.extent);
   const std::vector<int32_t>& e = *ARRAY.entries;

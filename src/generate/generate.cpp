@@ -4,6 +4,12 @@
 
 #include <array>
 
+#include "textio/editing.h"
+#include "textio/errors.h"
+#include "textio/records.h"
+#include "textio/tables.h"
+#include "textio/units.h"
+
 namespace {
 
 constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4), lit(".gjf")};

@@ -6,7 +6,7 @@
 
 #include "fragments/fragments.h"
 #include "geometry/geometry.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
 
 // Writes frag_0001.gjf to frag_NNNN.gjf for fragments 1 to NFRAG.
 void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,

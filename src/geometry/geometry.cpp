@@ -6,6 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "textio/editing.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
+
 int32_t TOTLINENUM(Channel& channel) {
   Field probe = make_field(80);
   int32_t count = 0;

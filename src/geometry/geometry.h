@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/tables.h"
 
 // The atoms of the whole system, in file order at positions 1 to atom_count.
 // Both tables have NTMP entries (the line count of the file), so the atom

@@ -6,6 +6,8 @@
 // from std::to_chars, which converts the exact binary value of a double
 // (correctly rounded, ties to even), so no decimal approximation ever stands
 // between the value and its text.
+#include "textio/editing.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -13,7 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
+#include "textio/records.h"
 
 namespace {
 
@@ -198,7 +201,7 @@ void lay_out(std::span<const Edit> layout, std::initializer_list<OutItem> items,
 // Records of write_formatted are built in one buffer per thread, reused from
 // record to record and from call to call, so a write allocates nothing once
 // the buffer has grown to the program's longest record.
-std::string& record_buffer() {
+std::string& output_record() {
   thread_local std::string buffer;
   return buffer;
 }
@@ -283,7 +286,7 @@ std::string edit_fixed(double value, int width, int decimals) {
 
 void write_formatted(Channel& channel, std::span<const Edit> layout,
                      std::initializer_list<OutItem> items) {
-  std::string& record = record_buffer();
+  std::string& record = output_record();
   record.clear();
   ChannelSink sink{channel, record};
   lay_out(layout, items, sink);

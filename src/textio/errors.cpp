@@ -1,6 +1,8 @@
 // Run errors and the ways the process ends: the message catalogue, the
 // report on standard error, the fatal stop, the plain stop, the normal end,
 // console events and the start-up settings.
+#include "textio/errors.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -8,7 +10,7 @@
 #include <thread>
 
 #include "textio/os.h"
-#include "textio/textio.h"
+#include "textio/units.h"
 
 namespace {
 
@@ -139,6 +141,11 @@ void fatal_io_error(int number, const Channel& channel) {
   fatal_io_error(number, channel.unit, channel.name);
 }
 
+void fatal_bounds_error(int check, const std::string& text) {
+  std::string diagnostic = "bounds: (" + std::to_string(check) + "): " + text + "\n";
+  fatal_run_error(408, {diagnostic});
+}
+
 void out_of_memory() {
   static std::atomic<bool> reporting{false};
   if (reporting.exchange(true)) {
@@ -163,11 +170,7 @@ void plain_stop() {
   os_exit(0);
 }
 
-void normal_end() {
-  claim_ending();
-  close_all_files();
-  os_exit(0);
-}
+void normal_end() { plain_stop(); }
 
 void on_console_event(int kind) {
   static const char* const names[] = {"control-C", "control-BREAK", "window-CLOSE"};

@@ -1,7 +1,7 @@
-// Free-form value reading: splits records into values separated by blanks or
-// commas and stores them into text, integer and real items; and the correctly
-// rounded conversion of a numeric token to a double, a thin normalising layer
-// over std::from_chars.
+// Free-form reading: splits records into values separated by blanks or
+// commas and stores them into text, integer and real items.
+#include "textio/freeform.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,7 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
+#include "textio/realconv.h"
+#include "textio/records.h"
 
 namespace {
 
@@ -63,171 +65,6 @@ constexpr std::ptrdiff_t TEXT_LIMIT = 2049;  // longest text value
 constexpr const char* INTERNAL_NAME = "Internal Free-Form Read";
 
 // ---------------------------------------------------------------------------
-// Real conversion
-
-// Inf, Infinity, NaN and NaN(chars), any case; m..e follows the sign.
-bool convert_word(const char* m, const char* e, bool negative, double& value) {
-  auto lower_is = [](const char* s, const char* word, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if ((s[i] | 0x20) != word[i]) return false;
-    }
-    return true;
-  };
-  const auto n = static_cast<std::size_t>(e - m);
-  if ((n == 3 && lower_is(m, "inf", 3)) || (n == 8 && lower_is(m, "infinity", 8))) {
-    value = negative ? -std::numeric_limits<double>::infinity()
-                     : std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (n < 3 || !lower_is(m, "nan", 3)) return false;
-  if (n > 3) {
-    // An optional group of letters, digits and underscores in parentheses.
-    if (m[3] != '(' || e[-1] != ')') return false;
-    for (const char* g = m + 4; g != e - 1; ++g) {
-      const char c = static_cast<char>(*g | 0x20);
-      if (!is_digit(*g) && *g != '_' && (c < 'a' || c > 'z')) return false;
-    }
-  }
-  value = std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
-  return true;
-}
-
-}  // namespace
-
-bool convert_real(std::string_view token, double& value) {
-  const char* const s = token.data();
-  const char* const e = s + token.size();
-  const char* m = s;
-  bool negative = false;
-  if (m != e && (cls(*m) & C_SIGN)) negative = *m++ == '-';
-  if (m != e && (cls(*m) & C_WORD)) return convert_word(m, e, negative, value);
-
-  // Mantissa: digits with at most one period, at least one digit.
-  const char* const int_begin = m;
-  while (m != e && is_digit(*m)) ++m;
-  const char* const int_end = m;
-  const char* frac_begin = m;
-  const char* frac_end = m;
-  if (m != e && *m == '.') {
-    frac_begin = ++m;
-    while (m != e && is_digit(*m)) ++m;
-    frac_end = m;
-  }
-  if (int_begin == int_end && frac_begin == frac_end) return false;
-
-  // Exponent: a letter with an optional sign and digits (none means 0), or a
-  // sign directly followed by digits. std::from_chars reads the token as it
-  // stands only when it has no plus sign in front and its exponent is e or E
-  // with digits.
-  bool plain = *s != '+';
-  int64_t exponent = 0;
-  if (m != e) {
-    const bool letter = (cls(*m) & C_EXPONENT) != 0;
-    if (letter) {
-      plain = plain && (*m == 'e' || *m == 'E');
-      ++m;
-    } else if (!(cls(*m) & C_SIGN)) {
-      return false;
-    } else {
-      plain = false;
-    }
-    bool exponent_negative = false;
-    const bool exponent_signed = m != e && (cls(*m) & C_SIGN);
-    if (exponent_signed) exponent_negative = *m++ == '-';
-    const char* const digits = m;
-    while (m != e && is_digit(*m)) ++m;
-    if (m != e) return false;
-    if (digits == m) {
-      if (!letter || exponent_signed) return false;
-      plain = false;
-    }
-    // Leading zeros do not count; an exponent of more than 15 digits is far
-    // beyond every finite result and saturates.
-    const char* first = digits;
-    while (first != m && *first == '0') ++first;
-    constexpr int64_t EXPONENT_CAP = 1'000'000'000'000'000;
-    if (m - first > 15) {
-      exponent = EXPONENT_CAP;
-    } else if (first != m) {
-      std::from_chars(first, m, exponent);
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-
-  if (plain) {
-    double v;
-    const auto [ptr, ec] = std::from_chars(s, e, v);
-    if (ec == std::errc() && ptr == e) {
-      value = v;
-      return true;
-    }
-    // Out of range: overflow or underflow is told apart below.
-  }
-
-  // Significant digits from the first non-zero one, and the decimal exponent
-  // of that first digit.
-  const char* lead = int_begin;
-  while (lead != int_end && *lead == '0') ++lead;
-  const char* frac_lead = frac_begin;
-  int64_t first_exponent;
-  if (lead != int_end) {
-    first_exponent = exponent + (int_end - lead) - 1;
-  } else {
-    while (frac_lead != frac_end && *frac_lead == '0') ++frac_lead;
-    if (frac_lead == frac_end) {
-      // A zero mantissa gives zero whatever the exponent.
-      value = negative ? -0.0 : 0.0;
-      return true;
-    }
-    first_exponent = exponent - (frac_lead - frac_begin) - 1;
-  }
-  if (first_exponent > 400) return false;  // far above the largest double
-  if (first_exponent < -400) {             // far below half the smallest subnormal
-    value = negative ? -0.0 : 0.0;
-    return true;
-  }
-
-  // Rewrite as [-].DIGITSe(first_exponent + 1) for std::from_chars; short
-  // tokens stay on the stack.
-  const std::size_t int_digits = static_cast<std::size_t>(int_end - lead);
-  const std::size_t frac_digits = static_cast<std::size_t>(frac_end - frac_lead);
-  const std::size_t size = int_digits + frac_digits + 32;
-  char small[160];
-  std::string large;
-  char* buffer = small;
-  if (size > sizeof small) {
-    large.resize(size);
-    buffer = large.data();
-  }
-  char* out = buffer;
-  if (negative) *out++ = '-';
-  *out++ = '.';
-  char* const digits_begin = out;
-  std::memcpy(out, lead, int_digits);
-  out += int_digits;
-  std::memcpy(out, frac_lead, frac_digits);
-  out += frac_digits;
-  while (out != digits_begin && out[-1] == '0') --out;  // trailing zeros add nothing
-  *out++ = 'e';
-  out = std::to_chars(out, buffer + size, first_exponent + 1).ptr;
-
-  double v;
-  const auto [ptr, ec] = std::from_chars(buffer, out, v);
-  if (ec == std::errc() && ptr == out) {
-    value = v;
-    return true;
-  }
-  if (ec == std::errc::result_out_of_range && first_exponent < 0) {
-    // Below half the smallest subnormal: a zero of the same sign.
-    value = negative ? -0.0 : 0.0;
-    return true;
-  }
-  return false;  // overflow
-}
-
-namespace {
-
-// ---------------------------------------------------------------------------
 // The reader
 
 struct Reader {
@@ -239,6 +76,10 @@ struct Reader {
   const char* end = nullptr;
   bool met_value = false;      // a non-blank character has been met by this read
 };
+
+// The characters that end a number or a truth value: a blank of the source,
+// a comma, a slash or a right parenthesis.
+inline uint16_t number_stops(const Reader& r) { return r.blank | C_COMMA | C_SLASH | C_RPAREN; }
 
 // A scanned value. `stored`: a number already stored into its item; its
 // characters are kept for the further copies of a repeat.
@@ -254,7 +95,7 @@ struct Value {
 
 // Records of console and file sources; reused, so a read allocates nothing
 // once the buffers have grown.
-std::string& record_buffer() {
+std::string& free_form_record() {
   static thread_local std::string record;
   return record;
 }
@@ -264,7 +105,7 @@ std::string& quote_buffer() {
 }
 
 void next_record(Reader& r) {
-  std::string& record = record_buffer();
+  std::string& record = free_form_record();
   switch (fetch_record(*r.channel, record, /*for_free_form=*/true)) {
     case Fetch::record:
       break;
@@ -365,7 +206,7 @@ struct Token {
 // a bad character or arrangement is error 59. r.p ends after the token (at
 // the asterisk of a repeat count).
 Token scan_token(Reader& r, bool allow_repeat) {
-  const uint16_t stop = r.blank | C_COMMA | C_SLASH | C_RPAREN;
+  const uint16_t stop = number_stops(r);
   const char* const e = r.end;
   const char* i = r.p;
   Token t{r.p, r.p, true, false, false};
@@ -442,7 +283,7 @@ int32_t token_integer(const Reader& r, const Token& t) {
   const char* s = r.p;
   if (*s == '-' && s + 1 != r.end) ++s;
   if (!(cls(*s) & (C_DIGIT | C_PERIOD))) return false;
-  const uint16_t stop = r.blank | C_COMMA | C_SLASH | C_RPAREN;
+  const uint16_t stop = number_stops(r);
   if (item.kind == ItemKind::real) {
     double v;
     const auto [ptr, ec] = std::from_chars(r.p, r.end, v);
@@ -468,7 +309,8 @@ void store_number(const Item& item, double real, int32_t integer) {
 }
 
 Value text_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat);
-Value number_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat);
+Value number_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat,
+                   bool fast_tried);
 
 // The value after the asterisk of a repeat count of `count` copies.
 Value after_repeat(Reader& r, const Item& item, int32_t count, int32_t& repeat) {
@@ -481,7 +323,7 @@ Value after_repeat(Reader& r, const Item& item, int32_t count, int32_t& repeat) 
   if (*r.p == '/') return {Value::slash, {}};
   int32_t nested = 0;
   if (item.kind == ItemKind::text) return text_value(r, item, false, nested);
-  return number_value(r, item, false, nested);
+  return number_value(r, item, false, nested, false);
 }
 
 Value text_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat) {
@@ -503,7 +345,7 @@ Value text_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat
 
 // A truth value: the rest of its word is passed over, only its letter counts.
 void truth_value(Reader& r, const Item& item, char letter) {
-  const uint16_t stop = r.blank | C_COMMA | C_SLASH | C_RPAREN;
+  const uint16_t stop = number_stops(r);
   const char* p = r.p;
   while (p != r.end && !(cls(*p) & stop)) ++p;
   r.p = p;
@@ -513,7 +355,10 @@ void truth_value(Reader& r, const Item& item, char letter) {
 }
 
 // Reads a value for an integer or real item at r.p and stores it.
-Value number_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat) {
+// `fast_tried`: fast_number has already failed at r.p, so the value takes the
+// full scan at once.
+Value number_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repeat,
+                   bool fast_tried) {
   if (r.p == r.end) fail(r, 59);  // an empty text value read again as a number
   const char* const start = r.p;
   const char c = *start;
@@ -526,7 +371,7 @@ Value number_value(Reader& r, const Item& item, bool allow_repeat, int32_t& repe
     truth_value(r, item, start[1]);
   } else if (k & (C_LPAREN | C_RPAREN | C_STAR)) {
     fail(r, 59);
-  } else if (!fast_number(r, item)) {
+  } else if (fast_tried || !fast_number(r, item)) {
     const Token t = scan_token(r, allow_repeat);
     if (t.repeat) {
       const int32_t count = token_integer(r, t);
@@ -563,7 +408,7 @@ void store_value(const Reader& r, const Item& item, const Value& v, bool again) 
         copy.begin = copy.p = v.chars.data();
         copy.end = copy.p + v.chars.size();
         int32_t nested = 0;
-        store_value(r, item, number_value(copy, item, false, nested), false);
+        store_value(r, item, number_value(copy, item, false, nested, false), false);
       }
       return;
   }
@@ -582,9 +427,12 @@ void store_value(const Reader& r, const Item& item, const Value& v, bool again) 
   return true;
 }
 
-// The next value for an item: blanks skipped, commas sorted into separators
-// and null values.
+// The next value for an item after fast_value has declined it: blanks
+// skipped, commas sorted into separators and null values. A number item's
+// fast parse has then already failed at the scan position; it is tried again
+// by no one there, only after a comma has moved the position.
 Value next_value(Reader& r, const Item& item, int32_t& repeat) {
+  bool fast_tried = item.kind != ItemKind::text;
   for (;;) {
     skip_blanks(r);
     const char c = *r.p;
@@ -593,12 +441,13 @@ Value next_value(Reader& r, const Item& item, int32_t& repeat) {
       const bool null = !r.met_value || previous_nonblank(r) == ',';
       r.met_value = true;
       ++r.p;
+      fast_tried = false;
       if (null) return {Value::null, {}};
       continue;
     }
     r.met_value = true;
     if (item.kind == ItemKind::text) return text_value(r, item, true, repeat);
-    return number_value(r, item, true, repeat);
+    return number_value(r, item, true, repeat, fast_tried);
   }
 }
 

@@ -1,5 +1,6 @@
 // Operating-system calls of the text services. One source file per platform
-// implements this header; no other file includes a platform header.
+// (os_posix.cpp, os_windows.cpp) implements this header, with what the two
+// share in os_common.cpp; no other file includes a platform header.
 // Private to src/textio/.
 #pragma once
 

@@ -1,12 +1,12 @@
 // Operating-system calls on POSIX systems (Linux with glibc).
 #include "textio/os.h"
+#include "textio/os_common.h"
 
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,10 +15,6 @@
 
 #include <memory>
 #include <thread>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
 
 long os_read(int fd, char* buffer, std::size_t n) {
   for (;;) {
@@ -179,24 +175,12 @@ int os_open_replace(const std::string& path, int& fd) {
   return 0;
 }
 
-void os_write_error_stream(const std::string& text) {
-  os_write_all(OS_STANDARD_ERROR, text.data(), text.size());
-}
-
 void os_exit(int status) { ::_exit(status); }
 
-void os_set_floating_point() {
+void os_set_platform_floating_point() {
   std::fesetround(FE_TONEAREST);
-  std::feclearexcept(FE_ALL_EXCEPT);
 #if defined(__GLIBC__)
   fedisableexcept(FE_ALL_EXCEPT);
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-  // Flush-to-zero (bit 15) and denormals-are-zero (bit 6) off, exceptions masked.
-  unsigned csr = _mm_getcsr();
-  csr &= ~((1u << 15) | (1u << 6));
-  csr |= 0x1F80u;
-  _mm_setcsr(csr);
 #endif
 }
 
@@ -259,13 +243,8 @@ std::string os_call_trace() {
     std::size_t open = line.find('(');
     std::size_t plus = line.find('+', open == std::string::npos ? 0 : open);
     if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-      std::string mangled = line.substr(open + 1, plus - open - 1);
-      int status = 0;
-      char* readable = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-      if (status == 0 && readable != nullptr) {
-        line = line.substr(0, open + 1) + readable + line.substr(plus);
-      }
-      std::free(readable);
+      const std::string mangled = line.substr(open + 1, plus - open - 1);
+      line = line.substr(0, open + 1) + os_readable_name(mangled) + line.substr(plus);
     }
     trace += "  #" + std::to_string(i - 2) + " " + line + "\n";
   }

@@ -4,15 +4,13 @@
 // standard handles, which are asked for at every use; 3 and up index a table
 // of the handles of open files.
 #include "textio/os.h"
+#include "textio/os_common.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <cfenv>
 #include <cfloat>
 #include <cstdlib>
-#include <cxxabi.h>
-#include <xmmintrin.h>
 
 #include <array>
 #include <cctype>
@@ -393,24 +391,14 @@ int os_open_replace(const std::string& path, int& fd) {
 // ---------------------------------------------------------------------------
 // Process
 
-void os_write_error_stream(const std::string& text) {
-  os_write_all(OS_STANDARD_ERROR, text.data(), text.size());
-}
-
 void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 
-void os_set_floating_point() {
+void os_set_platform_floating_point() {
   unsigned int control = 0;
   // Every exception masked, round to nearest, subnormals kept (x87 and SSE).
   _controlfp_s(&control, _MCW_EM, _MCW_EM);
   _controlfp_s(&control, _RC_NEAR, _MCW_RC);
   _controlfp_s(&control, _DN_SAVE, _MCW_DN);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  // Flush-to-zero (bit 15) and denormals-are-zero (bit 6) off, exceptions masked.
-  unsigned csr = _mm_getcsr();
-  csr &= ~((1u << 15) | (1u << 6));
-  csr |= 0x1F80u;
-  _mm_setcsr(csr);
 }
 
 namespace {
@@ -492,14 +480,6 @@ std::string nearest_export(const unsigned char* base, DWORD rva, DWORD& offset) 
   return best;
 }
 
-std::string readable(const std::string& mangled) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-  std::string out = status == 0 && text != nullptr ? std::string(text) : mangled;
-  std::free(text);
-  return out;
-}
-
 HMODULE image_of(void* address) {
   HMODULE module = nullptr;
   if (address == nullptr ||
@@ -521,7 +501,7 @@ std::string frame_line(void* address, HMODULE module) {
   DWORD rva = static_cast<DWORD>(pc - reinterpret_cast<uintptr_t>(base) - 1);
   DWORD offset = 0;
   std::string routine = nearest_export(base, rva, offset);
-  if (!routine.empty()) line += "(" + readable(routine) + "+" + hex(offset + 1) + ")";
+  if (!routine.empty()) line += "(" + os_readable_name(routine) + "+" + hex(offset + 1) + ")";
   line += " [" + hex(pc) + "]";
   return line;
 }

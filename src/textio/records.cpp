@@ -1,107 +1,20 @@
-// Fixed-length text fields, channels and records: the byte rules of every
-// line the program reads or writes, the two open modes, rewind and close.
+// Records: the byte rules of every line the program reads or writes on a
+// channel, file names, the two open modes, rewind and close.
+#include "textio/records.h"
+
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <utility>
 
+#include "textio/errors.h"
 #include "textio/os.h"
-#include "textio/textio.h"
-
-// ---------------------------------------------------------------------------
-// Text fields
-
-Field make_field(std::size_t length) { return Field(length, ' '); }
-
-void store_text(char* chars, std::size_t length, std::string_view text) {
-  std::size_t n = std::min(length, text.size());
-  std::memcpy(chars, text.data(), n);
-  std::memset(chars + n, ' ', length - n);
-}
-
-void store_text(Field& field, std::string_view text) {
-  store_text(field.data(), field.size(), text);
-}
-
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-int32_t find_first(std::string_view text, std::string_view pattern) {
-  if (pattern.empty()) return 1;
-  std::size_t at = text.find(pattern);
-  return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
-}
-
-int32_t trimmed_length(std::string_view text) {
-  // Fields are mostly blanks after a short text (a typed definition in its
-  // 2000 characters, a template line in its 200), so the blanks at the end
-  // are passed over eight at a time before the last few one by one.
-  constexpr uint64_t eight_blanks = 0x2020202020202020u;
-  const char* const begin = text.data();
-  const char* end = begin + text.size();
-  while (end - begin >= 8) {
-    uint64_t word;
-    std::memcpy(&word, end - 8, 8);
-    if (word != eight_blanks) break;
-    end -= 8;
-  }
-  while (end != begin && end[-1] == ' ') --end;
-  return static_cast<int32_t>(end - begin);
-}
-
-std::string_view trimmed(std::string_view text) {
-  return text.substr(0, static_cast<std::size_t>(trimmed_length(text)));
-}
-
-std::string_view substring(std::string_view text, int32_t a, int32_t b) {
-  if (b < a) return {};
-  return text.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
-}
-
-// ---------------------------------------------------------------------------
-// Channels
 
 namespace {
-
-Channel make_console(int unit, const char* name, int fd) {
-  Channel c;
-  c.unit = unit;
-  c.name = name;
-  c.fd = fd;
-  c.is_open = true;
-  c.is_console = true;
-  return c;
-}
-
-Channel units[2];  // units 10 and 11
-// The console-event thread closes the open files while the main thread may
-// be opening or closing one; the set of open channels is guarded.
-std::mutex open_set_guard;
 
 constexpr std::size_t FILE_CHUNK = 65536;
 constexpr std::size_t CONSOLE_CHUNK = 4096;
 
 }  // namespace
-
-Channel& console_input() {
-  static Channel channel = [] {
-    Channel c = make_console(UNIT_CONSOLE_INPUT, "CONIN$", OS_STANDARD_INPUT);
-    c.seekable = os_is_regular_file(OS_STANDARD_INPUT);
-    return c;
-  }();
-  return channel;
-}
-
-Channel& console_output() {
-  static Channel channel = make_console(UNIT_CONSOLE_OUTPUT, "CONOUT$", OS_STANDARD_OUTPUT);
-  return channel;
-}
-
-Channel& file_unit(int unit) {
-  Channel& c = units[unit == UNIT_FRAGMENT_FILE ? 1 : 0];
-  c.unit = unit;
-  return c;
-}
 
 // ---------------------------------------------------------------------------
 // Reading records
@@ -330,17 +243,6 @@ bool file_exists(std::string_view name_field) {
 
 namespace {
 
-void connect(int unit, std::string path, int fd, bool may_write) {
-  std::lock_guard<std::mutex> lock(open_set_guard);
-  Channel& c = file_unit(unit);
-  c.name = std::move(path);
-  c.fd = fd;
-  c.is_open = true;
-  c.may_write = may_write;
-  c.is_console = false;
-  c.buffer_start = c.buffer_end = 0;
-}
-
 // A unit that is opened again while still connected is closed first.
 void release_if_open(int unit) {
   Channel& c = file_unit(unit);
@@ -357,7 +259,7 @@ void open_existing(int unit, std::string_view name_field) {
   bool may_write = false;
   int error = os_open_existing(path, fd, may_write);
   if (error != 0) fatal_io_error(error, unit, path);
-  connect(unit, std::move(path), fd, may_write);
+  attach_file(unit, std::move(path), fd, may_write);
 }
 
 void open_replace(int unit, std::string_view name_field) {
@@ -367,7 +269,7 @@ void open_replace(int unit, std::string_view name_field) {
   int fd = -1;
   int error = os_open_replace(path, fd);
   if (error != 0) fatal_io_error(error, unit, path);
-  connect(unit, std::move(path), fd, true);
+  attach_file(unit, std::move(path), fd, true);
 }
 
 void rewind_file(Channel& channel) {
@@ -376,23 +278,5 @@ void rewind_file(Channel& channel) {
 }
 
 void close_file(Channel& channel) {
-  bool closed;
-  {
-    std::lock_guard<std::mutex> lock(open_set_guard);
-    if (!channel.is_open) return;
-    closed = os_close(channel.fd);
-    channel.is_open = false;
-    channel.fd = -1;
-  }
-  if (!closed) fatal_io_error(28, channel);
-}
-
-void close_all_files() {
-  std::lock_guard<std::mutex> lock(open_set_guard);
-  for (Channel& c : units) {
-    if (!c.is_open) continue;
-    os_close(c.fd);
-    c.is_open = false;
-    c.fd = -1;
-  }
+  if (!detach_file(channel)) fatal_io_error(28, channel);
 }

@@ -1,9 +1,12 @@
-// Checked tables: the 32-bit size check made before a table is created, and
-// the range checks of subscripts and substrings with their diagnostics.
+// Checked tables: the 32-bit size check made before a table is created, the
+// real and text tables, and the range check of subscripts with its diagnostic.
+#include "textio/tables.h"
+
 #include <algorithm>
 #include <new>
+#include <string>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
 
 void check_table_size(std::initializer_list<int64_t> factors) {
   uint64_t size = 1;
@@ -25,9 +28,9 @@ void check_table_size(std::initializer_list<int64_t> factors) {
 // lines. Filling never goes beyond what was reserved, so a reference handed
 // out earlier stays valid.
 
-namespace {
+int32_t extent_of(int32_t bound) { return bound < 0 ? 0 : bound; }
 
-int32_t extent_of(int32_t n) { return n < 0 ? 0 : n; }
+namespace {
 
 template <class T>
 void reserve_entries(std::vector<T>& storage, std::size_t n) {
@@ -115,40 +118,16 @@ char* text_at(TextTable& table, int32_t i) {
   return table.chars.data() + start;
 }
 
-namespace {
-
-[[noreturn]] void bounds_violation(int check, const std::string& text) {
-  std::string diagnostic = "bounds: (" + std::to_string(check) + "): " + text + "\n";
-  fatal_run_error(408, {diagnostic});
-}
-
-}  // namespace
-
 void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,
                      int64_t upper) {
   if (value < lower) {
-    bounds_violation(3, "Subscript #" + std::to_string(position) + " of the array " +
-                            std::string(name) + " has value " + std::to_string(value) +
-                            " which is less than the lower bound of " + std::to_string(lower));
+    fatal_bounds_error(3, "Subscript #" + std::to_string(position) + " of the array " +
+                              std::string(name) + " has value " + std::to_string(value) +
+                              " which is less than the lower bound of " + std::to_string(lower));
   }
   if (value > upper) {
-    bounds_violation(2, "Subscript #" + std::to_string(position) + " of the array " +
-                            std::string(name) + " has value " + std::to_string(value) +
-                            " which is greater than the upper bound of " +
-                            std::to_string(upper));
-  }
-}
-
-void check_substring(std::string_view name, int64_t start, int64_t end, int64_t length) {
-  if (start > end) return;
-  if (start < 1) {
-    bounds_violation(5, "Variable " + std::string(name) + " has substring starting point " +
-                            std::to_string(start) + " which is less than one");
-  }
-  if (end > length) {
-    bounds_violation(4, "Variable " + std::string(name) + " has substring ending point " +
-                            std::to_string(end) +
-                            " which is greater than the variable length of " +
-                            std::to_string(length));
+    fatal_bounds_error(2, "Subscript #" + std::to_string(position) + " of the array " +
+                              std::string(name) + " has value " + std::to_string(value) +
+                              " which is greater than the upper bound of " + std::to_string(upper));
   }
 }

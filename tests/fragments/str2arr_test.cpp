@@ -5,6 +5,7 @@
 
 #include "fragments/fragments.h"
 #include "support/fatal_catcher.h"
+#include "textio/fields.h"
 
 namespace {
 

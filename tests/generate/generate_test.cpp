@@ -10,6 +10,9 @@
 
 #include "generate/generate.h"
 #include "support/fatal_catcher.h"
+#include "textio/fields.h"
+#include "textio/tables.h"
+#include "textio/units.h"
 
 namespace {
 

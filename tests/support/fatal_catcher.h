@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
 
 struct FatalStop {
   int number;

@@ -20,7 +20,11 @@
 #include <vector>
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/records.h"
+#include "textio/errors.h"
+#include "textio/editing.h"
 
 // Every allocation of the test program is counted, so a test can check that
 // the common editing path allocates nothing.

@@ -25,7 +25,11 @@
 #endif
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/records.h"
+#include "textio/errors.h"
+#include "textio/tables.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Allocation that a test can make fail, to reach the out-of-memory paths of

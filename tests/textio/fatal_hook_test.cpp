@@ -6,7 +6,10 @@
 #include <string>
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/units.h"
+#include "textio/errors.h"
+#include "textio/tables.h"
+#include "textio/freeform.h"
 
 namespace {
 

@@ -16,7 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/records.h"
+#include "textio/errors.h"
+#include "textio/freeform.h"
 
 using namespace std::literals;
 

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
+#include "textio/realconv.h"
+#include "textio/freeform.h"
 
 namespace {
 

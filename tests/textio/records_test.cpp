@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/units.h"
+#include "textio/records.h"
+#include "textio/errors.h"
 
 using namespace std::string_literals;
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/tables.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "support/fatal_catcher.h"
-#include "textio/textio.h"
+#include "textio/fields.h"
+#include "textio/errors.h"
+#include "textio/tables.h"
 
 namespace {
 

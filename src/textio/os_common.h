@@ -1,0 +1,14 @@
+// What the two operating-system files share, kept once in os_common.cpp;
+// private to the operating-system layer (os_posix.cpp, os_windows.cpp).
+#pragma once
+
+#include <string>
+
+// Implemented by each platform file for os_set_floating_point: rounding to
+// nearest, every exception masked and subnormals kept, through the
+// platform's own floating-point controls.
+void os_set_platform_floating_point();
+
+// The readable form of a mangled routine name, or the name as it stands when
+// it does not demangle.
+std::string os_readable_name(const std::string& mangled);

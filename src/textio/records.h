@@ -1,0 +1,49 @@
+// Records: the byte rules of every line the program reads or writes on a
+// channel, file names, the two open modes, rewind and close.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "textio/fields.h"
+#include "textio/units.h"
+
+// Result of fetching one raw record.
+enum class Fetch { record, end_of_file, failed };
+
+// Fetches the next record of a reading channel into `record` (without its LF;
+// one CR before the LF dropped, or every CR there when `for_free_form`). The
+// end-of-file mark (a record holding only byte 26) reports end_of_file after
+// the read position has moved past it. Nothing is consumed beyond the LF.
+Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form);
+
+// Reads one record into a field. With status == nullptr, end of file is fatal
+// error 24 and a failed read fatal error 39; otherwise *status is set to 0,
+// -1 or 39 and the field is left unchanged unless a record was read.
+void read_record(Channel& channel, Field& field, int* status = nullptr);
+void read_record(Channel& channel, char* chars, std::size_t length, int* status = nullptr);
+
+// Reads one record and discards it (errors 24 and 39 are fatal).
+void skip_record(Channel& channel);
+
+// Writes text followed by CR LF with one operating-system write (continued
+// after partial writes and interruptions); a failure is fatal error 38.
+void write_record(Channel& channel, std::string_view text);
+
+// Writes a console line that begins with one blank, folded every 79 characters.
+void write_free_form_line(std::string_view text = {});
+
+// Name preparation: cut at the first NUL, drop leading and trailing blanks,
+// resolve against the current folder. Returns the name that opens the file
+// and that reports show.
+std::string prepare_file_name(std::string_view name_field);
+bool is_malformed_name(std::string_view prepared);  // holds '*' or '?'
+
+bool file_exists(std::string_view name_field);
+// Open the unit on the named file (a unit still open is closed first); the
+// failures are fatal run errors naming the unit and the prepared name.
+void open_existing(int unit, std::string_view name_field);
+void open_replace(int unit, std::string_view name_field);
+void rewind_file(Channel& channel);  // fatal error 20 when the seek fails
+void close_file(Channel& channel);   // nothing when closed; fatal error 28 when refused

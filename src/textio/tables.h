@@ -1,0 +1,48 @@
+// Checked tables: the 32-bit size check made before a table is created, the
+// real and text tables of the atoms, and the range check of subscripts.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+// Size check of a table about to be created: the product of the factors,
+// taken in order in unsigned 32-bit arithmetic; error 179 as soon as a step
+// exceeds 4294967295. Negative factors count as 0.
+void check_table_size(std::initializer_list<int64_t> factors);
+
+// The extent of a table dimension: its declared bound, or 0 when below 1.
+int32_t extent_of(int32_t bound);
+
+// Storage of both kinds of table is reserved when the table is created and
+// filled (zeros, blanks) only up to the entries reached, so a table sized by
+// the line count of a file costs memory for what is used; a reference handed
+// out stays valid.
+
+// 8-byte reals with two subscripts (XYZ: rows 1..3, columns 1..NTMP), zeroed.
+struct RealTable {
+  std::string_view name;
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::vector<double> values;
+};
+RealTable create_real_table(std::string_view name, int32_t rows, int32_t columns);
+// Element (row, column) after both subscripts passed their checks.
+double& real_at(RealTable& table, int32_t row, int32_t column);
+
+// Text entries of a fixed length with one subscript (ATMNAME), blank.
+struct TextTable {
+  std::string_view name;
+  int32_t count = 0;
+  int32_t length = 0;
+  std::vector<char> chars;
+};
+TextTable create_text_table(std::string_view name, int32_t count, int32_t length);
+// Entry i after its subscript passed the check.
+char* text_at(TextTable& table, int32_t i);
+
+// Subscripts: fatal error 408 with the bounds diagnostic when the value is
+// out of range, check 3 below the lower bound, 2 above the upper.
+void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,
+                     int64_t upper);
