@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Runs the program on every real Gaussian input of the shared data and holds
+"""Runs the program on every real Gaussian input of tests/data/gaussian and holds
 the outcome against ASE, an independent reader of the same files.
 
 For every file of the data folder, expectations.tsv must hold one row:
@@ -552,7 +552,8 @@ def main():
 
     binary = os.path.abspath(args.binary)
     rows = read_expectations(args.expectations)
-    names = sorted(os.listdir(args.data))
+    # The licence texts of the sources stand beside the inputs.
+    names = sorted(n for n in os.listdir(args.data) if not n.startswith("LICENSE"))
     problems = Problems()
     for name in sorted(set(rows) - set(names)):
         problems.add(name, "has a row but is not in %s" % args.data)

@@ -1,4 +1,4 @@
-// Real conversion: the decimal-to-binary corpora of shared/realdata, the same
+// Real conversion: the decimal-to-binary corpora of tests/data/numbers, the same
 // numbers in the other spellings the reader accepts, hand-made edge cases,
 // every rounding midpoint of selected doubles in each binary exponent, and
 // round trips of random doubles.
@@ -117,7 +117,7 @@ int check_number(const std::string& s, uint64_t expected, const std::string& whe
 
 TEST_F(RealConversion, Corpora) {
   const std::filesystem::path folder =
-      std::filesystem::path(QUINDRELAX_SOURCE_DIR) / ".." / "shared" / "realdata" / "numbers";
+      std::filesystem::path(QUINDRELAX_SOURCE_DIR) / "tests" / "data" / "numbers";
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
   std::size_t files = 0, lines = 0, overflows = 0;
   std::vector<std::string> outside_syntax;
