@@ -193,6 +193,7 @@ void memory_exhausted() { out_of_memory(); }
 
 void start_up(int /*argc*/, char** /*argv*/) {
   // The command line is ignored: the program has no options.
+  os_open_standard_streams();
   os_set_floating_point();
   std::set_new_handler(memory_exhausted);
   os_prepare_call_trace();

@@ -34,13 +34,20 @@ bool os_is_regular_file(int fd);
 std::string os_absolute_path(std::string_view name);
 // True when the path names an existing entry that is not a folder.
 bool os_is_existing_file(const std::string& path);
-// Opens an existing file for reading and writing, or for reading only when
-// writing is refused. Returns 0 and sets fd and may_write, or the run-error
-// number of the failure (9, 29, 30, 42, 43).
+// Opens an existing file, which the program only reads, for reading only
+// (may_write is then false). Returns 0 and sets fd and may_write, or the
+// run-error number of the failure (9, 29, 30, 42, 43).
 int os_open_existing(const std::string& path, int& fd, bool& may_write);
 // Opens or creates a file and empties it, ready for writing at its start.
 // Returns 0 and sets fd, or the run-error number (9, 29, 30, 38, 42, 43).
 int os_open_replace(const std::string& path, int& fd);
+
+// Makes sure that standard input, output and error are open before any file
+// is, so that no file is given one of their descriptors (or handles) and
+// then read as the console or written with its output or a report. One that
+// is closed gets the null device, opened so that using it fails as using the
+// closed one did. Ends the process (status 30) when that cannot be done.
+void os_open_standard_streams();
 
 // Writes a report to standard error with one write.
 void os_write_error_stream(const std::string& text);

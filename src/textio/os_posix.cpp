@@ -128,14 +128,10 @@ bool is_folder(int fd) {
 
 int os_open_existing(const std::string& path, int& fd, bool& may_write) {
   if (path.empty()) return 29;
-  may_write = true;
-  int handle = open_retrying(path.c_str(), O_RDWR, 0);
-  if (handle < 0 && write_refused(errno)) {
-    int first = errno;
-    may_write = false;
-    handle = open_retrying(path.c_str(), O_RDONLY, 0);
-    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
-  }
+  // Read only: the program never writes these files, and a FIFO held open
+  // for writing by the reader itself would never reach its end.
+  may_write = false;
+  int handle = open_retrying(path.c_str(), O_RDONLY, 0);
   if (handle < 0) return open_error_number(errno);
   if (is_folder(handle)) {
     ::close(handle);
@@ -173,6 +169,19 @@ int os_open_replace(const std::string& path, int& fd) {
   }
   fd = handle;
   return 0;
+}
+
+void os_open_standard_streams() {
+  // Standard input gets /dev/null for writing only, output and error for
+  // reading only: console reads and writes then fail (errors 39 and 38) and
+  // a report is lost, as with the closed descriptor, but no file is touched.
+  static constexpr int modes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor, which is fd: the lower ones are open by now.
+    int null_device = open_retrying("/dev/null", modes[fd] | O_NOCTTY, 0);
+    if (null_device != fd) ::_exit(30);
+  }
 }
 
 void os_exit(int status) { ::_exit(status); }

@@ -352,13 +352,12 @@ int connect_device(const std::string& path, bool for_writing, int& fd) {
 
 int os_open_existing(const std::string& path, int& fd, bool& may_write) {
   if (path.empty()) return 29;
-  if (device_of_path(path) != Device::none) {
-    may_write = false;
-    return connect_device(path, false, fd);
-  }
-  int error = 0;
-  HANDLE h = open_file(path, OPEN_EXISTING, may_write, error);
-  if (h == nullptr) return error;
+  may_write = false;
+  if (device_of_path(path) != Device::none) return connect_device(path, false, fd);
+  // Read only, the way the program uses the file; other programs may go on
+  // reading, writing and deleting it, as before.
+  HANDLE h = create(path, GENERIC_READ, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) return open_error_number(::GetLastError(), path);
   fd = take_slot(h);
   return fd < 0 ? 30 : 0;
 }
@@ -390,6 +389,30 @@ int os_open_replace(const std::string& path, int& fd) {
 
 // ---------------------------------------------------------------------------
 // Process
+
+void os_open_standard_streams() {
+  // Descriptors 0 to 2 stand for the standard handles, and files have
+  // descriptors of their own, but a standard handle that is not a valid
+  // handle could still come back as the handle of a file opened later.
+  // Such a handle is replaced by NUL, opened so that using it fails as
+  // before: standard input for writing only, output and error for reading.
+  static constexpr DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD kind : kinds) {
+    HANDLE h = ::GetStdHandle(kind);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+      ::SetLastError(NO_ERROR);
+      if (::GetFileType(h) != FILE_TYPE_UNKNOWN || ::GetLastError() != ERROR_INVALID_HANDLE) {
+        continue;
+      }
+    }
+    const DWORD access = kind == STD_INPUT_HANDLE ? GENERIC_WRITE : GENERIC_READ;
+    HANDLE null_device = ::CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE || !::SetStdHandle(kind, null_device)) {
+      ::ExitProcess(30);
+    }
+  }
+}
 
 void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 

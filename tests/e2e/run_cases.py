@@ -21,9 +21,21 @@ case.json keys:
   "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
                  redirected from a file and once through a pipe
   "stdout": "devfull" | "closed"     standard output to /dev/full, or closed
+  "closed": [0, 2]                   descriptors closed when the program starts
+                 (a closed standard error leaves nothing to compare: "report"
+                 is then empty)
+  "links": {"name": "target"}        symbolic links made before the run (the
+                 target may be missing); the folder records a link as its target
+  "hard_links": {"name": "existing"} hard links made before the run
+  "fifos": ["name"]                  the file of in/ becomes a FIFO, fed once
+                 with the file's bytes by a writer that waits a bounded time for
+                 the program to open it; the folder records a FIFO as such
+  "prefix_of": {"name": "other"}     the file must hold a leading part, in
+                 whole lines, of the other file as it was before the run
   "user": "nobody"                   run as an unprivileged user
   "modes": {"name": "0444", ".": "0555"}  permissions set before the run
   "signal": {"name": "INT", "after": "text"}  send a signal once stdout shows text
+                 ("when_exists": "name" instead of "after": once the file exists)
   "raw_files": true                  expect/files/ compared as raw bytes
   "remove_after": {"after": "text", "path": "template.gjf"}  remove a file mid-run
   "generate": {"name": [["text", count], ...]}  files of the working folder made
@@ -36,14 +48,17 @@ case.json keys:
 """
 import argparse
 import atexit
+import errno
 import json
 import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -64,9 +79,53 @@ def snapshot(folder):
         for name in names:
             full = os.path.join(root, name)
             rel = os.path.relpath(full, folder)
-            with open(full, "rb") as f:
-                files[rel] = f.read()
+            if os.path.islink(full):
+                files[rel] = b"(symbolic link to " + os.readlink(full).encode() + b")"
+            elif stat.S_ISFIFO(os.lstat(full).st_mode):
+                files[rel] = b"(FIFO)"
+            else:
+                with open(full, "rb") as f:
+                    files[rel] = f.read()
     return files
+
+
+def make_special_files(settings, work):
+    """Links and FIFOs of case.json, made in the working folder."""
+    for name, target in settings.get("links", {}).items():
+        os.symlink(target, os.path.join(work, name))
+    for name, existing in settings.get("hard_links", {}).items():
+        os.link(os.path.join(work, existing), os.path.join(work, name))
+    feeders = []
+    for name in settings.get("fifos", []):
+        path = os.path.join(work, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        os.remove(path)
+        os.mkfifo(path)
+        feeder = threading.Thread(target=feed_fifo, args=(path, data), daemon=True)
+        feeder.start()
+        feeders.append(feeder)
+    return feeders
+
+
+def feed_fifo(path, data, wait=30):
+    """Writes data into the FIFO once the program opens it for reading, then
+    closes it; gives up after `wait` seconds without a reader."""
+    deadline = time.time() + wait
+    while True:
+        try:
+            fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.time() > deadline:
+                return
+            time.sleep(0.01)
+    os.set_blocking(fd, True)
+    try:
+        os.write(fd, data)
+    except OSError:
+        pass
+    os.close(fd)
 
 
 _reachable = {}
@@ -125,13 +184,16 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     else:
         stdin_arg = subprocess.PIPE
 
-    def close_stdout():
-        os.close(1)
+    closed = list(settings.get("closed", [])) + ([1] if stdout_target == "closed" else [])
+
+    def close_descriptors():
+        for fd in closed:
+            os.close(fd)
 
     kwargs = {}
-    if stdout_target == "closed":
-        # The child starts with descriptor 1 closed.
-        kwargs["preexec_fn"] = close_stdout
+    if closed:
+        # The child starts with these descriptors closed.
+        kwargs["preexec_fn"] = close_descriptors
     proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
                             stderr=subprocess.PIPE, env=env, **kwargs)
     stdout = b""
@@ -141,7 +203,12 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
         stdout += rest_out or b""
     else:
         feed = answers if stdin_arg is subprocess.PIPE else None
-        stdout, stderr = proc.communicate(input=feed, timeout=60)
+        try:
+            stdout, stderr = proc.communicate(input=feed, timeout=60)
+        except subprocess.TimeoutExpired:
+            proc.kill()  # a run that hangs fails its case instead of the whole harness
+            stdout, stderr = proc.communicate()
+            stderr = b"(killed: still running after 60 s) " + (stderr or b"")
     status = proc.returncode
     for f in (out_file, stdin_file):
         if f:
@@ -152,14 +219,16 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
 def interact(proc, answers, settings):
     """Feeds the answers, waits for a text on stdout, then acts."""
     action = settings.get("signal") or settings.get("remove_after")
-    wanted = action["after"].encode()
+    wanted = action.get("after", "").encode()
     if answers:
         proc.stdin.write(answers)
         proc.stdin.flush()
     seen = b""
     os.set_blocking(proc.stdout.fileno(), False)
     deadline = time.time() + 30
-    while wanted not in seen:
+    when_exists = action.get("when_exists")
+    while not (os.path.exists(os.path.join(settings["_work"], when_exists)) if when_exists
+               else wanted in seen):
         if time.time() > deadline:
             proc.kill()
             raise RuntimeError("prompt never appeared: %r" % wanted)
@@ -230,6 +299,11 @@ def check(case, settings, status, stdout, stderr, before, after, label):
         expected_files[name] = data if raw else crlf(data)
     for name in settings.get("removed", []):
         expected_files.pop(name, None)
+    for name, other in settings.get("prefix_of", {}).items():
+        data, whole = after.get(name), before.get(other, b"")
+        if data is None or not whole.startswith(data) or not (data == b"" or data.endswith(b"\n")):
+            problems.append("file %s is not a leading part of %s in whole lines" % (name, other))
+        expected_files[name] = data
     if after != expected_files:
         for name in sorted(set(after) | set(expected_files)):
             if after.get(name) != expected_files.get(name):
@@ -296,11 +370,14 @@ def run_case(binary, emulator, platform, case):
             if os.path.isdir(src):
                 shutil.copytree(src, work, dirs_exist_ok=True)
             generate_files(settings, work)
+            feeders = make_special_files(settings, work)
             before = snapshot(work)
             settings["_work"] = work
             settings["_shown_work"] = program_path(work, platform)
             settings["_platform"] = platform
             status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
+            for feeder in feeders:
+                feeder.join(timeout=30)
             os.chmod(work, 0o755)
             after = snapshot(work)
             problems += check(case, settings, status, stdout, stderr, before, after, mode)
