@@ -11,59 +11,39 @@
 
 FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG) {
   FragmentTable table;
-  table.rows = extent_of(NTMP);
-  table.fragments = extent_of(NFRAG);
-  check_table_size({table.rows, table.fragments, 4});  // FRAGATM
-  check_table_size({table.fragments, 4});              // FRAGNATM
+  table.FRAGATM = create_column_table("FRAGATM", NTMP, NFRAG);
+  table.FRAGNATM = create_integer_table("FRAGNATM", NFRAG);
   return table;
 }
 
-int32_t FRAGNATM(const FragmentTable& table, int32_t k) {
-  check_subscript("FRAGNATM", 1, k, 1, table.fragments);
-  const auto index = static_cast<std::size_t>(k - 1);
-  return index < table.counts.size() ? table.counts[index] : table.counts_fill;
-}
+int32_t FRAGNATM(const FragmentTable& table, int32_t k) { return integer_at(table.FRAGNATM, k); }
 
 int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k) {
-  check_subscript("FRAGNATM", 1, k, 1, table.fragments);
-  const auto index = static_cast<std::size_t>(k - 1);
-  if (index >= table.counts.size()) table.counts.resize(index + 1, table.counts_fill);
-  return table.counts[index];
+  return integer_entry(table.FRAGNATM, k);
 }
 
 int32_t FRAGATM(const FragmentTable& table, int32_t i, int32_t k) {
-  if (k < 1 || k > table.fragments || i < 1 || i > table.rows) [[unlikely]] {
-    check_subscript("FRAGATM", 2, k, 1, table.fragments);
-    check_subscript("FRAGATM", 1, i, 1, table.rows);
+  const ColumnTable& atoms = table.FRAGATM;
+  if (k < 1 || k > atoms.columns || i < 1 || i > atoms.rows) [[unlikely]] {
+    check_entry(atoms, i, k);
   }
   if (table.contiguous && i <= table.contiguous_count) {
     return (k - 1) * table.contiguous_count + i;
   }
-  const auto column = static_cast<std::size_t>(k - 1);
-  if (column >= table.columns.size()) return 0;
-  const std::vector<int32_t>& entries = table.columns[column];
-  const auto row = static_cast<std::size_t>(i - 1);
-  return row < entries.size() ? entries[row] : 0;
+  return column_table_at(atoms, i, k);
 }
 
 ArrayColumn FRAGATM_column(FragmentTable& table, int32_t k) {
-  check_subscript("FRAGATM", 2, k, 1, table.fragments);
-  const auto column = static_cast<std::size_t>(k - 1);
-  if (column >= table.columns.size()) table.columns.resize(column + 1);
-  return ArrayColumn{&table.columns[column], table.rows};
+  return ArrayColumn{&stored_column(table.FRAGATM, k), table.FRAGATM.rows};
 }
 
 void fill_contiguous(FragmentTable& table, int32_t count) {
   // Every FRAGNATM entry becomes the count.
-  table.counts.clear();
-  table.counts_fill = count;
-  if (count <= 0 || table.fragments == 0) return;  // nothing is stored
+  fill_integers(table.FRAGNATM, count);
+  if (count <= 0 || table.FRAGATM.columns == 0) return;  // nothing is stored
   // Fragment 1 is filled first: a count above the capacity fails there, at
   // the first row beyond it.
-  if (count > table.rows) {
-    check_subscript("FRAGATM", 2, 1, 1, table.fragments);
-    check_subscript("FRAGATM", 1, int64_t{table.rows} + 1, 1, table.rows);
-  }
+  if (count > table.FRAGATM.rows) check_entry(table.FRAGATM, int64_t{table.FRAGATM.rows} + 1, 1);
   // Rows 1..count of every column follow the rule; rows after them keep
   // what earlier definitions stored there.
   table.contiguous = true;

@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "textio/fields.h"
+#include "textio/tables.h"
 
 // The fragment table. FRAGNATM(k) is the atom count of fragment k and
 // FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.
-// Storage grows with what was written: a column holds only the entries
-// stored into it, the entries after them read as 0, and the contiguous
-// shortcut is kept as its rule instead of NFRAG columns of numbers.
+// Both are checked tables whose storage grows with what was written: a
+// column of FRAGATM holds only the entries stored into it and the entries
+// after them read as 0; the contiguous shortcut is kept as its rule instead
+// of NFRAG columns of numbers.
 struct FragmentTable {
-  int32_t rows = 0;       // NTMP, or 0 when below 1
-  int32_t fragments = 0;  // NFRAG, or 0 when below 1
-  std::vector<int32_t> counts;                 // FRAGNATM(1..counts.size())
-  int32_t counts_fill = 0;                     // FRAGNATM beyond counts
-  std::vector<std::vector<int32_t>> columns;   // FRAGATM(1..size, k) of columns[k-1]
-  bool contiguous = false;                     // the shortcut was taken
-  int32_t contiguous_count = 0;                // its atoms per fragment
+  ColumnTable FRAGATM;         // rows NTMP, columns NFRAG
+  IntegerTable FRAGNATM;       // entries NFRAG
+  bool contiguous = false;     // the shortcut was taken
+  int32_t contiguous_count = 0;  // its atoms per fragment
 };
 
 // Creates the table with the size checks of FRAGATM, then FRAGNATM.

@@ -118,6 +118,64 @@ char* text_at(TextTable& table, int32_t i) {
   return table.chars.data() + start;
 }
 
+IntegerTable create_integer_table(std::string_view name, int32_t count) {
+  IntegerTable table;
+  table.name = name;
+  table.count = extent_of(count);
+  check_table_size({table.count, 4});
+  return table;
+}
+
+int32_t integer_at(const IntegerTable& table, int32_t i) {
+  check_subscript(table.name, 1, i, 1, table.count);
+  const auto index = static_cast<std::size_t>(i - 1);
+  return index < table.values.size() ? table.values[index] : table.fill;
+}
+
+int32_t& integer_entry(IntegerTable& table, int32_t i) {
+  check_subscript(table.name, 1, i, 1, table.count);
+  const auto index = static_cast<std::size_t>(i - 1);
+  if (index >= table.values.size()) table.values.resize(index + 1, table.fill);
+  return table.values[index];
+}
+
+void fill_integers(IntegerTable& table, int32_t value) {
+  table.values.clear();
+  table.fill = value;
+}
+
+ColumnTable create_column_table(std::string_view name, int32_t rows, int32_t columns) {
+  ColumnTable table;
+  table.name = name;
+  table.rows = extent_of(rows);
+  table.columns = extent_of(columns);
+  check_table_size({table.rows, table.columns, 4});
+  return table;
+}
+
+void check_entry(const ColumnTable& table, int64_t row, int64_t column) {
+  check_subscript(table.name, 2, column, 1, table.columns);
+  check_subscript(table.name, 1, row, 1, table.rows);
+}
+
+int32_t column_table_at(const ColumnTable& table, int32_t row, int32_t column) {
+  if (column < 1 || column > table.columns || row < 1 || row > table.rows) [[unlikely]] {
+    check_entry(table, row, column);
+  }
+  const auto c = static_cast<std::size_t>(column - 1);
+  if (c >= table.stored.size()) return 0;
+  const std::vector<int32_t>& entries = table.stored[c];
+  const auto r = static_cast<std::size_t>(row - 1);
+  return r < entries.size() ? entries[r] : 0;
+}
+
+std::vector<int32_t>& stored_column(ColumnTable& table, int32_t column) {
+  check_subscript(table.name, 2, column, 1, table.columns);
+  const auto c = static_cast<std::size_t>(column - 1);
+  if (c >= table.stored.size()) table.stored.resize(c + 1);
+  return table.stored[c];
+}
+
 void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,
                      int64_t upper) {
   if (value < lower) {

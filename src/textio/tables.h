@@ -42,6 +42,41 @@ TextTable create_text_table(std::string_view name, int32_t count, int32_t length
 // Entry i after its subscript passed the check.
 char* text_at(TextTable& table, int32_t i);
 
+// 4-byte integers with one subscript (FRAGNATM) whose storage grows with
+// what is written: entries 1..values.size() are stored, every later entry
+// reads as `fill` (0 when created).
+struct IntegerTable {
+  std::string_view name;
+  int32_t count = 0;
+  std::vector<int32_t> values;
+  int32_t fill = 0;
+};
+IntegerTable create_integer_table(std::string_view name, int32_t count);
+// Entry i after its subscript passed the check.
+int32_t integer_at(const IntegerTable& table, int32_t i);
+// Entry i for writing, after its subscript passed the check; the entries up
+// to it are stored from then on.
+int32_t& integer_entry(IntegerTable& table, int32_t i);
+// Every entry becomes `value`, with nothing stored.
+void fill_integers(IntegerTable& table, int32_t value);
+
+// 4-byte integers with two subscripts (FRAGATM: rows 1..NTMP, columns
+// 1..NFRAG) whose columns grow with what is written: a column holds the
+// entries stored into it from row 1 on, and the rows after them read as 0.
+struct ColumnTable {
+  std::string_view name;
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::vector<std::vector<int32_t>> stored;  // columns 1..stored.size()
+};
+ColumnTable create_column_table(std::string_view name, int32_t rows, int32_t columns);
+// Both subscripts of (row, column) checked, column (subscript 2) first.
+void check_entry(const ColumnTable& table, int64_t row, int64_t column);
+// Element (row, column) after both subscripts passed their checks.
+int32_t column_table_at(const ColumnTable& table, int32_t row, int32_t column);
+// The stored entries of a column, after its subscript passed the check.
+std::vector<int32_t>& stored_column(ColumnTable& table, int32_t column);
+
 // Subscripts: fatal error 408 with the bounds diagnostic when the value is
 // out of range, check 3 below the lower bound, 2 above the upper.
 void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,

@@ -163,7 +163,7 @@ TEST(FragmentTable, SizeCheckWithoutStorage) {
   EXPECT_EQ(stop.number, 179);
   // A table that fits is created without touching storage for its entries.
   FragmentTable big = create_fragment_table(1000000, 1000);
-  EXPECT_TRUE(big.columns.empty());
+  EXPECT_TRUE(big.FRAGATM.stored.empty());
   EXPECT_EQ(FRAGATM(big, 1000000, 1000), 0);
   stop = fatal_stop_of([&] { FRAGATM(big, 1000001, 1001); });
   EXPECT_NE(stop.report.find("Subscript #2 of the array FRAGATM has value 1001"), std::string::npos);
