@@ -17,8 +17,11 @@ inline constexpr int OS_STANDARD_ERROR = 2;
 // count (0 at the end of the data) or -1 when the read failed.
 long os_read(int fd, char* buffer, std::size_t n);
 // Writes all n bytes, continuing partial and interrupted writes; false when
-// a write failed.
-bool os_write_all(int fd, const char* data, std::size_t n);
+// a write failed, with the count of bytes that did go out in *written.
+bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written = nullptr);
+// After a failed write that left `written` bytes of a record in a file, sets
+// the file's length back to where the record began; false when it cannot.
+bool os_cut_back(int fd, std::size_t written);
 // Moves the file offset to `offset` from the start; false on failure.
 bool os_seek(int fd, int64_t offset);
 // The current file offset, or -1.

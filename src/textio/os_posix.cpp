@@ -24,18 +24,28 @@ long os_read(int fd, char* buffer, std::size_t n) {
   }
 }
 
-bool os_write_all(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t put = ::write(fd, data, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
+bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd, data + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (written != nullptr) *written = done;
       return false;
     }
-    if (put == 0) return false;
-    data += put;
-    n -= static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+bool os_cut_back(int fd, std::size_t written) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || static_cast<std::uint64_t>(at) < written) return false;
+  // The file is closed next, so its offset may stay where it is.
+  for (;;) {
+    if (::ftruncate(fd, at - static_cast<off_t>(written)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 bool os_seek(int fd, int64_t offset) {

@@ -85,16 +85,27 @@ long os_read(int fd, char* buffer, std::size_t n) {
   }
 }
 
-bool os_write_all(int fd, const char* data, std::size_t n) {
+bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written) {
   HANDLE h = handle_of(fd);
-  while (n > 0) {
-    DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t left = n - done;
+    DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD put = 0;
-    if (!::WriteFile(h, data, want, &put, nullptr) || put == 0) return false;
-    data += put;
-    n -= put;
+    if (!::WriteFile(h, data + done, want, &put, nullptr) || put == 0) {
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    done += put;
   }
   return true;
+}
+
+bool os_cut_back(int fd, std::size_t written) {
+  HANDLE h = handle_of(fd);
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(written);
+  return ::SetFilePointerEx(h, back, nullptr, FILE_CURRENT) != 0 && ::SetEndOfFile(h) != 0;
 }
 
 bool os_seek(int fd, int64_t offset) {

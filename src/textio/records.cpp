@@ -200,7 +200,13 @@ void write_record(Channel& channel, std::string_view text) {
     large += "\r\n";
     data = large.data();
   }
-  if (!os_write_all(channel.fd, data, size)) fatal_io_error(38, channel);
+  std::size_t written = 0;
+  if (!os_write_all(channel.fd, data, size, &written)) [[unlikely]] {
+    // A record cut off part-way (a disk that fills) is taken out again, so
+    // that the file ends on a whole line; console output cannot be taken back.
+    if (written > 0 && !channel.is_console) os_cut_back(channel.fd, written);
+    fatal_io_error(38, channel);
+  }
 }
 
 void write_free_form_line(std::string_view text) {

@@ -19,6 +19,14 @@ answers on standard input both as a regular file and through a pipe:
                     the fragment files completed before it byte-identical to
                     the clean run's, and the file being written exactly the
                     lines written to it before the failure.
+  partial_eio,      the N-th call, a write, moves only half of its bytes, and
+  partial_enospc    every later write on the same descriptor fails: a disk
+                    that fills or fails in the middle of a record. The run
+                    must end as for eio and enospc on that write, with the
+                    record cut back out of the file being written, so every
+                    file ends on a whole line; standard output, which cannot
+                    be cut back, holds the half that went out. These modes
+                    run only for the N that are writes.
 """
 import argparse
 import os
@@ -163,7 +171,7 @@ def check_clean(run, clean, label):
     return problems
 
 
-def check_failure(run, clean, n, label, inputs):
+def check_failure(run, clean, n, label, inputs, partial=False):
     calls = clean["calls"]
     work = run["work"]
     want = expected_failure(calls, n, work)
@@ -182,6 +190,8 @@ def check_failure(run, clean, n, label, inputs):
     if run["status"] != number % 256:
         problems.append("%s: status %d, expected %d" % (label, run["status"], number))
     want_stdout = clean["stdout"][:written_before(calls, n, 1)]
+    if partial and calls[n - 1]["target"] == "1":
+        want_stdout = clean["stdout"][:len(want_stdout) + calls[n - 1]["argument"] // 2]
     if run["stdout"] != want_stdout:
         problems.append("%s: stdout %r, expected %r" % (label, run["stdout"][-80:],
                                                         want_stdout[-80:]))
@@ -225,9 +235,12 @@ def main():
         kinds = sorted({c["call"] for c in clean["calls"]})
         print("stdin as a %s: the clean job makes %d calls (%s)" % (
             stdin_kind, total, ", ".join(kinds)))
-        for mode in ("interrupt", "short", "eio", "enospc"):
+        for mode in ("interrupt", "short", "eio", "enospc", "partial_eio", "partial_enospc"):
             before = len(problems)
-            for n in range(1, total + 1):
+            partial = mode.startswith("partial")
+            points = [c["n"] for c in clean["calls"]
+                      if not partial or (c["call"] == "write" and c["argument"] > 1)]
+            for n in points:
                 run = job.run(mode, n)
                 runs += 1
                 label = "stdin %s, %s at call %d (%s)" % (
@@ -235,9 +248,10 @@ def main():
                 if mode in ("interrupt", "short"):
                     problems += check_clean(run, clean, label)
                 else:
-                    problems += check_failure(run, clean, n, label, inputs)
-            print("  %-9s N = 1..%d: %s" % (
-                mode, total, "as expected" if len(problems) == before
+                    problems += check_failure(run, clean, n, label, inputs, partial)
+            print("  %-14s %4d runs (N = 1..%d%s): %s" % (
+                mode, len(points), total, ", the writes" if partial else "",
+                "as expected" if len(problems) == before
                 else "%d problems" % (len(problems) - before)))
     for p in problems:
         print("  " + p)

@@ -15,6 +15,11 @@
 //                          enospc     same function on the same descriptor
 //                                     (open: the same path) fail with that
 //                                     errno (close: the descriptor is closed)
+//                          partial_eio     a write of more than one byte
+//                          partial_enospc  moves only half of them, and every
+//                                     later write on the same descriptor
+//                                     fails with EIO or ENOSPC: what a disk
+//                                     that fills or fails during a write does
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -29,7 +34,7 @@
 
 namespace {
 
-enum Mode { none, interrupt, shorten, persistent };
+enum Mode { none, interrupt, shorten, persistent, partial };
 
 struct State {
   bool ready = false;
@@ -73,6 +78,12 @@ void set_up() {
   } else if (std::strcmp(mode, "enospc") == 0) {
     state.mode = persistent;
     state.fault_errno = ENOSPC;
+  } else if (std::strcmp(mode, "partial_eio") == 0) {
+    state.mode = partial;
+    state.fault_errno = EIO;
+  } else if (std::strcmp(mode, "partial_enospc") == 0) {
+    state.mode = partial;
+    state.fault_errno = ENOSPC;
   }
 }
 
@@ -101,6 +112,12 @@ Action decide(const char* call, int fd, const char* path) {
       case interrupt:
         return fail_interrupted;
       case shorten:
+        return halve;
+      case partial:
+        if (std::strcmp(call, "write") != 0) return pass;
+        // Half of this write goes out; the ones after it fail.
+        state.failed_call = call;
+        state.failed_fd = fd;
         return halve;
       case persistent:
         state.failed_call = call;
