@@ -15,6 +15,9 @@ Presets:
   big      1000000 atoms, 1000 fragments by the shortcut "a 1000"
   wide     100000 atoms, 50 fragments of 2000 atoms, each by one list of ranges
            and single numbers close to the 2000-character definition line
+  ranges   1000000 atoms, 1000 fragments each defined as "1-1000000"; its
+           template has no "[GEOMETRY]" line, so the run costs the memory of
+           the fragment table without writing 54 GB of atom lines
 """
 import os
 import random
@@ -25,6 +28,7 @@ PRESETS = {
     "many": dict(atoms=100000, fragments=9999, size=10, form="lists"),
     "big": dict(atoms=1000000, fragments=1000, size=1000, form="shortcut"),
     "wide": dict(atoms=100000, fragments=50, size=2000, form="wide"),
+    "ranges": dict(atoms=1000000, fragments=1000, size=1000000, form="whole"),
 }
 
 DEFINITION_LINE = 2000  # characters the program keeps of one definition
@@ -120,6 +124,8 @@ def write_answers(path, preset, rng):
                 first = k * size + 1
                 if preset["form"] == "lists":
                     f.write(ten_atom_list(first, rng) + "\n")
+                elif preset["form"] == "whole":
+                    f.write(f"1-{size}\n")
                 else:
                     f.write(wide_list(first, size, rng) + "\n")
         f.write("\n")  # the final pause
@@ -135,7 +141,7 @@ def main():
     spread = 500.0 if preset["atoms"] > 100000 else 60.0
     write_system(os.path.join(folder, "system.gjf"), preset["atoms"], rng, spread)
     with open(os.path.join(folder, "template.gjf"), "w", newline="\n") as f:
-        f.write(TEMPLATE)
+        f.write(TEMPLATE.replace("[GEOMETRY]\n", "") if preset["form"] == "whole" else TEMPLATE)
     write_answers(os.path.join(folder, "answers.txt"), preset, rng)
 
 

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""Runs the program once in a workload folder and prints what the run cost.
+"""Runs one command once in a workload folder and prints what the run cost.
 
-    measure_run.py BINARY FOLDER MODE STDOUT_FILE
+    measure_run.py FOLDER MODE STDOUT_FILE COMMAND [ARGUMENT...]
 
 MODE is "file" (answers.txt redirected, as with < answers.txt) or "pipe"
-(cat answers.txt | BINARY). Prints one line:
+(cat answers.txt | COMMAND). Prints one line:
 
     wall_s user_s sys_s peak_rss_kib exit_status
 
-user, sys and the peak resident set come from the program's own rusage
+user, sys and the peak resident set come from the command's own rusage
 (wait4), so the feeding cat is not counted; wall is from start to exit.
 """
 import os
@@ -18,7 +18,8 @@ import time
 
 
 def main():
-    binary, folder, mode, stdout_path = sys.argv[1:5]
+    folder, mode, stdout_path = sys.argv[1:4]
+    command = sys.argv[4:]
     answers = os.path.join(folder, "answers.txt")
     with open(stdout_path, "wb") as out:
         feeder = None
@@ -30,7 +31,7 @@ def main():
         else:
             sys.exit(f"unknown mode {mode}")
         start = time.perf_counter()
-        child = subprocess.Popen([binary], cwd=folder, stdin=stdin, stdout=out)
+        child = subprocess.Popen(command, cwd=folder, stdin=stdin, stdout=out)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
