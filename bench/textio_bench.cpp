@@ -1,6 +1,7 @@
 // Benchmarks of the text services against the bare standard conversions they
 // are built on: reading an atom line against three std::from_chars calls,
-// and editing a coordinate field against one std::to_chars call.
+// and editing a coordinate field against one std::to_chars call and against
+// the exact integer path that the fields use.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/editing.h"
+#include "textio/fixed_digits.h"
 
 namespace {
 
@@ -103,6 +105,21 @@ void bare_to_chars_three(benchmark::State& state) {
   }
 }
 BENCHMARK(bare_to_chars_three);
+
+// (5) The same conversions through the exact integer path of the fixed-point
+// fields, which writes the same text as (4).
+void bare_fixed_chars_three(benchmark::State& state) {
+  char text[64];
+  for (auto _ : state) {
+    for (double value : coordinates) {
+      benchmark::DoNotOptimize(value);
+      std::to_chars_result r = fixed_chars(text, text + sizeof text, value, 8);
+      benchmark::DoNotOptimize(r.ptr);
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(bare_fixed_chars_three);
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 // The editors produce exactly the characters of their field. Digits come
 // from std::to_chars, which converts the exact binary value of a double
 // (correctly rounded, ties to even), so no decimal approximation ever stands
-// between the value and its text.
+// between the value and its text; fixed-point fields go through
+// fixed_chars, which gives the same text and works the common values out
+// in exact integer arithmetic.
 #include "textio/editing.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "textio/errors.h"
+#include "textio/fixed_digits.h"
 #include "textio/records.h"
 
 namespace {
@@ -99,8 +102,7 @@ inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
     // field without decimals included, so the room always suffices.
     const double shown = magnitude == 0 ? 0.0 : value;
     const std::to_chars_result r =
-        std::to_chars(text, text + room, shown, std::chars_format::fixed,
-                      static_cast<int>(decimals));
+        fixed_chars(text, text + room, shown, static_cast<int>(decimals));
     char* end = r.ptr;
     if (decimals == 0) *end++ = '.';
     const std::size_t length = static_cast<std::size_t>(end - text);
