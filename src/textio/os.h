@@ -24,9 +24,15 @@ bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written 
 bool os_cut_back(int fd, std::size_t written);
 // Moves the file offset to `offset` from the start; false on failure.
 bool os_seek(int fd, int64_t offset);
-// The current file offset, or -1.
-int64_t os_tell(int fd);
+// Moves the file offset by `delta` from where it is; false on failure.
+bool os_seek_relative(int fd, int64_t delta);
 bool os_close(int fd);
+// Look-ahead without taking: copies up to n of the bytes that fd holds into
+// buffer and leaves them to be read, waiting for data as a read would.
+// Returns the byte count (0 at the end of the data), or -1 when fd cannot be
+// looked into (not a pipe, no support, a failure); nothing was taken then,
+// and after the first -1 every later call returns -1 at once.
+long os_peek(int fd, char* buffer, std::size_t n);
 // True when fd is a regular file (on Windows a disk file), so that reading
 // ahead and seeking back works.
 bool os_is_regular_file(int fd);
@@ -41,7 +47,8 @@ bool os_is_existing_file(const std::string& path);
 // (may_write is then false). Returns 0 and sets fd and may_write, or the
 // run-error number of the failure (9, 29, 30, 42, 43).
 int os_open_existing(const std::string& path, int& fd, bool& may_write);
-// Opens or creates a file and empties it, ready for writing at its start.
+// Opens or creates a file and empties it, ready for writing at its start;
+// the open itself empties it.
 // Returns 0 and sets fd, or the run-error number (9, 29, 30, 38, 42, 43).
 int os_open_replace(const std::string& path, int& fd);
 

@@ -55,13 +55,58 @@ bool os_seek(int fd, int64_t offset) {
   }
 }
 
-int64_t os_tell(int fd) { return static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+bool os_seek_relative(int fd, int64_t delta) {
+  for (;;) {
+    if (::lseek(fd, static_cast<off_t>(delta), SEEK_CUR) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
 
 bool os_close(int fd) {
   // After an interrupted close the descriptor is gone on Linux; retrying
   // could close a descriptor opened meanwhile, so EINTR counts as done.
   if (::close(fd) == 0) return true;
   return errno == EINTR;
+}
+
+namespace {
+
+// The pipe of our own into which tee(2) copies what the looked-at pipe
+// holds; made at the first look. Once a look fails, looking is given up for
+// the rest of the run and the pipe is left as it is (its descriptors are
+// not handed out again).
+int look_ahead[2] = {-1, -1};
+bool look_ahead_given_up = false;
+
+long give_up_looking() {
+  look_ahead_given_up = true;
+  return -1;
+}
+
+}  // namespace
+
+long os_peek(int fd, char* buffer, std::size_t n) {
+  if (look_ahead_given_up) return -1;
+  if (look_ahead[0] < 0) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return give_up_looking();
+    if (::pipe2(look_ahead, O_CLOEXEC) != 0) return give_up_looking();
+  }
+  ssize_t copied;
+  for (;;) {
+    copied = ::tee(fd, look_ahead[1], n, 0);
+    if (copied >= 0) break;
+    if (errno != EINTR) return give_up_looking();
+  }
+  // The copy is taken out of our pipe whole, so that it is empty again for
+  // the next look.
+  std::size_t have = 0;
+  while (have < static_cast<std::size_t>(copied)) {
+    long got = os_read(look_ahead[0], buffer + have, static_cast<std::size_t>(copied) - have);
+    if (got <= 0) return give_up_looking();
+    have += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(copied);
 }
 
 bool os_is_regular_file(int fd) {
@@ -154,7 +199,10 @@ int os_open_existing(const std::string& path, int& fd, bool& may_write) {
 int os_open_replace(const std::string& path, int& fd) {
   if (path.empty()) return 29;
   bool may_write = true;
-  int handle = open_retrying(path.c_str(), O_RDWR | O_CREAT, 0666);
+  // Emptied by the open itself: on ext4 a truncate of its own makes the
+  // close of the just-opened file start writing it back, which costs far
+  // more than the call.
+  int handle = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (handle < 0 && write_refused(errno)) {
     int first = errno;
     may_write = false;
@@ -163,17 +211,16 @@ int os_open_replace(const std::string& path, int& fd) {
     if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
   }
   if (handle < 0) return open_error_number(errno);
-  if (is_folder(handle)) {
+  struct stat st;
+  const bool known = ::fstat(handle, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(handle);
     return 9;
   }
-  if (!may_write) {
-    ::close(handle);
-    return 38;  // an existing file that may only be read cannot be emptied
-  }
-  for (;;) {
-    if (::ftruncate(handle, 0) == 0) break;
-    if (errno == EINTR) continue;
+  // An existing file that may only be read cannot be emptied; nor can
+  // anything but a regular file (a FIFO, a device), which the open leaves
+  // as it is.
+  if (!may_write || !known || !S_ISREG(st.st_mode)) {
     ::close(handle);
     return 38;
   }

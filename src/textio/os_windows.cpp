@@ -114,13 +114,15 @@ bool os_seek(int fd, int64_t offset) {
   return ::SetFilePointerEx(handle_of(fd), to, nullptr, FILE_BEGIN) != 0;
 }
 
-int64_t os_tell(int fd) {
-  LARGE_INTEGER zero;
-  zero.QuadPart = 0;
-  LARGE_INTEGER at;
-  if (!::SetFilePointerEx(handle_of(fd), zero, &at, FILE_CURRENT)) return -1;
-  return static_cast<int64_t>(at.QuadPart);
+bool os_seek_relative(int fd, int64_t delta) {
+  LARGE_INTEGER by;
+  by.QuadPart = delta;
+  return ::SetFilePointerEx(handle_of(fd), by, nullptr, FILE_CURRENT) != 0;
 }
+
+// Console input from a pipe is read a byte at a time here: nothing is
+// looked at ahead.
+long os_peek(int, char*, std::size_t) { return -1; }
 
 bool os_close(int fd) {
   HANDLE h = release_slot(fd);

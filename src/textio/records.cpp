@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t FILE_CHUNK = 65536;
 constexpr std::size_t CONSOLE_CHUNK = 4096;
+constexpr std::size_t LOOK_CHUNK = 65536;  // what a pipe holds by default
 
 }  // namespace
 
@@ -35,10 +36,10 @@ Fetch finish_record(std::string& record, bool had_lf, bool for_free_form) {
   return Fetch::record;
 }
 
-// Console input that cannot seek: one byte per read, so that nothing past
-// the LF is taken from a pipe or terminal shared with other readers.
-Fetch fetch_bytewise(Channel& ch, std::string& record, bool for_free_form) {
-  bool any = false;
+// Console input read one byte per call: nothing past the LF is taken from a
+// pipe, terminal or socket shared with other readers. `any` tells whether
+// bytes of this record were taken already.
+Fetch fetch_bytewise(Channel& ch, std::string& record, bool for_free_form, bool any = false) {
   for (;;) {
     char c;
     long got = os_read(ch.fd, &c, 1);
@@ -53,13 +54,43 @@ Fetch fetch_bytewise(Channel& ch, std::string& record, bool for_free_form) {
   }
 }
 
-// Console input that is a regular file: read ahead in chunks, then set the
-// offset back to just past the LF of the line taken.
+// Console input that cannot seek: what the pipe holds is looked at without
+// being taken, and exactly the bytes up to and including the LF are then
+// read. Where the input cannot be looked into, it is read byte by byte.
+Fetch fetch_looking_ahead(Channel& ch, std::string& record, bool for_free_form) {
+  if (ch.buffer.size() < LOOK_CHUNK) ch.buffer.resize(LOOK_CHUNK);
+  char* const data = ch.buffer.data();
+  bool any = false;
+  for (;;) {
+    const long seen = os_peek(ch.fd, data, LOOK_CHUNK);
+    if (seen < 0) return fetch_bytewise(ch, record, for_free_form, any);
+    if (seen == 0) {
+      if (!any) return Fetch::end_of_file;
+      return finish_record(record, false, for_free_form);
+    }
+    any = true;
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(seen)));
+    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) + 1
+                                           : static_cast<std::size_t>(seen);
+    // The bytes looked at are taken now, and no more.
+    for (std::size_t taken = 0; taken < take;) {
+      const long got = os_read(ch.fd, data + taken, take - taken);
+      if (got <= 0) return Fetch::failed;
+      taken += static_cast<std::size_t>(got);
+    }
+    if (lf != nullptr) {
+      record.append(data, take - 1);
+      return finish_record(record, true, for_free_form);
+    }
+    record.append(data, take);
+  }
+}
+
+// Console input that is a regular file: read ahead in chunks, then move the
+// offset back over what was read past the LF of the line taken, with one
+// relative seek (none when the LF ends the chunk).
 Fetch fetch_seeking(Channel& ch, std::string& record, bool for_free_form) {
-  int64_t start = os_tell(ch.fd);
-  if (start < 0) return fetch_bytewise(ch, record, for_free_form);
   if (ch.buffer.size() < CONSOLE_CHUNK) ch.buffer.resize(CONSOLE_CHUNK);
-  int64_t consumed = 0;
   bool any = false;
   for (;;) {
     long got = os_read(ch.fd, ch.buffer.data(), CONSOLE_CHUNK);
@@ -73,12 +104,11 @@ Fetch fetch_seeking(Channel& ch, std::string& record, bool for_free_form) {
     const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(got)));
     if (lf != nullptr) {
       record.append(data, lf);
-      consumed += (lf - data) + 1;
-      if (!os_seek(ch.fd, start + consumed)) return Fetch::failed;
+      const int64_t unread = got - ((lf - data) + 1);
+      if (unread > 0 && !os_seek_relative(ch.fd, -unread)) return Fetch::failed;
       return finish_record(record, true, for_free_form);
     }
     record.append(data, static_cast<std::size_t>(got));
-    consumed += got;
   }
 }
 
@@ -140,7 +170,7 @@ Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
   record.clear();
   if (!channel.is_console) return fetch_buffered(channel, record, for_free_form);
   if (channel.seekable) return fetch_seeking(channel, record, for_free_form);
-  return fetch_bytewise(channel, record, for_free_form);
+  return fetch_looking_ahead(channel, record, for_free_form);
 }
 
 void read_record(Channel& channel, char* chars, std::size_t length, int* status) {

@@ -131,7 +131,10 @@ def expected_failure(calls, n, work):
     if call == "open":
         base = os.path.basename(c["target"])
         return 30, 11 if base.startswith("frag_") else 10, c["target"]
-    unit, name = units_before(calls, n)[int(c["target"])]
+    units = units_before(calls, n)
+    if call == "read" and int(c["target"]) not in units:
+        return None  # the look-ahead copy of a pipe: it is then read byte by byte
+    unit, name = units[int(c["target"])]
     if call == "read":
         return 39, unit, name
     if call == "write":
@@ -141,9 +144,7 @@ def expected_failure(calls, n, work):
     if call == "close":
         return 28, unit, name
     if call == "lseek_cur" and unit == -4:
-        return None  # the console is then read byte by byte
-    if call == "lseek_set" and unit == -4:
-        return 39, unit, name  # the line taken cannot be given back
+        return 39, unit, name  # what was read past the line cannot be given back
     if call == "lseek_set":
         return 20, unit, name
     raise AssertionError("unexpected call %r" % c)
