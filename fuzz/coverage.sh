@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Line and branch coverage of the program's sources reached by a corpus:
 #   bash fuzz/coverage.sh OUTDIR TARGET CORPUS_FOLDER
-# Builds the target with clang's source-based coverage and the replay main,
-# runs every input of the folder once and prints llvm-cov's report for src/.
+# Builds the target's replay program on the library with clang's source-based
+# coverage (the project's own CMake build, in OUTDIR/cmake), runs every input
+# of the folder once and prints llvm-cov's report for src/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:?usage: fuzz/coverage.sh OUTDIR TARGET CORPUS}"
@@ -10,16 +11,13 @@ target="${2:?target}"
 corpus="${3:?corpus folder}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-sources=()
-for f in "$root"/src/*/*.cpp; do
-  case "$f" in */main.cpp | */os_windows.cpp) continue ;; esac
-  sources+=("$f")
-done
-clang++ -std=c++20 -O1 -fprofile-instr-generate -fcoverage-mapping \
-  -I"$root/src" -I"$root/tests" -I"$root/fuzz" \
-  "$root/fuzz/$target.cpp" "$root/fuzz/replay_main.cpp" "${sources[@]}" -lpthread \
-  -o "$out/$target.coverage"
-LLVM_PROFILE_FILE="$out/$target.profraw" "$out/$target.coverage" "$corpus" 2>/dev/null
+flags="-fprofile-instr-generate -fcoverage-mapping"
+cmake -S "$root" -B "$out/cmake" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+  -DQUINDRELAX_FUZZ=replay -DQUINDRELAX_TESTS=OFF -DQUINDRELAX_BENCH=OFF >/dev/null
+cmake --build "$out/cmake" -j"$(nproc)" --target "fuzz_replay_$target" >/dev/null
+program="$out/cmake/fuzz/fuzz_replay_$target"
+LLVM_PROFILE_FILE="$out/$target.profraw" "$program" "$corpus" 2>/dev/null
 llvm-profdata merge -sparse "$out/$target.profraw" -o "$out/$target.profdata"
-llvm-cov report "$out/$target.coverage" -instr-profile="$out/$target.profdata" \
-  "${sources[@]}"
+llvm-cov report "$program" -instr-profile="$out/$target.profdata" "$root/src"

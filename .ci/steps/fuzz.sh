@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 . .ci/packages.sh
 
 seconds="${QUINDRELAX_FUZZ_SECONDS:-30}"
-packages=(clang libclang-rt-14-dev)
+packages=(cmake make clang libclang-rt-14-dev)
 install_missing "${packages[@]}"
 
 out="${QUINDRELAX_FUZZ_BUILD:-build-fuzz}"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Real Gaussian inputs: installs ASE, the independent reader the realdata test
-# holds the program against, and runs that test on the build of .ci/run.
+# holds the program against, builds the program in a folder of this step's
+# own and runs that test.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
+. .ci/packages.sh
 
-if ! dpkg-query -W -f='${Status}' python3-ase 2>/dev/null | grep -q "install ok installed"; then
-  apt-get update -qq
-  apt-get install -y -qq python3-ase
-fi
+packages=(cmake g++ make libgtest-dev python3 python3-ase)
+install_missing "${packages[@]}"
+
+build="${QUINDRELAX_REALDATA_BUILD:-build-realdata}"
+cmake -S . -B "$build" -DQUINDRELAX_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target quindrelax >/dev/null
 
 # Here a missing ASE is a failure, not a skip; and a build without the test
 # (no data folder found) fails too.
 QUINDRELAX_REALDATA_REQUIRE_ASE=1 \
-  ctest --test-dir build -L realdata --output-on-failure --no-tests=error </dev/null
+  ctest --test-dir "$build" -L realdata --output-on-failure --no-tests=error </dev/null

@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 started=$(date +%s)
 
 # wine64 alone runs 64-bit programs; no i386 architecture is needed.
-packages=(g++-mingw-w64-x86-64 wine wine64 googletest util-linux)
+packages=(cmake make g++-mingw-w64-x86-64 wine wine64 googletest util-linux)
 install_missing "${packages[@]}"
 installed=$(date +%s)
 

@@ -26,7 +26,7 @@ void write_banner() {
 void run_dialogue() {
   Field line = make_field(200);         // typed path, file lines, fragment file names
   Field definition = make_field(2000);  // one typed fragment definition
-  bool ALIVE = false;
+  bool ALIVE = false;  // the typed path names an existing file that is not a folder
   int32_t NTMP = 0;
   int32_t NFRAG = 0;
   AtomTable atoms;

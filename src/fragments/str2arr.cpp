@@ -61,7 +61,9 @@ void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY) {
       }
     } else {
       check_subscript("ARRAY", 1, stored + 1, 1, ARRAY.extent);
-      int32_t value = 0;  // the entry's current value, kept by a null value
+      // A null value leaves the item unchanged: 0, as the entry reads while
+      // nothing is stored in it.
+      int32_t value = 0;
       free_form_read(text_source(C80TMP), {integer_item(value)});
       append_entry(stored, ARRAY, value);
     }

@@ -1,5 +1,5 @@
-// Operating-system calls of the text services. One source file per platform
-// (os_posix.cpp, os_windows.cpp) implements this header, with what the two
+// Operating-system calls of the text services, implemented for each platform
+// (os_posix.cpp; os_windows.cpp and os_windows_process.cpp) with what both
 // share in os_common.cpp; no other file includes a platform header.
 // Private to src/textio/.
 #pragma once
