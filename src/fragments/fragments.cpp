@@ -75,13 +75,18 @@ void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFR
                    "atom indices are contiguous");
     }
     read_record(console_input(), definition);
-    if (find_first(definition, "a") > 0) {
-      int32_t count = 0;
-      free_form_read(text_source(definition), {text_item(line), integer_item(count)});
-      fill_contiguous(table, count);
-      return;
-    }
-    int32_t& count = FRAGNATM_entry(table, k);
-    STR2ARR(definition, count, FRAGATM_column(table, k));
+    if (define_fragment(line, definition, k, table)) return;
   }
+}
+
+bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table) {
+  if (find_first(definition, "a") > 0) {
+    int32_t count = 0;
+    free_form_read(text_source(definition), {text_item(line), integer_item(count)});
+    fill_contiguous(table, count);
+    return true;
+  }
+  int32_t& count = FRAGNATM_entry(table, k);
+  STR2ARR(definition, count, FRAGATM_column(table, k));
+  return false;
 }

@@ -48,6 +48,11 @@ void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY);
 // `count` atoms, fragment f holding (f - 1) * count + 1 onward.
 void fill_contiguous(FragmentTable& table, int32_t count);
 
+// One answer at prompt k: the contiguous shortcut when the definition holds
+// the letter "a" (true: the stage ends), otherwise the index list of
+// fragment k. The line buffer receives the shortcut's text value.
+bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table);
+
 // The fragment definition stage: asks for NFRAG and every fragment's atoms
 // through the definition buffer, and creates and fills the table.
 void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,

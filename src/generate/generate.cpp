@@ -16,14 +16,7 @@ constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4
 constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
 
 void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
-  // An atom number that passed the capacity but names no atom line of the
-  // file would put an invented atom into a Gaussian input. Both checks come
-  // before the entry is reached, so that a number far beyond the atoms read
-  // does not make the table fill up to it on the way to the error.
-  if (n < 1 || n > atoms.atom_count) [[unlikely]] {
-    check_subscript("ATMNAME", 1, n, 1, atoms.ATMNAME.count);
-    check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
-  }
+  check_atom_number(atoms, n);
   const char* label = text_at(atoms.ATMNAME, n);
   const double* xyz = atom_coordinates(atoms, n);
   write_formatted(out, atom_line,
@@ -33,12 +26,27 @@ void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
 
 }  // namespace
 
+void check_atom_number(const AtomTable& atoms, int32_t n) {
+  // An atom number that passed the capacity but names no atom line of the
+  // file would put an invented atom into a Gaussian input. Both checks come
+  // before the entry is reached, so that a number far beyond the atoms read
+  // does not make the table fill up to it on the way to the error.
+  if (n < 1 || n > atoms.atom_count) [[unlikely]] {
+    check_subscript("ATMNAME", 1, n, 1, atoms.ATMNAME.count);
+    check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
+  }
+}
+
+void make_fragment_file_name(Field& line, int32_t k) {
+  format_into_field(line, fragment_file_name, {k});
+}
+
 void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
                           const FragmentTable& fragments) {
   Channel& template_file = file_unit(UNIT_SYSTEM_FILE);
   Channel& fragment_file = file_unit(UNIT_FRAGMENT_FILE);
   for (int32_t k = 1; k <= NFRAG; ++k) {
-    format_into_field(line, fragment_file_name, {k});
+    make_fragment_file_name(line, k);
     open_existing(UNIT_SYSTEM_FILE, "template.gjf");
     open_replace(UNIT_FRAGMENT_FILE, line);
     for (;;) {

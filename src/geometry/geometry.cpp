@@ -43,8 +43,7 @@ void skip_header(Channel& channel, Field& line) {
 
 }  // namespace
 
-void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
-  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms) {
   NTMP = TOTLINENUM(file);
   atoms.XYZ = create_real_table("XYZ", 3, NTMP);
   atoms.ATMNAME = create_text_table("ATMNAME", NTMP, 10);
@@ -63,7 +62,11 @@ void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
     free_form_read(text_source(line), {text_item(label, 10), real_item(xyz[0]),
                                        real_item(xyz[1]), real_item(xyz[2])});
   }
+}
 
-  write_formatted(console_output(), atom_count_line, {count});
+void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
+  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  read_atoms(file, line, NTMP, atoms);
+  write_formatted(console_output(), atom_count_line, {atoms.atom_count});
   close_file(file);
 }

@@ -28,6 +28,11 @@ inline double* atom_coordinates(AtomTable& atoms, int32_t n) {
 // and after counting. Stops quietly at the first read that is not a record.
 int32_t TOTLINENUM(Channel& channel);
 
+// The reading part of the stage, for the program and its companion tools:
+// sets NTMP, creates and fills the atom table from the file open on the
+// channel, which stays open, and writes nothing.
+void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms);
+
 // Reads the whole-system file open on unit 10: sets NTMP, creates and fills
 // the atom table, reports the atom count on the console and closes unit 10.
 void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms);

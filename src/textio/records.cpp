@@ -161,6 +161,8 @@ bool take_buffered_record(Channel& ch, char* chars, std::size_t length) {
   if (n == 1 && data[0] == '\x1A') return false;
   store_text(chars, length, std::string_view(data, n));
   ch.buffer_start += static_cast<std::size_t>(lf - data) + 1;
+  ++ch.records_taken;
+  ch.last_record_length = n;
   return true;
 }
 
@@ -168,9 +170,14 @@ bool take_buffered_record(Channel& ch, char* chars, std::size_t length) {
 
 Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
   record.clear();
-  if (!channel.is_console) return fetch_buffered(channel, record, for_free_form);
-  if (channel.seekable) return fetch_seeking(channel, record, for_free_form);
-  return fetch_looking_ahead(channel, record, for_free_form);
+  const Fetch fetched = !channel.is_console ? fetch_buffered(channel, record, for_free_form)
+                        : channel.seekable  ? fetch_seeking(channel, record, for_free_form)
+                                            : fetch_looking_ahead(channel, record, for_free_form);
+  if (fetched == Fetch::record) {
+    ++channel.records_taken;
+    channel.last_record_length = record.size();
+  }
+  return fetched;
 }
 
 void read_record(Channel& channel, char* chars, std::size_t length, int* status) {
@@ -310,6 +317,7 @@ void open_replace(int unit, std::string_view name_field) {
 
 void rewind_file(Channel& channel) {
   channel.buffer_start = channel.buffer_end = 0;
+  channel.records_taken = 0;
   if (!os_seek(channel.fd, 0)) fatal_io_error(20, channel);
 }
 

@@ -57,6 +57,7 @@ void attach_file(int unit, std::string path, int fd, bool may_write) {
   c.may_write = may_write;
   c.is_console = false;
   c.buffer_start = c.buffer_end = 0;
+  c.records_taken = 0;
 }
 
 bool detach_file(Channel& channel) {

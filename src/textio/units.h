@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Channel {
   std::vector<char> buffer;
   std::size_t buffer_start = 0;
   std::size_t buffer_end = 0;
+  // Records taken since the channel was opened or rewound, and the length of
+  // the last one before it went into a field (where a field cuts it): what a
+  // companion tool needs to say which line of which file a value came from.
+  int64_t records_taken = 0;
+  std::size_t last_record_length = 0;
 };
 
 Channel& console_input();

@@ -1,0 +1,38 @@
+// Bonds by distance and the molecules they make. Atoms i and j are bonded
+// when 0.4 < d(i, j) < r_i + r_j + tolerance (angstrom). The search puts the
+// atoms into a grid of cells one cutoff wide, so it is linear in the atoms.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+inline constexpr double DEFAULT_TOLERANCE = 0.45;
+inline constexpr double SHORTEST_BOND = 0.4;
+// Atoms with a coordinate beyond this (angstrom), or one that is not a
+// number, bond to nothing: no molecular system reaches that far, and the
+// grid stays exact within it.
+inline constexpr double FARTHEST_BONDED = 1e9;
+
+struct Bond {
+  int32_t i;  // atom numbers from 0, i < j
+  int32_t j;
+};
+
+struct BondSearch {
+  std::vector<Bond> bonds;  // each pair once
+  // The atoms lie so densely that the search would not end in reasonable
+  // time: the atom (from 0) with the most neighbours to test, and how many.
+  bool too_dense = false;
+  int32_t dense_atom = -1;
+  int64_t dense_candidates = 0;
+};
+
+// xyz holds x, y, z of each atom side by side; radius one value per atom,
+// negative for an atom that bonds to nothing.
+BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radius,
+                      double tolerance);
+
+// Molecule of every atom: the lowest atom number (from 0) of its connected
+// set, so molecules ordered by that number are ordered by their first atom.
+std::vector<int32_t> molecule_roots(int32_t atom_count, std::span<const Bond> bonds);

@@ -1,0 +1,480 @@
+// The replay: the template check, the path loop, the whole-system file, the
+// count and the definitions, the fragment file stage without its files, and
+// the final pause, through the program's own reading code; then the plan's
+// problems: overlaps, atoms in no fragment, bonds cut.
+#include "plan/check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "fragments/fragments.h"
+#include "generate/generate.h"
+#include "plan/atom_lists.h"
+#include "plan/run_stop.h"
+#include "plan/system.h"
+
+namespace {
+
+constexpr const char* ANSWERS = "<stdin>";
+constexpr const char* TEMPLATE = "template.gjf";
+constexpr std::size_t LINE_LENGTH = 200;
+constexpr std::size_t DEFINITION_LENGTH = 2000;
+
+std::string quoted(std::string_view text, std::size_t limit = 60) {
+  std::string q = "\"";
+  q += text.substr(0, limit);
+  if (text.size() > limit) q += "...";
+  q += '"';
+  return q;
+}
+
+std::string_view without_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+Problem make(std::string kind, std::string file, int64_t line, std::string message) {
+  Problem p;
+  p.kind = std::move(kind);
+  p.file = std::move(file);
+  p.line = line;
+  p.message = std::move(message);
+  return p;
+}
+
+// Where the replay stands, for the location of a run error.
+struct Where {
+  std::string file;
+  int64_t line = 0;
+  int32_t fragment = 0;
+};
+
+// A blank of a text source of the free-form reader.
+bool text_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Items of an index list whose text goes on after the value the list reader
+// takes ("1 2 3" gives 1 only): items end at commas, a value at a blank, a
+// slash or a NUL, or at its closing quotation mark.
+void dropped_items(std::string_view definition, Where at, Problems& out) {
+  const std::size_t n = static_cast<std::size_t>(trimmed_length(definition));
+  std::size_t start = 0;
+  while (start <= n && n > 0) {
+    std::size_t end = definition.find(',', start);
+    if (end == std::string_view::npos || end > n) end = n;
+    const std::string_view item = definition.substr(start, end - start);
+    std::size_t i = 0;
+    while (i < item.size() && text_blank(item[i])) ++i;
+    const std::size_t value_start = i;
+    if (i < item.size() && (item[i] == '\'' || item[i] == '"')) {
+      const std::size_t close = item.find(item[i], i + 1);
+      i = close == std::string_view::npos ? item.size() : close + 1;
+    } else {
+      while (i < item.size() && !text_blank(item[i]) && item[i] != '/' && item[i] != '\0') ++i;
+    }
+    std::size_t rest = i;
+    while (rest < item.size() && text_blank(item[rest])) ++rest;
+    if (rest < item.size() && item[rest] == '/') {
+      ++rest;
+      while (rest < item.size() && text_blank(item[rest])) ++rest;
+    }
+    if (rest < item.size()) {
+      Problem p = make("dropped_items", at.file, at.line,
+                       "in the item " + quoted(without_blanks(item)) + " only " +
+                           quoted(item.substr(value_start, i - value_start)) +
+                           " is read and the rest is ignored; separate atom numbers with commas.");
+      p.fragment = at.fragment;
+      out.push_back(std::move(p));
+    }
+    if (end == n) break;
+    start = end + 1;
+  }
+}
+
+// The shortcut as it is meant: "a 20", "a,20", "all 20".
+bool plain_shortcut(std::string_view text) {
+  text = without_blanks(text);
+  std::size_t i = 0;
+  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  const std::string_view word = text.substr(0, i);
+  if (word != "a" && word != "all") return false;
+  std::size_t j = i;
+  while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == ',')) ++j;
+  if (j == i || j == text.size()) return false;
+  for (std::size_t k = j; k < text.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  }
+  return true;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view pattern) {
+  auto it = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+// What the fragment file stage meets in the template, which it reads again
+// for every fragment: the marker lines, and the status that ends the copy.
+struct TemplateScan {
+  int32_t markers = 0;      // marker lines before the copy ends
+  int read_status = -1;     // -1 end of file; a positive number: the failed read
+  int64_t failed_line = 0;
+  std::string name;         // the absolute path reports show
+};
+
+TemplateScan scan_template(Field& line, Problems& out) {
+  TemplateScan scan;
+  open_existing(UNIT_SYSTEM_FILE, TEMPLATE);
+  Channel& t = file_unit(UNIT_SYSTEM_FILE);
+  scan.name = t.name;
+  bool case_told = false;
+  for (;;) {
+    int status = 0;
+    read_record(t, line, &status);
+    if (status != 0) {
+      scan.read_status = status;
+      scan.failed_line = t.records_taken + 1;
+      break;
+    }
+    const int64_t n = t.records_taken;
+    const bool marker = find_first(line, "[GEOMETRY]") > 0;
+    if (marker) ++scan.markers;
+    if (n == 1 && !marker && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      out.push_back(make("template_bom", TEMPLATE, n,
+                         "the template begins with a UTF-8 byte-order mark, which is copied into "
+                         "every fragment file."));
+    }
+    if (t.last_record_length > LINE_LENGTH) {
+      out.push_back(make("template_long_line", TEMPLATE, n,
+                         "the line has " + std::to_string(t.last_record_length) +
+                             " characters; the fragment files get only its first 200."));
+    }
+    if (!marker && !case_told && contains_ignoring_case(line, "[GEOMETRY]")) {
+      case_told = true;
+      out.push_back(make("template_marker_case", TEMPLATE, n,
+                         "the line holds the marker in other letters; only \"[GEOMETRY]\" in "
+                         "capitals is replaced by the atoms, this line is copied as it is."));
+    }
+  }
+  close_file(t);
+  if (scan.read_status > 0) scan.read_status = 39;
+  if (scan.markers == 0) {
+    out.push_back(make("template_no_marker", TEMPLATE, 0,
+                       "no line holds \"[GEOMETRY]\", so the fragment files are plain copies of "
+                       "the template without atoms."));
+  }
+  return scan;
+}
+
+// The run, step by step as the program makes it.
+void replay(CheckResult& r, WholeSystem& system, Where& where) {
+  Problems& problems = r.problems;
+  if (!file_exists(TEMPLATE)) {
+    Problem p = make("template_missing", TEMPLATE, 0,
+                     "there is no template.gjf in this folder: the run stops at once and writes "
+                     "nothing.");
+    p.fatal = true;
+    problems.push_back(std::move(p));
+    return;
+  }
+  Channel& in = console_input();
+  Field line = make_field(LINE_LENGTH);
+  Field definition = make_field(DEFINITION_LENGTH);
+
+  // The path loop.
+  for (;;) {
+    where = {ANSWERS, in.records_taken + 1, 0};
+    read_record(in, line);
+    where.line = in.records_taken;
+    if (file_exists(line)) break;
+    std::string message = "the path " + quoted(without_blanks(line)) +
+                          " is not found; the run asks again and takes the next line as the path.";
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      message = "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
+                "asks again and takes the next line as the path.";
+    }
+    problems.push_back(make("path_not_found", ANSWERS, in.records_taken, message));
+  }
+  r.system = std::string(without_blanks(trimmed(line)));
+
+  // The whole-system file.
+  int64_t error_line = 0;
+  try {
+    read_system(trimmed(line), system, &error_line);
+  } catch (const RunStop&) {
+    where = {r.system, error_line, 0};
+    throw;
+  }
+  r.system_read = true;
+  r.atom_count = system.atoms.atom_count;
+  inspect_atoms(system, problems);
+
+  // The count and the definitions.
+  where = {ANSWERS, in.records_taken + 1, 0};
+  int32_t NFRAG = 0;  // an answer of only a slash or a comma means no fragments
+  free_form_read(channel_source(in), {integer_item(NFRAG)});
+  r.NFRAG = NFRAG;
+  where.line = in.records_taken;
+  FragmentTable table = create_fragment_table(system.NTMP, NFRAG);
+  std::vector<int64_t> answer_of(static_cast<std::size_t>(std::max(NFRAG, 0)), 0);
+  for (int32_t k = 1; k <= NFRAG; ++k) {
+    where = {ANSWERS, in.records_taken + 1, k};
+    read_record(in, definition);
+    where.line = in.records_taken;
+    if (in.last_record_length > DEFINITION_LENGTH) {
+      Problem p = make("cut_definition", ANSWERS, where.line,
+                       "the definition has " + std::to_string(in.last_record_length) +
+                           " characters and is cut after 2000; what follows is lost, and the "
+                           "last item may become another number.");
+      p.fragment = k;
+      problems.push_back(std::move(p));
+    }
+    const bool shortcut = find_first(definition, "a") > 0;
+    if (shortcut) {
+      if (!plain_shortcut(trimmed(definition))) {
+        Problem p = make("shortcut_word", ANSWERS, where.line,
+                         "the line " + quoted(without_blanks(trimmed(definition))) +
+                             " holds the letter \"a\", so it is taken as the shortcut that gives "
+                             "every fragment the same number of contiguous atoms.");
+        p.fragment = k;
+        problems.push_back(std::move(p));
+      }
+      if (k > 1) {
+        Problem p = make("shortcut_late", ANSWERS, where.line,
+                         "the shortcut at fragment " + std::to_string(k) +
+                             " also redefines fragments 1 to " + std::to_string(k - 1) +
+                             " and ends the questions.");
+        p.fragment = k;
+        problems.push_back(std::move(p));
+      }
+    } else {
+      dropped_items(definition, where, problems);
+    }
+    const bool ended = define_fragment(line, definition, k, table);
+    if (ended) {
+      std::fill(answer_of.begin(), answer_of.end(), where.line);
+      break;
+    }
+    answer_of[static_cast<std::size_t>(k - 1)] = where.line;
+  }
+  r.definitions_complete = true;
+
+  // The fragments as the run writes them; fragment 10000 and later never
+  // get a file, so they are not listed.
+  const int32_t listed = std::min(NFRAG, int32_t{9999});
+  for (int32_t k = 1; k <= listed; ++k) {
+    CheckedFragment f;
+    f.number = k;
+    f.answer_line = answer_of[static_cast<std::size_t>(k - 1)];
+    const int32_t count = FRAGNATM(table, k);
+    f.atoms.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int32_t i = 1; i <= count; ++i) f.atoms.push_back(FRAGATM(table, i, k));
+    r.fragments.push_back(std::move(f));
+  }
+
+  // The fragment file stage, without its files.
+  TemplateScan scan;
+  for (int32_t k = 1; k <= NFRAG; ++k) {
+    where = {ANSWERS, answer_of[static_cast<std::size_t>(k - 1)], k};
+    make_fragment_file_name(line, k);
+    if (k == 1) {
+      const Where before = where;
+      where = {TEMPLATE, 0, k};
+      scan = scan_template(line, problems);
+      make_fragment_file_name(line, k);
+      where = before;
+    }
+    const std::string name = prepare_file_name(line);
+    if (is_malformed_name(name)) fatal_io_error(43, UNIT_FRAGMENT_FILE, name);
+    if (scan.markers > 0) {
+      const int32_t count = FRAGNATM(table, k);
+      for (int32_t i = 1; i <= count; ++i) check_atom_number(system.atoms, FRAGATM(table, i, k));
+    }
+    if (scan.read_status > 0) {
+      where = {TEMPLATE, scan.failed_line, k};
+      fatal_io_error(scan.read_status, UNIT_SYSTEM_FILE, scan.name);
+    }
+  }
+
+  // The final pause, and what it leaves unread.
+  where = {ANSWERS, in.records_taken + 1, 0};
+  try {
+    read_record(in, line);
+  } catch (const RunStop&) {
+    Problem p = make("missing_final_line", ANSWERS, in.records_taken + 1,
+                     "the answers end before the empty line of the final pause: the run ends with "
+                     "error 24 after every fragment file was written.");
+    p.fatal = true;
+    problems.push_back(std::move(p));
+    throw;
+  }
+  const int64_t pause_line = in.records_taken;
+  if (!is_blank(line)) {
+    problems.push_back(make("extra_answers", ANSWERS, pause_line,
+                            "the final pause takes the line " + quoted(without_blanks(trimmed(line))) +
+                                " and ignores it; it may be meant for a fragment."));
+  }
+  // Lines after the pause are never read. Only a file is read on to its end
+  // here: a terminal or a pipe could wait for input that never comes.
+  if (in.seekable) {
+    int status = 0;
+    int64_t first_unread = 0;
+    for (;;) {
+      read_record(in, line, &status);
+      if (status != 0) break;
+      if (first_unread == 0 && !is_blank(line)) first_unread = in.records_taken;
+    }
+    if (first_unread > 0) {
+      problems.push_back(make("extra_answers", ANSWERS, first_unread,
+                              "this line and those after it come after the final pause and are "
+                              "never read."));
+    }
+  }
+}
+
+// Overlaps, atoms in no fragment, atoms outside the system, bonds cut.
+void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
+  const int32_t n = r.atom_count;
+  std::vector<int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
+  for (const CheckedFragment& f : r.fragments) {
+    std::vector<int32_t> outside, repeated, shared;
+    std::map<int32_t, bool> shared_with;
+    for (int32_t a : f.atoms) {
+      if (a < 1 || a > n) {
+        outside.push_back(a);
+        continue;
+      }
+      int32_t& o = owner[static_cast<std::size_t>(a)];
+      if (o == 0) {
+        o = f.number;
+      } else if (o == f.number) {
+        repeated.push_back(a);
+      } else {
+        shared.push_back(a);
+        shared_with[o] = true;
+      }
+    }
+    auto add = [&](std::string kind, std::vector<int32_t>& atoms, std::string message) {
+      std::sort(atoms.begin(), atoms.end());
+      atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+      Problem p = make(std::move(kind), ANSWERS, f.answer_line, std::move(message));
+      p.fragment = f.number;
+      p.atoms = atom_ranges(atoms);
+      r.problems.push_back(std::move(p));
+    };
+    if (!outside.empty()) {
+      add("beyond_atoms", outside,
+          "atom numbers outside 1 to " + std::to_string(n) +
+              ": the run stops with error 408 at the first of them, after the files before it.");
+    }
+    if (!repeated.empty()) {
+      add("repeated_atom", repeated, "these atoms are listed more than once in the fragment.");
+    }
+    if (!shared.empty()) {
+      std::string others;
+      for (const auto& [g, unused] : shared_with) {
+        others += (others.empty() ? "" : ", ") + std::to_string(g);
+      }
+      add("overlap", shared,
+          "these atoms are also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") +
+              others + ".");
+    }
+  }
+  std::vector<int32_t> none;
+  for (int32_t a = 1; a <= n; ++a) {
+    if (owner[static_cast<std::size_t>(a)] == 0) none.push_back(a);
+  }
+  if (!none.empty()) {
+    Problem p = make("unassigned", r.system, atom_line(system, none[0]),
+                     std::to_string(none.size()) + " atom" + (none.size() > 1 ? "s are" : " is") +
+                         " in no fragment.");
+    p.atoms = atom_ranges(none);
+    r.problems.push_back(std::move(p));
+  }
+  // Bonds between atoms of two fragments, by pair of fragments.
+  std::map<std::pair<int32_t, int32_t>, std::vector<Bond>> cut;
+  for (const Bond& b : bonds) {
+    const int32_t f = owner[static_cast<std::size_t>(b.i) + 1];
+    const int32_t g = owner[static_cast<std::size_t>(b.j) + 1];
+    if (f != 0 && g != 0 && f != g) cut[{std::min(f, g), std::max(f, g)}].push_back(b);
+  }
+  for (const auto& [pair, list] : cut) {
+    std::string atoms;
+    std::string shown;
+    for (std::size_t q = 0; q < list.size() && q < 4; ++q) {
+      shown += (q ? ", " : "") + std::to_string(list[q].i + 1) + "-" + std::to_string(list[q].j + 1);
+      atoms += (q ? "," : "") + std::to_string(list[q].i + 1) + "," + std::to_string(list[q].j + 1);
+    }
+    if (list.size() > 4) shown += " and " + std::to_string(list.size() - 4) + " more";
+    Problem p = make("broken_molecule", ANSWERS,
+                     r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
+                     "the fragment cuts " + std::to_string(list.size()) + " bond" +
+                         (list.size() > 1 ? "s" : "") + " to fragment " +
+                         std::to_string(pair.second) + " (" + shown + ").");
+    p.fragment = pair.first;
+    p.atoms = atoms;
+    r.problems.push_back(std::move(p));
+  }
+}
+
+void set_formulas(CheckResult& r, const WholeSystem& system) {
+  for (CheckedFragment& f : r.fragments) {
+    std::vector<int64_t> counts(LAST_ELEMENT + 1, 0);
+    int64_t ghosts = 0, dummies = 0, unknown = 0;
+    for (int32_t a : f.atoms) {
+      if (a < 1 || a > r.atom_count) continue;
+      const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
+      switch (e.kind) {
+        case LabelReading::element: ++counts[static_cast<std::size_t>(e.Z)]; break;
+        case LabelReading::ghost: ++ghosts; break;
+        case LabelReading::dummy: ++dummies; break;
+        case LabelReading::unknown: ++unknown; break;
+      }
+    }
+    f.formula = hill_formula(counts);
+    auto extra = [&](int64_t c, const char* what) {
+      if (c == 0) return;
+      if (!f.formula.empty()) f.formula += ' ';
+      f.formula += what;
+      if (c > 1) f.formula += std::to_string(c);
+    };
+    extra(ghosts, "Bq");
+    extra(dummies, "X");
+    extra(unknown, "?");
+  }
+}
+
+}  // namespace
+
+CheckResult check_run(double tolerance) {
+  CheckResult r;
+  WholeSystem system;
+  Where where;
+  try {
+    replay(r, system, where);
+  } catch (const RunStop& stop) {
+    Problem p = make("run_error", where.file, where.line,
+                     "the run would end with error " + std::to_string(stop.number) + ": " +
+                         stop.report);
+    p.fragment = where.fragment;
+    p.fatal = true;
+    p.error = stop.number;
+    p.report = stop.report;
+    r.problems.push_back(std::move(p));
+  }
+  if (r.system_read) {
+    const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
+    set_formulas(r, system);
+    if (r.definitions_complete) plan_problems(r, system, bonds);
+  }
+  return r;
+}
+
+int check_status(const CheckResult& r) {
+  bool fatal = false;
+  for (const Problem& p : r.problems) fatal = fatal || p.fatal;
+  if (fatal) return 2;
+  return r.problems.empty() ? 0 : 1;
+}

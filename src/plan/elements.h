@@ -1,0 +1,28 @@
+// Elements of atom labels and their covalent radii (Cordero et al., Dalton
+// Trans. 2008, 2832; the table is covalent-radii.tsv beside this file).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// What a label stands for, read as Gaussian reads it: an atomic number, or
+// an element symbol at the start of the label followed by anything that is
+// not a letter ("C1", "H26", "C(Iso=13)", "Pd-M1-0.03").
+struct LabelReading {
+  enum Kind { element, ghost, dummy, unknown } kind = unknown;
+  int Z = 0;               // atomic number of an element; 0 otherwise
+  // Two capital letters that read as a two-letter symbol while the first
+  // alone is an element too ("CA" is calcium, not carbon "C" of atom "A").
+  bool ambiguous = false;
+};
+
+// Reads a label (trailing blanks ignored). Ghost atoms are "Bq", atomic
+// number 0 or an element with the suffix "-Bq" ("H-Bq"); dummy atoms are "X".
+// Symbols are matched without regard to case.
+LabelReading read_label(std::string_view label);
+
+// Symbol and covalent radius in angstrom of the element with atomic number
+// Z (1 to 118).
+std::string_view element_symbol(int Z);
+double covalent_radius(int Z);
+inline constexpr int LAST_ELEMENT = 118;

@@ -1,0 +1,10 @@
+// A small JSON writer: strings escaped, bytes that are not UTF-8 replaced.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends text as a JSON string with its quotes. Control characters are
+// escaped; a byte that does not belong to a valid UTF-8 sequence becomes
+// U+FFFD, so that the document stays valid whatever a label or path holds.
+void append_json_string(std::string& out, std::string_view text);

@@ -1,0 +1,148 @@
+// quindrelax-plan: the answers of a run from the molecules of the system
+// (suggest), and a replay of a run that writes nothing (check).
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "plan/bonds.h"
+#include "plan/check.h"
+#include "plan/run_stop.h"
+#include "plan/suggest.h"
+
+#ifndef QUINDRELAX_PLAN_VERSION
+#define QUINDRELAX_PLAN_VERSION "1.0.0"
+#endif
+
+namespace {
+
+constexpr int EXIT_USAGE = 64;
+constexpr double LARGEST_TOLERANCE = 5.0;
+
+const char* const usage_text =
+    "Usage: quindrelax-plan [OPTION]... suggest SYSTEM.gjf\n"
+    "  or:  quindrelax-plan [OPTION]... check < ANSWERS\n"
+    "Plan a quindrelax run: write the answers that make one fragment per molecule\n"
+    "(suggest), or replay the run that the answers on standard input would make in\n"
+    "this folder, without writing anything, and report its problems (check).\n"
+    "\n"
+    "  -t, --tolerance=T   bond when 0.4 < d < r1 + r2 + T angstrom (default 0.45,\n"
+    "                      at most 5); covalent radii of Cordero et al. 2008\n"
+    "      --json          check: print the report as one JSON document\n"
+    "      --help          display this help and exit\n"
+    "      --version       output version information and exit\n"
+    "\n"
+    "Exit status: 0 no problem; 1 problems, but the run would succeed; 2 the run\n"
+    "would fail, or an input cannot be read; 64 a usage error.\n"
+    "\n"
+    "Example: quindrelax-plan suggest mol.gjf > answers.txt && quindrelax < answers.txt\n"
+    "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
+
+void write_out(FILE* stream, std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int usage_error(const std::string& message) {
+  if (!message.empty()) write_out(stderr, "quindrelax-plan: " + message + "\n");
+  write_out(stderr, "Try 'quindrelax-plan --help' for more information.\n");
+  return EXIT_USAGE;
+}
+
+bool parse_tolerance(const char* text, double& value) {
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0 &&
+         value <= LARGEST_TOLERANCE;
+}
+
+// Standard output flushed and checked: a report that cannot be written is a
+// failure, not a silent success.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    write_out(stderr, "quindrelax-plan: write error on standard output\n");
+    return 2;
+  }
+  return status;
+}
+
+int run(int argc, char** argv) {
+  double tolerance = DEFAULT_TOLERANCE;
+  bool json = false;
+  enum { OPTION_JSON = 1000, OPTION_HELP, OPTION_VERSION };
+  static const option options[] = {
+      {"tolerance", required_argument, nullptr, 't'},
+      {"json", no_argument, nullptr, OPTION_JSON},
+      {"help", no_argument, nullptr, OPTION_HELP},
+      {"version", no_argument, nullptr, OPTION_VERSION},
+      {nullptr, 0, nullptr, 0},
+  };
+  for (;;) {
+    const int c = getopt_long(argc, argv, "t:", options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 't':
+        if (!parse_tolerance(optarg, tolerance)) {
+          return usage_error(std::string("invalid tolerance '") + optarg +
+                             "': a number of angstrom from 0 to 5");
+        }
+        break;
+      case OPTION_JSON:
+        json = true;
+        break;
+      case OPTION_HELP:
+        write_out(stdout, usage_text);
+        return finish(0);
+      case OPTION_VERSION:
+        write_out(stdout, "quindrelax-plan (quindrelax) " QUINDRELAX_PLAN_VERSION "\n"
+                          "Copyright (C) 2026 the quindrelax developers\n"
+                          "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n");
+        return finish(0);
+      default:  // getopt_long has said what was wrong
+        return usage_error("");
+    }
+  }
+  if (optind >= argc) return usage_error("missing command: suggest SYSTEM.gjf, or check");
+  const std::string_view command = argv[optind];
+  const int operands = argc - optind - 1;
+  report_run_errors_as_values();
+  if (command == "suggest") {
+    if (operands != 1) return usage_error("suggest takes one whole-system file");
+    if (json) return usage_error("--json applies to check only");
+    std::string answers, messages;
+    const int status = suggest(argv[optind + 1], tolerance, answers, messages);
+    write_out(stdout, answers);
+    write_out(stderr, messages);
+    return finish(status);
+  }
+  if (command == "check") {
+    if (operands != 0) {
+      return usage_error("check reads the answers from standard input and takes no operand");
+    }
+    const CheckResult result = check_run(tolerance);
+    write_out(stdout, json ? check_json(result) : check_text(result));
+    return finish(check_status(result));
+  }
+  return usage_error("unknown command '" + std::string(command) + "': suggest or check");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    write_out(stderr, "quindrelax-plan: memory exhausted\n");
+    return 2;
+  } catch (const RunStop& stop) {
+    // A run error outside the replay (reading an input the tool itself needs).
+    write_out(stderr, "quindrelax-plan: " + stop.report + "\n");
+    return 2;
+  }
+}

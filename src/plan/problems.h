@@ -1,0 +1,25 @@
+// Problems found in a plan: a kind, where it is, one sentence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Problem {
+  std::string kind;     // "overlap", "run_error", ...
+  std::string file;     // the file the line belongs to; empty when none
+  int64_t line = 0;     // line of that file, from 1; 0 when none
+  int32_t fragment = 0; // fragment number, 0 when none
+  std::string atoms;    // atom numbers as ranges; empty when none
+  std::string message;  // one sentence
+  // A problem that makes the run fail (a run error, the missing final line,
+  // a missing template).
+  bool fatal = false;
+  int error = 0;        // run_error: the error number
+  std::string report;   // run_error: the report line the program writes
+};
+
+using Problems = std::vector<Problem>;
+
+// "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set.
+std::string problem_line(const Problem& p);

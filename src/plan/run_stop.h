@@ -1,0 +1,21 @@
+// Run errors of the library as values: with the hook installed, a fatal stop
+// closes the open files and throws a RunStop instead of ending the process,
+// so the tool can say which error a run would end with and go on.
+#pragma once
+
+#include <string>
+
+#include "textio/textio.h"
+
+struct RunStop {
+  int number;
+  std::string report;  // the report line, without its line feed
+};
+
+inline void throw_run_stop(int number, const std::string& report) {
+  std::string line = report;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  throw RunStop{number, line};
+}
+
+inline void report_run_errors_as_values() { set_fatal_hook(throw_run_stop); }

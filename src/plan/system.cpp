@@ -1,0 +1,196 @@
+// Reading the whole-system file and inspecting its atom lines.
+#include "plan/system.h"
+
+#include <cmath>
+#include <map>
+#include <span>
+
+#include "plan/atom_lists.h"
+#include "plan/run_stop.h"
+
+namespace {
+
+constexpr std::size_t LABEL_LENGTH = 10;  // what the atom table keeps of a label
+
+std::string_view label_of(AtomTable& atoms, int32_t n) {
+  const char* label = text_at(atoms.ATMNAME, n);
+  return trimmed(std::string_view(label, LABEL_LENGTH));
+}
+
+Problem at_atom(const WholeSystem& s, int32_t n, std::string kind, std::string message) {
+  Problem p;
+  p.kind = std::move(kind);
+  p.file = s.name;
+  p.line = atom_line(s, n);
+  p.atoms = std::to_string(n);
+  p.message = std::move(message);
+  return p;
+}
+
+// Values of an atom line as the free-form reader splits them: separated by
+// blanks, tabs and commas, ended by a slash; a quoted value is one value.
+std::vector<std::string_view> split_values(std::string_view text) {
+  std::vector<std::string_view> values;
+  std::size_t i = 0;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (i < text.size()) {
+    while (i < text.size() && separator(text[i])) ++i;
+    if (i == text.size() || text[i] == '/') break;
+    const std::size_t start = i;
+    if (text[i] == '\'' || text[i] == '"') {
+      const std::size_t close = text.find(text[i], i + 1);
+      i = close == std::string_view::npos ? text.size() : close + 1;
+      values.push_back(text.substr(start + 1, i - start - 2 + (close == std::string_view::npos)));
+      continue;
+    }
+    while (i < text.size() && !separator(text[i]) && text[i] != '/' && text[i] != '\0') ++i;
+    values.push_back(text.substr(start, i - start));
+    if (i < text.size() && text[i] == '\0') break;
+  }
+  return values;
+}
+
+bool is_number(std::string_view token) {
+  double v;
+  return !token.empty() && convert_real(token, v);
+}
+
+}  // namespace
+
+void read_system(std::string_view path, WholeSystem& system, int64_t* error_line) {
+  system.name = std::string(path);
+  Field line = make_field(200);
+  store_text(line, path);
+  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  try {
+    open_existing(UNIT_SYSTEM_FILE, line);
+    read_atoms(file, line, system.NTMP, system.atoms);
+  } catch (const RunStop&) {
+    if (error_line) *error_line = file.records_taken;
+    throw;
+  }
+  // The blank line after the atoms was the last record taken.
+  system.first_atom_line = file.records_taken - system.atoms.atom_count;
+  close_file(file);
+}
+
+void inspect_atoms(WholeSystem& s, Problems& problems) {
+  const int32_t count = s.atoms.atom_count;
+  s.elements.assign(static_cast<std::size_t>(count), {});
+  s.radius.assign(static_cast<std::size_t>(count), -1.0);
+  // Atoms of one kind of problem are told together, at the line of the
+  // first; a label without an element, or an ambiguous one, once per label.
+  struct Group {
+    const char* kind;
+    std::vector<int32_t> atoms;
+    std::string example;
+  };
+  Group not_a_number{"not_a_number", {}, {}}, far{"far_atom", {}, {}},
+      wide{"wide_coordinate", {}, {}}, long_line{"long_line", {}, {}},
+      long_label{"long_label", {}, {}}, freeze{"freeze_column", {}, {}};
+  std::map<std::string, bool, std::less<>> told;
+  for (int32_t n = 1; n <= count; ++n) {
+    const std::string_view label = label_of(s.atoms, n);
+    const LabelReading r = read_label(label);
+    s.elements[static_cast<std::size_t>(n - 1)] = r;
+    if (r.kind == LabelReading::element) s.radius[static_cast<std::size_t>(n - 1)] = covalent_radius(r.Z);
+    if ((r.kind == LabelReading::unknown || r.ambiguous) && !told.contains(label)) {
+      told.emplace(std::string(label), true);
+      if (r.kind == LabelReading::unknown) {
+        problems.push_back(at_atom(s, n, "no_element",
+            "the label \"" + std::string(label) + "\" names no element, so its atoms bond to nothing."));
+      } else {
+        problems.push_back(at_atom(s, n, "ambiguous_label",
+            "the label \"" + std::string(label) + "\" is read as " +
+            std::string(element_symbol(r.Z)) + ", not as " + std::string(1, label[0]) +
+            "; write the symbol in its usual case to be sure."));
+      }
+    }
+    const double* xyz = atom_coordinates(s.atoms, n);
+    bool finite = true, beyond = false, too_wide = false;
+    for (int d = 0; d < 3; ++d) {
+      if (!std::isfinite(xyz[d])) finite = false;
+      else if (std::fabs(xyz[d]) > FARTHEST_BONDED) beyond = true;
+      if (edit_fixed(xyz[d], 14, 8).find('*') != std::string::npos) too_wide = true;
+    }
+    if (!finite) not_a_number.atoms.push_back(n);
+    else if (beyond) far.atoms.push_back(n);
+    if (too_wide) wide.atoms.push_back(n);
+  }
+
+  // The atom lines again, as records of the file, for what the atom table
+  // does not keep: the whole label, the values after the coordinates.
+  Field line = make_field(200);
+  store_text(line, s.name);
+  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  open_existing(UNIT_SYSTEM_FILE, line);
+  int status = 0;
+  while (file.records_taken + 1 < s.first_atom_line) {
+    read_record(file, line, &status);
+    if (status != 0) break;
+  }
+  for (int32_t n = 1; n <= count && status == 0; ++n) {
+    read_record(file, line, &status);
+    if (status != 0) break;
+    if (file.last_record_length > line.size()) long_line.atoms.push_back(n);
+    const std::vector<std::string_view> values = split_values(trimmed(line));
+    if (values.empty()) continue;
+    if (values[0].size() > LABEL_LENGTH) {
+      if (long_label.atoms.empty()) {
+        long_label.example = "\"" + std::string(values[0]) + "\" becomes \"" +
+                             std::string(values[0].substr(0, LABEL_LENGTH)) + "\"";
+      }
+      long_label.atoms.push_back(n);
+    }
+    if (values.size() >= 5 && (values[1] == "0" || values[1] == "-1") && is_number(values[2]) &&
+        is_number(values[3]) && is_number(values[4])) {
+      freeze.atoms.push_back(n);
+    }
+  }
+  close_file(file);
+
+  auto tell = [&](Group& g, const std::string& message) {
+    if (g.atoms.empty()) return;
+    Problem p = at_atom(s, g.atoms[0], g.kind, message);
+    p.atoms = atom_ranges(g.atoms);
+    problems.push_back(std::move(p));
+  };
+  auto atoms_word = [](const Group& g) {
+    return g.atoms.size() == 1 ? std::string("the atom") : std::to_string(g.atoms.size()) + " atoms";
+  };
+  tell(not_a_number, "a coordinate of " + atoms_word(not_a_number) +
+                         " is not a finite number; they bond to nothing.");
+  tell(far, "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; they bond to nothing.");
+  tell(wide, "a coordinate of " + atoms_word(wide) +
+                 " does not fit the 14 characters of a fragment file's atom line and would be "
+                 "written as asterisks.");
+  tell(long_line, "the lines of " + atoms_word(long_line) +
+                      " are longer than 200 characters; only their first 200 are read.");
+  tell(long_label, "the labels of " + atoms_word(long_label) +
+                       " are cut to their first 10 characters in the fragment files (" +
+                       long_label.example + ").");
+  tell(freeze, "the lines of " + atoms_word(freeze) +
+                   " have a freeze flag (0 or -1) before the coordinates; it is read as x, and x "
+                   "and y as y and z.");
+}
+
+std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems& problems) {
+  const int32_t count = s.atoms.atom_count;
+  std::span<const double> xyz;
+  if (count > 0) {
+    AtomTable& atoms = const_cast<AtomTable&>(s.atoms);
+    xyz = std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
+  }
+  BondSearch found = find_bonds(xyz, s.radius, tolerance);
+  if (found.too_dense) {
+    Problem p = at_atom(s, found.dense_atom + 1, "too_dense",
+        "atom " + std::to_string(found.dense_atom + 1) + " has " +
+        std::to_string(found.dense_candidates) +
+        " atoms within two cells of it: the atoms lie far closer together than in any "
+        "molecule, and the bonds are not searched.");
+    p.fatal = true;
+    problems.push_back(std::move(p));
+    return {};
+  }
+  return std::move(found.bonds);
+}

@@ -1,0 +1,38 @@
+// The whole-system file as the program reads it, and what the tools need of
+// each atom: its element, its radius, the problems of its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry.h"
+#include "plan/bonds.h"
+#include "plan/elements.h"
+#include "plan/problems.h"
+
+struct WholeSystem {
+  std::string name;              // the path as given, for messages
+  int32_t NTMP = 0;
+  AtomTable atoms;
+  int64_t first_atom_line = 0;   // line of the file that holds atom 1
+  std::vector<LabelReading> elements;  // per atom, from 0
+  std::vector<double> radius;          // per atom; -1 for one that bonds to nothing
+};
+
+// Opens the file on unit 10 and reads it through the program's own reading
+// stage, then closes it. A run error throws RunStop (run_stop.h) with
+// *error_line set to the line of the file that was being read.
+void read_system(std::string_view path, WholeSystem& system, int64_t* error_line);
+
+// Line of the file that holds atom n (from 1).
+inline int64_t atom_line(const WholeSystem& s, int32_t n) { return s.first_atom_line + n - 1; }
+
+// Elements and radii of every atom from its label; problems of the labels,
+// of the atom lines (read again from the file) and of the coordinates.
+void inspect_atoms(WholeSystem& system, Problems& problems);
+
+// The bonds of the system; a system too dense to search is a problem of
+// its own (fatal) and gives no bonds.
+std::vector<Bond> system_bonds(const WholeSystem& system, double tolerance, Problems& problems);
