@@ -13,6 +13,11 @@
 #include "plan/atom_lists.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
+#include "textio/errors.h"
+#include "textio/fields.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
+#include "textio/units.h"
 
 namespace {
 

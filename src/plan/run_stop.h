@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "textio/textio.h"
+#include "textio/errors.h"
 
 struct RunStop {
   int number;

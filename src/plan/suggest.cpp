@@ -8,6 +8,8 @@
 #include "plan/atom_lists.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
+#include "textio/fields.h"
+#include "textio/records.h"
 
 namespace {
 

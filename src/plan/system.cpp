@@ -7,6 +7,12 @@
 
 #include "plan/atom_lists.h"
 #include "plan/run_stop.h"
+#include "textio/editing.h"
+#include "textio/fields.h"
+#include "textio/realconv.h"
+#include "textio/records.h"
+#include "textio/tables.h"
+#include "textio/units.h"
 
 namespace {
 
