@@ -9,13 +9,11 @@
 
 struct RunStop {
   int number;
-  std::string report;  // the report line, without its line feed
+  std::string report;  // the first line of the report, without its line feed
 };
 
 inline void throw_run_stop(int number, const std::string& report) {
-  std::string line = report;
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  throw RunStop{number, line};
+  throw RunStop{number, report.substr(0, report.find('\n'))};
 }
 
 inline void report_run_errors_as_values() { set_fatal_hook(throw_run_stop); }

@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""End-to-end tests of quindrelax-plan, run against the real binaries in
+temporary folders with real files and real standard input.
+
+    run_plan_tests.py --plan PLAN --program QUINDRELAX --source SOURCE_DIR GROUP
+
+GROUP is one of:
+  check     one answers file per problem kind against a small system and
+            template; each is also run through quindrelax itself, which must
+            end as check says it would (the same run error and report line)
+  suggest   small clusters with a known partition, and the inputs that must
+            end with an answer or a clear error
+  realdata  suggest, then check, then quindrelax on every real input under
+            tests/data/gaussian, held against realdata_partitions.tsv
+  usage     options, --help, --version, usage errors
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ARGS = None
+FAILURES = []
+
+WATER_TRIMER = None  # read from examples/ at start
+TEMPLATE = None
+
+
+def fail(case, message):
+    FAILURES.append(f"{case}: {message}")
+    print(f"FAIL {case}: {message}")
+
+
+def run(cmd, folder, stdin=b"", from_file=False):
+    """Runs cmd in folder; the answers through a pipe, or redirected from a
+    file (outside the folder) as `check < answers.txt` has them."""
+    if not from_file:
+        p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+    with tempfile.TemporaryFile() as f:
+        f.write(stdin)
+        f.seek(0)
+        p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def snapshot(folder):
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            out[name] = f.read()
+    return out
+
+
+def setup(folder, files):
+    for name, content in files.items():
+        if content is None:
+            continue
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content if isinstance(content, bytes) else content.encode())
+
+
+def atoms_file(lines, title="test system"):
+    """A whole-system file around the given atom lines."""
+    return "#p hf/sto-3g\n\n" + title + "\n\n0 1\n" + "".join(l + "\n" for l in lines) + "\n"
+
+
+# ---------------------------------------------------------------------------
+# check: one case per problem kind
+
+def check_cases():
+    trimer_ok = "mol.gjf\n3\n1-3\n4-6\n7-9\n\n"
+    # 2001 characters: the cut turns the last item, 10, into 1.
+    long_list = "1-3," + " " * 1995 + "10"
+    freeze = atoms_file([" O 0 -1.513567 0.856366 -0.084379",
+                         " H 0 -1.649306 1.473720 0.643992",
+                         " H 0 -0.553122 0.871316 -0.272544"])
+    long_labels = atoms_file([" O-TIP3P-0.834 -1.513567 0.856366 -0.084379",
+                              " H-TIP3P-0.417 -1.649306 1.473720 0.643992",
+                              " H-TIP3P-0.417 -0.553122 0.871316 -0.272544"])
+    odd_labels = atoms_file([" CA 0.0 0.0 0.0", " Foo 5.0 0.0 0.0"])
+    wide = atoms_file([" He 123456.0 0.0 0.0"])
+    zmatrix = atoms_file([" O", " H 1 0.96"])
+    marker = TEMPLATE.replace("[GEOMETRY]", "[geometry]")
+    no_marker = TEMPLATE.replace("[GEOMETRY]\n", "")
+    long_line = TEMPLATE.replace("Water molecule", "Water molecule " + "x" * 250)
+    bom = "\ufeff" + TEMPLATE
+    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds)
+    return [
+        ("no_problem", trimer_ok, {}, 0, set()),
+        ("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", {}, 1, {"overlap"}),
+        ("unassigned", "mol.gjf\n2\n1-3\n4-6\n\n", {}, 1, {"unassigned"}),
+        ("beyond_atoms", "mol.gjf\n3\n1-3\n4-6\n7-10\n\n", {}, 2, {"beyond_atoms", "run_error"}),
+        ("atom_zero", "mol.gjf\n3\n0-3\n4-6\n7-9\n\n", {}, 2, {"beyond_atoms", "run_error"}),
+        ("dropped_items", "mol.gjf\n3\n1 2 3\n4-6 7-9\n7-9\n\n", {}, 1,
+         {"dropped_items", "unassigned"}),
+        ("cut_definition", f"mol.gjf\n3\n{long_list}\n4-6\n7-9\n\n", {}, 1,
+         {"cut_definition", "repeated_atom"}),
+        ("shortcut_word_fails", "mol.gjf\n3\n1-3 water\n\n", {}, 2, {"shortcut_word", "run_error"}),
+        ("shortcut_word", "mol.gjf\n3\nat 3\n\n", {}, 1, {"shortcut_word"}),
+        ("shortcut_plain", "mol.gjf\n3\na 3\n\n", {}, 0, set()),
+        ("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", {}, 1, {"shortcut_late"}),
+        ("missing_final_line", "mol.gjf\n3\n1-3\n4-6\n7-9\n", {}, 2,
+         {"missing_final_line", "run_error"}),
+        ("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", {}, 1, {"extra_answers", "unassigned"}),
+        ("lines_after_pause", trimer_ok + "mol.gjf\n", {}, 1, {"extra_answers"}),
+        ("path_not_found", "nope.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
+        ("path_loop_runs_out", "nope.gjf\n", {}, 2, {"path_not_found", "run_error"}),
+        ("count_not_a_number", "mol.gjf\nthree\n", {}, 2, {"run_error"}),
+        ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1, {"broken_molecule"}),
+        ("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", {}, 1, {"repeated_atom"}),
+        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 1, {"template_no_marker"}),
+        ("template_marker_case", trimer_ok, {"template.gjf": marker}, 1,
+         {"template_marker_case", "template_no_marker"}),
+        ("template_long_line", trimer_ok, {"template.gjf": long_line}, 1, {"template_long_line"}),
+        ("template_bom", trimer_ok, {"template.gjf": bom}, 1, {"template_bom"}),
+        ("template_missing", trimer_ok, {"template.gjf": None}, 2, {"template_missing"}),
+        ("freeze_column", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze}, 1, {"freeze_column"}),
+        ("long_label", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": long_labels}, 1, {"long_label"}),
+        ("labels", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 1,
+         {"ambiguous_label", "no_element"}),
+        ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"}),
+        ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
+        ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2, {"run_error", "unassigned"}),
+    ]
+
+
+def kinds_of(doc):
+    return {p["kind"] for p in doc["problems"]}
+
+
+def group_check():
+    for name, answers, extra, status, kinds in check_cases():
+        with tempfile.TemporaryDirectory() as work:
+            files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
+            files.update(extra)
+            setup(work, files)
+            before = snapshot(work)
+            code, out, err = run([ARGS.plan, "check", "--json"], work, answers.encode(), True)
+            if snapshot(work) != before:
+                fail(name, "check changed the folder")
+            try:
+                doc = json.loads(out)
+            except ValueError as e:
+                fail(name, f"the JSON does not parse: {e}: {out[:200]!r}")
+                continue
+            if code != status or doc["status"] != status:
+                fail(name, f"status {code} (JSON {doc['status']}), expected {status}: {out.decode()}")
+            if kinds_of(doc) != kinds:
+                fail(name, f"kinds {sorted(kinds_of(doc))}, expected {sorted(kinds)}")
+            if err:
+                fail(name, f"unexpected standard error {err!r}")
+            # The text report: every problem on one line with its kind.
+            tcode, text, _ = run([ARGS.plan, "check"], work, answers.encode(), True)
+            lines = text.decode().splitlines()
+            for p in doc["problems"]:
+                if not any(f": {p['kind']}" in l and p["message"] in l for l in lines):
+                    fail(name, f"text report lacks the {p['kind']} line: {text.decode()}")
+            if tcode != code:
+                fail(name, f"text report status {tcode}, JSON {code}")
+            compare_with_program(name, work, answers, doc)
+
+
+def compare_with_program(name, work, answers, doc):
+    """The real run must end as check says."""
+    with tempfile.TemporaryDirectory() as copy:
+        for f in os.listdir(work):
+            shutil.copy(os.path.join(work, f), copy)
+        code, _, err = run([ARGS.program], copy, answers.encode(), True)
+        errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
+        first = err.decode(errors="replace").split("\n")[0]
+        if errors:
+            want = errors[0]
+            report = want["report"].replace(os.path.realpath(work), os.path.realpath(copy))
+            report = report.replace(work, copy)
+            if code != want["error"] % 256 or first != report:
+                fail(name, f"quindrelax ended with {code} / {first!r}; check said "
+                           f"{want['error']} / {want['report']!r}")
+        elif code != 0:
+            fail(name, f"check saw no run error, quindrelax ended with {code}: {first}")
+        written = sorted(f for f in os.listdir(copy) if f.startswith("frag_"))
+        if not errors and "template_missing" not in kinds_of(doc):
+            if len(written) != len(doc["fragments"]):
+                fail(name, f"{len(written)} fragment files, check listed {len(doc['fragments'])}")
+
+
+# ---------------------------------------------------------------------------
+# suggest
+
+def nh4cl(shift):
+    x = shift
+    return [f" N {x:.4f} 0.0 0.0", f" H {x + 0.59:.4f} 0.59 0.59", f" H {x - 0.59:.4f} -0.59 0.59",
+            f" H {x + 0.59:.4f} -0.59 -0.59", f" H {x - 0.59:.4f} 0.59 -0.59",
+            f" Cl {x:.4f} 3.2 0.0"]
+
+
+def interleaved_chains(n):
+    """Two chains of hydrogens 1.0 A apart, numbered alternately: each
+    molecule's list is every other atom."""
+    lines = []
+    for k in range(n):
+        lines.append(f" H {k * 1.0:.4f} 0.0 0.0")
+        lines.append(f" H {k * 1.0:.4f} 6.0 0.0")
+    return lines
+
+
+def suggest_cases():
+    acetone = open(os.path.join(ARGS.source, "tests/data/gaussian/cctk_acetone_10waters.gjf"),
+                   "rb").read()
+    waters = [f"{11 + 3 * k}-{13 + 3 * k}" for k in range(10)]
+    far = [f" He {k * 10.0:.1f} 0.0 0.0" for k in range(10000)]
+    # (name, file, extra options, status, stdout lists or None, stderr fragment)
+    return [
+        ("water_trimer", WATER_TRIMER, [], 0, ["1-3", "4-6", "7-9"], ""),
+        ("acetone_10_waters", acetone, [], 0, ["1-10"] + waters, ""),
+        ("ammonium_chloride", atoms_file(nh4cl(0.0) + nh4cl(8.0)), [], 0,
+         ["1-5", "6", "7-11", "12"], ""),
+        ("ghost_and_dummy", atoms_file(WATER_LINES + [" Bq -1.0 0.9 -0.1", " X -1.2 0.9 0.0",
+                                                      " H-Bq -1.6 1.5 0.6"]), [], 0,
+         ["1-3", "4", "5", "6"], ""),
+        ("tolerance_joins", WATER_TRIMER, ["--tolerance", "1.5"], 0, ["1-9"], ""),
+        # Without the 0.45: O-H of 0.964 stays below 0.66 + 0.31, 0.978 does not.
+        ("tolerance_zero", WATER_TRIMER, ["--tolerance=0"], 0,
+         ["1-2", "3", "4-5", "6", "7-8", "9"], ""),
+        ("no_element", atoms_file([" Foo 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 1,
+         ["1", "2-3"], "no_element"),
+        ("no_bonds", atoms_file([" He 0 0 0", " He 5 0 0", " He 10 0 0"]), [], 0, ["1", "2", "3"], ""),
+        ("same_position", atoms_file([" C 1.0 1.0 1.0"] * 4), [], 0, ["1", "2", "3", "4"], ""),
+        ("pile_of_atoms", atoms_file([" C 1.0 1.0 1.0"] * 20000), [], 2, None, "too_dense"),
+        ("not_numbers", atoms_file([" C NaN 0 0", " C 1e300 0 0", " C 1e300 1.0 0", " C 0 0 0",
+                                    " C 1.5 0 0"]), [], 1, ["1", "2", "3", "4-5"], "not_a_number"),
+        ("list_too_long", atoms_file(interleaved_chains(700)), [], 2, None, "needs a list of"),
+        ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)], "9999"),
+        ("missing_file", None, [], 2, None, "no such file"),
+        ("zmatrix", atoms_file([" O", " H 1 0.96"]), [], 2, None, "severe (24)"),
+    ]
+
+
+WATER_LINES = []
+
+
+def group_suggest():
+    for name, content, options, status, lists, message in suggest_cases():
+        with tempfile.TemporaryDirectory() as work:
+            if content is not None:
+                setup(work, {"mol.gjf": content})
+            setup(work, {"template.gjf": TEMPLATE})
+            code, out, err = run([ARGS.plan, "suggest"] + options + ["mol.gjf"], work)
+            if code != status:
+                fail(name, f"status {code}, expected {status}: {err.decode()}")
+            if message not in err.decode():
+                fail(name, f"standard error lacks {message!r}: {err.decode()!r}")
+            if lists is None:
+                if out:
+                    fail(name, f"answers written: {out[:100]!r}")
+                continue
+            expect = "mol.gjf\n" + f"{len(lists)}\n" + "".join(l + "\n" for l in lists) + "\n"
+            if out.decode() != expect:
+                fail(name, f"answers {out.decode()[:300]!r}, expected {expect[:300]!r}")
+            if status == 0:
+                # The intended use: the answers fed to the program.
+                pcode, _, perr = run([ARGS.program], work, out)
+                frags = [f for f in os.listdir(work) if f.startswith("frag_")]
+                if pcode != 0 or len(frags) != len(lists):
+                    fail(name, f"quindrelax with the answers: {pcode}, {len(frags)} files, {perr!r}")
+
+
+# ---------------------------------------------------------------------------
+# realdata
+
+def group_realdata():
+    folder = os.path.join(ARGS.source, "tests/data/gaussian")
+    expected = {}
+    with open(os.path.join(os.path.dirname(__file__), "realdata_partitions.tsv")) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, status, fragments, formulas = line.rstrip("\n").split("\t")
+            expected[name] = (int(status), fragments, formulas)
+    names = sorted(n for n in os.listdir(folder) if not n.startswith("LICENSE"))
+    for name in set(expected) - set(names):
+        fail(name, "listed in realdata_partitions.tsv but not in tests/data/gaussian")
+    for name in names:
+        with tempfile.TemporaryDirectory() as work:
+            shutil.copy(os.path.join(folder, name), work)
+            setup(work, {"template.gjf": TEMPLATE})
+            code, answers, err = run([ARGS.plan, "suggest", name], work)
+            if code == 2:
+                # Refused: check names the run error the program ends with.
+                answers = f"{name}\n".encode()
+            ccode, out, _ = run([ARGS.plan, "check", "--json"], work, answers)
+            doc = json.loads(out)
+            kinds = kinds_of(doc)
+            got = (code, str(doc["fragment_count"]) if code != 2 else "-",
+                   " ".join(f["formula"] for f in doc["fragments"]) or "-")
+            if name not in expected:
+                fail(name, f"no row in realdata_partitions.tsv; found {name}\t{got[0]}\t{got[1]}\t{got[2]}")
+            elif got != expected[name]:
+                fail(name, f"suggest {got}, expected {expected[name]}")
+            if kinds & {"overlap", "unassigned", "broken_molecule", "beyond_atoms"}:
+                fail(name, f"check of the suggested answers: {sorted(kinds)}")
+            if code != 2 and ccode == 2:
+                fail(name, f"check says the suggested run would fail: {out.decode()}")
+            compare_with_program(name, work, answers.decode(), doc)
+
+
+# ---------------------------------------------------------------------------
+# usage
+
+def group_usage():
+    cases = [
+        (["--help"], 0, "Usage: quindrelax-plan", ""),
+        (["--version"], 0, "quindrelax-plan (quindrelax) ", ""),
+        (["--vers"], 0, "quindrelax-plan (quindrelax) ", ""),
+        ([], 64, "", "missing command"),
+        (["frobnicate"], 64, "", "unknown command"),
+        (["--frobnicate", "check"], 64, "", "unrecognized option"),
+        (["suggest"], 64, "", "one whole-system file"),
+        (["suggest", "a.gjf", "b.gjf"], 64, "", "one whole-system file"),
+        (["check", "answers.txt"], 64, "", "takes no operand"),
+        (["--json", "suggest", "mol.gjf"], 64, "", "--json applies to check only"),
+        (["--tolerance", "x", "check"], 64, "", "invalid tolerance 'x'"),
+        (["--tolerance=-1", "check"], 64, "", "invalid tolerance"),
+        (["--tolerance", "nan", "check"], 64, "", "invalid tolerance"),
+        (["-t", "6", "check"], 64, "", "invalid tolerance"),
+        (["--tolerance"], 64, "", "requires an argument"),
+        (["suggest", "--tol", "0.45", "mol.gjf"], 0, "mol.gjf\n3\n", ""),
+    ]
+    for options, status, out_start, err_part in cases:
+        name = " ".join(options) or "(none)"
+        with tempfile.TemporaryDirectory() as work:
+            setup(work, {"mol.gjf": WATER_TRIMER})
+            code, out, err = run([ARGS.plan] + options, work)
+            if code != status:
+                fail(name, f"status {code}, expected {status}")
+            if not out.decode().startswith(out_start):
+                fail(name, f"standard output {out[:80]!r}")
+            if err_part not in err.decode():
+                fail(name, f"standard error {err!r} lacks {err_part!r}")
+            if status == 64 and "Try 'quindrelax-plan --help'" not in err.decode():
+                fail(name, "no hint to --help")
+    # A report that cannot be written is a failure.
+    if os.path.exists("/dev/full"):
+        with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
+            setup(work, {"mol.gjf": WATER_TRIMER})
+            p = subprocess.run([ARGS.plan, "suggest", "mol.gjf"], cwd=work, stdout=full,
+                               stderr=subprocess.PIPE, timeout=60)
+            if p.returncode != 2 or b"write error" not in p.stderr:
+                fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
+
+
+def main():
+    global ARGS, WATER_TRIMER, TEMPLATE, WATER_LINES
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--plan", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage"])
+    ARGS = parser.parse_args()
+    ARGS.plan = os.path.abspath(ARGS.plan)
+    ARGS.program = os.path.abspath(ARGS.program)
+    WATER_TRIMER = open(os.path.join(ARGS.source, "examples/water_trimer.gjf")).read()
+    TEMPLATE = open(os.path.join(ARGS.source, "examples/template.gjf")).read()
+    WATER_LINES = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")][:3]
+    {"check": group_check, "suggest": group_suggest, "realdata": group_realdata,
+     "usage": group_usage}[ARGS.group]()
+    if FAILURES:
+        print(f"{len(FAILURES)} failures")
+        sys.exit(1)
+    print("all passed")
+
+
+if __name__ == "__main__":
+    main()

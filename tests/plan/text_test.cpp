@@ -1,0 +1,68 @@
+// Atom ranges, Hill formulas and JSON strings.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "plan/atom_lists.h"
+#include "plan/json.h"
+
+namespace {
+
+TEST(AtomRanges, RunsBecomeRanges) {
+  struct Case {
+    std::vector<int32_t> numbers;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{1}, "1"},
+      {{1, 2, 3}, "1-3"},
+      {{4, 6, 7, 8}, "4,6-8"},
+      {{1, 2, 4, 5}, "1-2,4-5"},
+      {{5, 6, 1, 2}, "5-6,1-2"},
+      {{3, 3}, "3,3"},
+      {{0, 1, 2}, "0-2"},
+      {{2147483646, 2147483647}, "2147483646-2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(atom_ranges(c.numbers), c.text);
+  }
+}
+
+TEST(HillFormula, CarbonFirstThenHydrogenThenAlphabetical) {
+  auto formula = [](std::initializer_list<std::pair<int, int64_t>> counts) {
+    std::vector<int64_t> by_Z(119, 0);
+    for (auto [Z, n] : counts) by_Z[static_cast<std::size_t>(Z)] = n;
+    return hill_formula(by_Z);
+  };
+  EXPECT_EQ(formula({{1, 2}, {8, 1}}), "H2O");
+  EXPECT_EQ(formula({{6, 3}, {1, 6}, {8, 1}}), "C3H6O");
+  EXPECT_EQ(formula({{6, 1}, {1, 1}, {17, 3}}), "CHCl3");
+  EXPECT_EQ(formula({{17, 1}, {11, 1}}), "ClNa");
+  EXPECT_EQ(formula({{1, 4}, {7, 1}}), "H4N");
+  EXPECT_EQ(formula({{6, 2}, {35, 1}, {1, 5}, {9, 1}}), "C2H5BrF");
+  EXPECT_EQ(formula({}), "");
+}
+
+TEST(JsonString, EscapesAndReplacesWhatIsNotUtf8) {
+  auto json = [](std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+  };
+  EXPECT_EQ(json("H2O"), "\"H2O\"");
+  EXPECT_EQ(json("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(json("tab\there\nCR\r"), "\"tab\\there\\nCR\\r\"");
+  EXPECT_EQ(json(std::string_view("\0\x1f", 2)), "\"\\u0000\\u001f\"");
+  EXPECT_EQ(json("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
+  EXPECT_EQ(json("\xEF\xBB\xBF[GEOMETRY]"), "\"\xEF\xBB\xBF[GEOMETRY]\"");
+  EXPECT_EQ(json("\xF0\x9F\x98\x80"), "\"\xF0\x9F\x98\x80\"");
+  // A lone continuation byte, a cut sequence, an overlong form, a surrogate.
+  EXPECT_EQ(json("a\x80z"), "\"a\xEF\xBF\xBDz\"");
+  EXPECT_EQ(json("\xC3"), "\"\xEF\xBF\xBD\"");
+  EXPECT_EQ(json("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
+  EXPECT_EQ(json("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+}  // namespace
