@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,10 +48,20 @@ bool os_is_existing_file(const std::string& path);
 // (may_write is then false). Returns 0 and sets fd and may_write, or the
 // run-error number of the failure (9, 29, 30, 42, 43).
 int os_open_existing(const std::string& path, int& fd, bool& may_write);
-// Opens or creates a file and empties it, ready for writing at its start;
-// the open itself empties it.
+// Which file a name or descriptor leads to: device and inode on POSIX, volume
+// serial number and file index on Windows.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+bool os_file_identity(int fd, FileIdentity& identity);
+bool os_path_identity(const std::string& path, FileIdentity& identity);
+// Opens or creates a file and empties it, ready for writing at its start.
+// Refused with error 30 before anything is emptied: a symbolic link (on
+// Windows a reparse point), and an existing file that is one of `inputs`.
 // Returns 0 and sets fd, or the run-error number (9, 29, 30, 38, 42, 43).
-int os_open_replace(const std::string& path, int& fd);
+int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs);
 
 // Makes sure that standard input, output and error are open before any file
 // is, so that no file is given one of their descriptors (or handles) and

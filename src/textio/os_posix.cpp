@@ -196,18 +196,46 @@ int os_open_existing(const std::string& path, int& fd, bool& may_write) {
   return 0;
 }
 
-int os_open_replace(const std::string& path, int& fd) {
+bool os_file_identity(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+bool os_path_identity(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
   if (path.empty()) return 29;
+  int handle = -1;
   bool may_write = true;
-  // Emptied by the open itself: on ext4 a truncate of its own makes the
-  // close of the just-opened file start writing it back, which costs far
-  // more than the call.
-  int handle = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+  // A file created here is new and empty: it can be none of the inputs and
+  // needs no emptying (on ext4 a truncate of its own would make the close of
+  // the just-made file start writing it back). O_EXCL fails on every
+  // symbolic link, dangling or not.
+  for (int attempt = 0;; ++attempt) {
+    handle = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (handle >= 0) {
+      fd = handle;
+      return 0;
+    }
+    // A folder that refuses the new file: error 9, as for any refused access.
+    if (errno != EEXIST) return open_error_number(errno);
+    // An existing entry, never through a symbolic link (ELOOP: error 30).
+    // It is emptied only once it is known to be none of the inputs.
+    handle = open_retrying(path.c_str(), O_RDWR | O_NOFOLLOW, 0);
+    if (handle >= 0 || errno != ENOENT || attempt == 2) break;
+    // Removed between the two opens: create it after all.
+  }
   if (handle < 0 && write_refused(errno)) {
     int first = errno;
     may_write = false;
-    handle = open_retrying(path.c_str(), O_RDONLY, 0);
-    // Neither writable nor present: the folder refuses the new file.
+    handle = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW, 0);
     if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
   }
   if (handle < 0) return open_error_number(errno);
@@ -217,10 +245,22 @@ int os_open_replace(const std::string& path, int& fd) {
     ::close(handle);
     return 9;
   }
+  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  for (const FileIdentity& input : inputs) {
+    if (known && input == identity) {
+      ::close(handle);
+      return 30;  // the template or the whole-system file under another name
+    }
+  }
   // An existing file that may only be read cannot be emptied; nor can
-  // anything but a regular file (a FIFO, a device), which the open leaves
-  // as it is.
+  // anything but a regular file (a FIFO, a device).
   if (!may_write || !known || !S_ISREG(st.st_mode)) {
+    ::close(handle);
+    return 38;
+  }
+  for (;;) {
+    if (::ftruncate(handle, 0) == 0) break;
+    if (errno == EINTR) continue;
     ::close(handle);
     return 38;
   }

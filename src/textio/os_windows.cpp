@@ -321,24 +321,41 @@ bool write_refused(DWORD error) {
          error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-HANDLE create(const std::string& path, DWORD access, DWORD disposition) {
+HANDLE create(const std::string& path, DWORD access, DWORD disposition,
+              DWORD flags = FILE_ATTRIBUTE_NORMAL) {
   return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       nullptr, disposition, flags, nullptr);
 }
 
-// Opens for reading and writing, or for reading only when writing is
-// refused. Returns the handle, or nullptr with the error number in `error`.
-HANDLE open_file(const std::string& path, DWORD disposition, bool& may_write, int& error) {
+bool identity_of(HANDLE h, FileIdentity& identity, DWORD* attributes = nullptr) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
+  return true;
+}
+
+// Opens a file to be replaced for reading and writing, or for reading only
+// when writing is refused; a reparse point (a symbolic link) is opened
+// itself, not followed. Returns the handle, with `existed` telling whether
+// the file was there before, or nullptr with the error number in `error`.
+HANDLE open_file(const std::string& path, bool& may_write, bool& existed, int& error) {
+  constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   may_write = true;
-  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, disposition);
-  if (h != INVALID_HANDLE_VALUE) return h;
+  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, flags);
+  if (h != INVALID_HANDLE_VALUE) {
+    existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    return h;
+  }
+  existed = true;
   DWORD first = ::GetLastError();
   if (!write_refused(first)) {
     error = open_error_number(first, path);
     return nullptr;
   }
   may_write = false;
-  h = create(path, GENERIC_READ, OPEN_EXISTING);
+  h = create(path, GENERIC_READ, OPEN_EXISTING, flags);
   if (h != INVALID_HANDLE_VALUE) return h;
   DWORD second = ::GetLastError();
   // Neither writable nor present: the folder refuses the new file.
@@ -375,13 +392,38 @@ int os_open_existing(const std::string& path, int& fd, bool& may_write) {
   return fd < 0 ? 30 : 0;
 }
 
-int os_open_replace(const std::string& path, int& fd) {
+bool os_file_identity(int fd, FileIdentity& identity) {
+  return identity_of(handle_of(fd), identity);
+}
+
+bool os_path_identity(const std::string& path, FileIdentity& identity) {
+  HANDLE h = create(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = identity_of(h, identity);
+  ::CloseHandle(h);
+  return known;
+}
+
+int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
   if (path.empty()) return 29;
   if (device_of_path(path) != Device::none) return connect_device(path, true, fd);
   bool may_write = true;
+  bool existed = false;
   int error = 0;
-  HANDLE h = open_file(path, OPEN_ALWAYS, may_write, error);
+  HANDLE h = open_file(path, may_write, existed, error);
   if (h == nullptr) return error;
+  // Refused before anything is emptied: a reparse point, and a file that is
+  // one of the inputs under another name.
+  FileIdentity identity;
+  DWORD attributes = 0;
+  if (existed && identity_of(h, identity, &attributes)) {
+    bool refused = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    for (const FileIdentity& input : inputs) refused = refused || input == identity;
+    if (refused) {
+      ::CloseHandle(h);
+      return 30;
+    }
+  }
   // Only a file on disk has a length to set; a device opened by its path
   // ("\\.\COM1", a pipe) is written as it is.
   if (::GetFileType(h) == FILE_TYPE_DISK) {

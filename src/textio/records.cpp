@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "textio/errors.h"
 #include "textio/os.h"
@@ -292,6 +293,35 @@ void release_if_open(int unit) {
   if (c.is_open) close_file(c);
 }
 
+// The files last opened for reading (the whole-system file, the template),
+// by identity and by the name they were opened under: a file opened in
+// replace mode must be none of them. A few are kept, the latest first.
+struct FileRead {
+  FileIdentity identity;
+  std::string path;
+};
+constexpr std::size_t FILES_READ_KEPT = 4;
+std::vector<FileRead> files_read;
+
+void remember_file_read(int fd, const std::string& path) {
+  FileIdentity identity;
+  if (!os_file_identity(fd, identity)) return;
+  std::erase_if(files_read, [&](const FileRead& f) { return f.identity == identity; });
+  files_read.insert(files_read.begin(), FileRead{identity, path});
+  if (files_read.size() > FILES_READ_KEPT) files_read.pop_back();
+}
+
+// The files read that are still there under their names. One that has gone
+// since may have left its identity to a new file, which is no input.
+std::vector<FileIdentity> inputs_still_there() {
+  std::vector<FileIdentity> inputs;
+  for (const FileRead& f : files_read) {
+    FileIdentity now;
+    if (os_path_identity(f.path, now) && now == f.identity) inputs.push_back(now);
+  }
+  return inputs;
+}
+
 }  // namespace
 
 void open_existing(int unit, std::string_view name_field) {
@@ -302,6 +332,7 @@ void open_existing(int unit, std::string_view name_field) {
   bool may_write = false;
   int error = os_open_existing(path, fd, may_write);
   if (error != 0) fatal_io_error(error, unit, path);
+  remember_file_read(fd, path);
   attach_file(unit, std::move(path), fd, may_write);
 }
 
@@ -310,7 +341,7 @@ void open_replace(int unit, std::string_view name_field) {
   std::string path = prepare_file_name(name_field);
   if (is_malformed_name(path)) fatal_io_error(43, unit, path);
   int fd = -1;
-  int error = os_open_replace(path, fd);
+  int error = os_open_replace(path, fd, inputs_still_there());
   if (error != 0) fatal_io_error(error, unit, path);
   attach_file(unit, std::move(path), fd, true);
 }

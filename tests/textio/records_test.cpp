@@ -887,6 +887,39 @@ TEST_F(FileNames, ReplaceModeLeavesOnlyTheNewRecords) {
   EXPECT_EQ(read_file("frag_0002.gjf"), "");
 }
 
+// A fragment file is never written through a symbolic link, nor when it is
+// a file the run has read under another name; both are refused before
+// anything is emptied. A file read that has gone from its name is no input.
+TEST_F(FileNames, ReplaceModeRefusesLinksAndTheFilesRead) {
+  write_file("mol.gjf", "atoms\r\n");
+  write_file("template.gjf", "[GEOMETRY]\r\n");
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  ASSERT_EQ(::symlink("template.gjf", "to_template.gjf"), 0);
+  ASSERT_EQ(::symlink("nowhere.gjf", "dangling.gjf"), 0);
+  ASSERT_EQ(::symlink("sub", "to_folder.gjf"), 0);
+  ASSERT_EQ(::link("mol.gjf", "same_as_mol.gjf"), 0);
+  ASSERT_EQ(::link("template.gjf", "same_as_template.gjf"), 0);
+  open_existing(UNIT_SYSTEM_FILE, "mol.gjf");
+  close_file(file_unit(UNIT_SYSTEM_FILE));
+  open_existing(UNIT_SYSTEM_FILE, "template.gjf");  // still open, as while writing
+  for (const char* name : {"to_template.gjf", "dangling.gjf", "to_folder.gjf", "same_as_mol.gjf",
+                           "same_as_template.gjf", "mol.gjf"}) {
+    SCOPED_TRACE(name);
+    FatalStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, name); });
+    EXPECT_EQ(stop.number, 30);
+    EXPECT_EQ(stop.report, report_line(30, {11, absolute(name)}) + "\n");
+    open_existing(UNIT_SYSTEM_FILE, "template.gjf");  // the stop closed it
+  }
+  close_all_files();
+  EXPECT_EQ(read_file("mol.gjf"), "atoms\r\n");
+  EXPECT_EQ(read_file("template.gjf"), "[GEOMETRY]\r\n");
+  EXPECT_FALSE(exists("nowhere.gjf"));
+  ASSERT_EQ(::unlink("mol.gjf"), 0);
+  open_replace(UNIT_FRAGMENT_FILE, "same_as_mol.gjf");
+  close_file(file_unit(UNIT_FRAGMENT_FILE));
+  EXPECT_EQ(read_file("same_as_mol.gjf"), "");
+}
+
 TEST_F(FileNames, OpenedFilesCloseAndStayOnDisk) {
   write_file("mol.gjf", "x\n");
   open_existing(UNIT_SYSTEM_FILE, "mol.gjf");
