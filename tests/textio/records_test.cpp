@@ -1,6 +1,7 @@
 // Text fields, records, file names and the two open modes.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fatal_catcher.h"
@@ -732,6 +734,62 @@ TEST(ConsoleInput, APipeIsNotReadPastTheLineFeed) {
                  stop.report ==
                      "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n",
              "skip at the end: " + stop.report);
+    return f.finish();
+  });
+  EXPECT_EQ(end.status, 0) << end.error_text;
+}
+
+TEST(ConsoleInput, APipeLineLongerThanThePipeHoldsIsTakenWholeAndNoMore) {
+  ChildEnd end = run_in_child([] {
+    Findings f;
+    int ends[2];
+    if (::pipe(ends) != 0) return 3;
+    ::dup2(ends[0], 0);
+    ::close(ends[0]);
+    // A line of 300000 bytes arrives in pieces of 7001, the second line
+    // together with the line's last piece: every look at the pipe finds part
+    // of the line, and the last one the LF with more behind it.
+    std::string line;
+    for (int i = 0; i < 300000; ++i) line += static_cast<char>('a' + i % 26);
+    const std::string bytes = line + "\r\nsecond\n";
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < bytes.size(); at += 7001) {
+        if (!put(ends[1], bytes.substr(at, 7001))) return;
+      }
+    });
+    Channel& in = console_input();
+    std::string record;
+    f.expect(fetch_record(in, record, false) == Fetch::record, "the long line is a record");
+    f.expect(record == line, "the whole line, without CR: " + std::to_string(record.size()));
+    writer.join();
+    ::close(ends[1]);
+    f.expect(read_all_from(0) == "second\n", "the second line stays in the pipe");
+    return f.finish();
+  });
+  EXPECT_EQ(end.status, 0) << end.error_text;
+}
+
+TEST(ConsoleInput, ASocketIsReadByteByByteAndNotPastTheLineFeed) {
+  ChildEnd end = run_in_child([] {
+    Findings f;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 3;
+    f.expect(put(ends[1], "one\r\ntwo\nthree"), "write into the socket");
+    ::shutdown(ends[1], SHUT_WR);
+    ::dup2(ends[0], 0);
+    ::close(ends[0]);
+    Channel& in = console_input();
+    Field field = make_field(10);
+    int status = 99;
+    read_record(in, field, &status);
+    f.expect(status == 0 && field == padded("one", 10), "first record");
+    char rest[16];
+    const ssize_t got = ::read(0, rest, 4);
+    f.expect(got == 4 && std::string(rest, 4) == "two\n", "the second line is left");
+    read_record(in, field, &status);
+    f.expect(status == 0 && field == padded("three", 10), "last line without LF");
+    read_record(in, field, &status);
+    f.expect(status == -1, "end of the socket's data is end of file");
     return f.finish();
   });
   EXPECT_EQ(end.status, 0) << end.error_text;
