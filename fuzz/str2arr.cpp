@@ -13,18 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Field definition = make_field(2000);
   store_text(definition, typed.view());
 
-  std::vector<int32_t> entries = {7, 7, 7};  // left from an earlier definition
+  RunColumn entries;  // left from an earlier definition
+  append_run(entries, 7, 3);
   int32_t count = -1;
   try {
     STR2ARR(definition, count, ArrayColumn{&entries, extent});
     FUZZ_CHECK(count >= 0 && count <= extent);
-    FUZZ_CHECK(entries.size() == static_cast<std::size_t>(count));
+    FUZZ_CHECK(entries.length == count);
   } catch (const FatalStop& stop) {
     check_fatal_stop(stop);
     FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64 ||
                stop.number == 408);
     // Whatever was stored stays within the column.
-    FUZZ_CHECK(entries.size() <= static_cast<std::size_t>(extent));
+    FUZZ_CHECK(entries.length <= extent);
   }
   return 0;
 }

@@ -4,17 +4,16 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "textio/fields.h"
 #include "textio/tables.h"
 
 // The fragment table. FRAGNATM(k) is the atom count of fragment k and
 // FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.
-// Both are checked tables whose storage grows with what was written: a
-// column of FRAGATM holds only the entries stored into it and the entries
-// after them read as 0; the contiguous shortcut is kept as its rule instead
-// of NFRAG columns of numbers.
+// Both are checked tables whose storage grows with what was typed: a column
+// of FRAGATM holds the runs of the ranges and numbers written into it, in
+// the order typed, and the entries after them read as 0; the contiguous
+// shortcut is kept as its rule instead of NFRAG columns of numbers.
 struct FragmentTable {
   ColumnTable FRAGATM;         // rows NTMP, columns NFRAG
   IntegerTable FRAGNATM;       // entries NFRAG
@@ -31,9 +30,9 @@ int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k);
 int32_t FRAGATM(const FragmentTable& table, int32_t i, int32_t k);
 
 // One column of FRAGATM as the parser sees it: entries 1..extent, of which
-// only the first entries->size() are stored; the rest are 0.
+// the first entries->length are written, as runs; the rest are 0.
 struct ArrayColumn {
-  std::vector<int32_t>* entries;
+  RunColumn* entries;
   int32_t extent;
 };
 ArrayColumn FRAGATM_column(FragmentTable& table, int32_t k);

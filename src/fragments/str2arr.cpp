@@ -10,24 +10,29 @@
 
 int32_t array_entry(const ArrayColumn& ARRAY, int32_t i) {
   check_subscript("ARRAY", 1, i, 1, ARRAY.extent);
-  const std::vector<int32_t>& e = *ARRAY.entries;
-  return static_cast<std::size_t>(i) <= e.size() ? e[static_cast<std::size_t>(i - 1)] : 0;
+  return i <= ARRAY.entries->length ? run_column_at(*ARRAY.entries, i) : 0;
 }
 
 namespace {
 
-// Stores v at position count + 1. Positions are filled in order, so the
-// stored entries are always positions 1 to count.
-void append_entry(int64_t& count, ArrayColumn ARRAY, int32_t v) {
-  ++count;
-  if (count > ARRAY.extent) [[unlikely]] check_subscript("ARRAY", 1, count, 1, ARRAY.extent);
-  ARRAY.entries->push_back(v);
+// Stores ILOW, ILOW + 1, ..., IHIGH at positions count + 1 onward, as one
+// run. Entry by entry, the first position beyond the extent would fail its
+// check, and nothing else can fail on the way there: so the range fails
+// exactly there, at extent + 1, before anything of it is stored.
+void append_range(int64_t& count, ArrayColumn ARRAY, int32_t ILOW, int32_t IHIGH) {
+  if (IHIGH < ILOW) return;
+  const int64_t length = int64_t{IHIGH} - ILOW + 1;
+  if (count + length > ARRAY.extent) [[unlikely]] {
+    check_subscript("ARRAY", 1, int64_t{ARRAY.extent} + 1, 1, ARRAY.extent);
+  }
+  append_run(*ARRAY.entries, ILOW, static_cast<int32_t>(length));
+  count += length;
 }
 
 }  // namespace
 
 void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY) {
-  ARRAY.entries->clear();  // every entry of the column reads as 0 again
+  clear_column(*ARRAY.entries);  // every entry of the column reads as 0 again
   count = 0;
   int64_t stored = 0;
   Field C80TMP = make_field(80);
@@ -55,17 +60,15 @@ void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY) {
       const int32_t last = trimmed_length(C80TMP);
       check_substring("C80TMP", d + 1, last, 80);
       free_form_read(text_source(substring(C80TMP, d + 1, last)), {integer_item(IHIGH)});
-      // 64-bit counter: a range ending at 2147483647 ends.
-      for (int64_t v = ILOW; v <= IHIGH; ++v) {
-        append_entry(stored, ARRAY, static_cast<int32_t>(v));
-      }
+      append_range(stored, ARRAY, ILOW, IHIGH);
     } else {
       check_subscript("ARRAY", 1, stored + 1, 1, ARRAY.extent);
       // A null value leaves the item unchanged: 0, as the entry reads while
       // nothing is stored in it.
       int32_t value = 0;
       free_form_read(text_source(C80TMP), {integer_item(value)});
-      append_entry(stored, ARRAY, value);
+      append_run(*ARRAY.entries, value, 1);
+      ++stored;
     }
     count = static_cast<int32_t>(stored);
     boundary = end;

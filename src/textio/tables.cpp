@@ -164,16 +164,57 @@ int32_t column_table_at(const ColumnTable& table, int32_t row, int32_t column) {
   }
   const auto c = static_cast<std::size_t>(column - 1);
   if (c >= table.stored.size()) return 0;
-  const std::vector<int32_t>& entries = table.stored[c];
-  const auto r = static_cast<std::size_t>(row - 1);
-  return r < entries.size() ? entries[r] : 0;
+  const RunColumn& entries = table.stored[c];
+  return row <= entries.length ? run_column_at(entries, row) : 0;
 }
 
-std::vector<int32_t>& stored_column(ColumnTable& table, int32_t column) {
+RunColumn& stored_column(ColumnTable& table, int32_t column) {
   check_subscript(table.name, 2, column, 1, table.columns);
   const auto c = static_cast<std::size_t>(column - 1);
   if (c >= table.stored.size()) table.stored.resize(c + 1);
   return table.stored[c];
+}
+
+void append_run(RunColumn& column, int32_t first, int32_t count) {
+  column.length += count;
+  if (!column.runs.empty()) {
+    Run& last = column.runs.back();
+    if (int64_t{last.first} + last.count == first) {
+      last.count += count;
+      column.ends.back() = column.length;
+      return;
+    }
+  }
+  column.runs.push_back(Run{first, count});
+  column.ends.push_back(column.length);
+}
+
+void clear_column(RunColumn& column) {
+  column.runs.clear();
+  column.ends.clear();
+  column.length = 0;
+  column.last = 0;
+}
+
+int32_t run_column_at(const RunColumn& column, int32_t row) {
+  // The run of the latest lookup, or the one after it, nearly always holds
+  // the row: the atoms of a fragment are written in row order.
+  std::size_t r = column.last;
+  auto holds = [&](std::size_t i) {
+    return i < column.runs.size() && row <= column.ends[i] &&
+           row > column.ends[i] - column.runs[i].count;
+  };
+  if (!holds(r)) {
+    if (holds(r + 1)) {
+      ++r;
+    } else {
+      r = static_cast<std::size_t>(
+          std::lower_bound(column.ends.begin(), column.ends.end(), row) - column.ends.begin());
+    }
+    column.last = r;
+  }
+  const Run& run = column.runs[r];
+  return run.first + (row - (column.ends[r] - run.count) - 1);
 }
 
 void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,

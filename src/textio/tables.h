@@ -2,6 +2,7 @@
 // real and text tables of the atoms, and the range check of subscripts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -60,22 +61,44 @@ int32_t& integer_entry(IntegerTable& table, int32_t i);
 // Every entry becomes `value`, with nothing stored.
 void fill_integers(IntegerTable& table, int32_t value);
 
+// One column of a ColumnTable as it was written: rows 1..length, held as
+// runs of consecutive numbers in row order, so that a range of a million
+// atoms costs one run, not a million entries.
+struct Run {
+  int32_t first;  // the number in the run's first row
+  int32_t count;  // rows of the run: first, first + 1, ...
+};
+struct RunColumn {
+  std::vector<Run> runs;
+  std::vector<int32_t> ends;  // rows 1..ends[r] are held by runs 0..r
+  int32_t length = 0;         // rows written
+  mutable std::size_t last = 0;  // the run of the latest lookup
+};
+// Appends `count` rows holding first, first + 1, ... (count >= 1, and the
+// column's length stays a 4-byte count); a run that goes on where the last
+// one ended joins it.
+void append_run(RunColumn& column, int32_t first, int32_t count);
+void clear_column(RunColumn& column);
+// The number in row `row`, 1 <= row <= length. Rows looked up in order cost
+// a step each.
+int32_t run_column_at(const RunColumn& column, int32_t row);
+
 // 4-byte integers with two subscripts (FRAGATM: rows 1..NTMP, columns
 // 1..NFRAG) whose columns grow with what is written: a column holds the
-// entries stored into it from row 1 on, and the rows after them read as 0.
+// rows written into it from row 1 on, and the rows after them read as 0.
 struct ColumnTable {
   std::string_view name;
   int32_t rows = 0;
   int32_t columns = 0;
-  std::vector<std::vector<int32_t>> stored;  // columns 1..stored.size()
+  std::vector<RunColumn> stored;  // columns 1..stored.size()
 };
 ColumnTable create_column_table(std::string_view name, int32_t rows, int32_t columns);
 // Both subscripts of (row, column) checked, column (subscript 2) first.
 void check_entry(const ColumnTable& table, int64_t row, int64_t column);
 // Element (row, column) after both subscripts passed their checks.
 int32_t column_table_at(const ColumnTable& table, int32_t row, int32_t column);
-// The stored entries of a column, after its subscript passed the check.
-std::vector<int32_t>& stored_column(ColumnTable& table, int32_t column);
+// The written rows of a column, after its subscript passed the check.
+RunColumn& stored_column(ColumnTable& table, int32_t column);
 
 // Subscripts: fatal error 408 with the bounds diagnostic when the value is
 // out of range, check 3 below the lower bound, 2 above the upper.

@@ -19,7 +19,8 @@ struct ListCase {
 std::vector<int32_t> parse(const char* text, int32_t extent, int32_t* count_out = nullptr) {
   Field definition = make_field(2000);
   store_text(definition, text);
-  std::vector<int32_t> entries = {99, 98, 97};  // earlier contents, to be zeroed
+  RunColumn entries;  // earlier contents, to be zeroed
+  append_run(entries, 99, 3);
   ArrayColumn column{&entries, extent};
   int32_t count = -1;
   STR2ARR(definition, count, column);
@@ -52,6 +53,8 @@ TEST(STR2ARR, ExpandsDefinitions) {
       {"\t4", {4}},
       {"2,2,2", {2, 2, 2}},
       {"9-10,1-2", {9, 10, 1, 2}},
+      {"8,9,10,1-3,4,4", {8, 9, 10, 1, 2, 3, 4, 4}},
+      {"5-7,8-9,3,4-4", {5, 6, 7, 8, 9, 3, 4}},
   };
   for (const ListCase& c : cases) {
     EXPECT_EQ(parse(c.definition, 200), c.expected) << "definition «" << c.definition << "»";
@@ -107,10 +110,39 @@ TEST(STR2ARR, MoreNumbersThanTheExtentFailOnARRAY) {
   EXPECT_EQ(stop.number, 408);
   EXPECT_NE(stop.report.find("has value 6 which is greater than the upper bound of 5"),
             std::string::npos);
+  // The range fails at the first position beyond the extent, before the
+  // items after it are read; an item before it fails first.
+  stop = fatal_stop_of([] { parse("1-2,3-10,x", 5); });
+  EXPECT_NE(stop.report.find("ARRAY has value 6 which is greater than the upper bound of 5"),
+            std::string::npos);
+  EXPECT_EQ(fatal_stop_of([] { parse("x,3-10", 5); }).number, 59);
+  EXPECT_EQ(fatal_stop_of([] { parse("1-5,6", 5); }).report,
+            "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 6 "
+            "which is greater than the upper bound of 5\n\n");
+  EXPECT_EQ(fatal_stop_of([] { parse("1-5,-3", 5); }).number, 24);  // read before the check
   int32_t count = 0;
   EXPECT_EQ(parse("2147483645-2147483647", 5, &count),
             (std::vector<int32_t>{2147483645, 2147483646, 2147483647}));
   EXPECT_EQ(count, 3);
+}
+
+TEST(FragmentTable, ARangeIsStoredAsTyped) {
+  // A million atoms typed as one range take one run, not a million entries.
+  FragmentTable table = create_fragment_table(1000000, 2);
+  Field definition = make_field(2000);
+  store_text(definition, "1-1000000");
+  STR2ARR(definition, FRAGNATM_entry(table, 1), FRAGATM_column(table, 1));
+  store_text(definition, "7,1-999998,999999");
+  STR2ARR(definition, FRAGNATM_entry(table, 2), FRAGATM_column(table, 2));
+  EXPECT_EQ(table.FRAGATM.stored[0].runs.size(), 1u);
+  EXPECT_EQ(table.FRAGATM.stored[1].runs.size(), 2u);
+  EXPECT_EQ(FRAGNATM(table, 1), 1000000);
+  EXPECT_EQ(FRAGNATM(table, 2), 1000000);
+  for (int32_t i : {1, 2, 500000, 999999, 1000000}) EXPECT_EQ(FRAGATM(table, i, 1), i);
+  // Rows looked up out of order, in order and backwards give the same numbers.
+  for (int32_t i : {1000000, 1, 2, 999999, 3, 1000000}) {
+    EXPECT_EQ(FRAGATM(table, i, 2), i == 1 ? 7 : i == 1000000 ? 999999 : i - 1) << i;
+  }
 }
 
 TEST(FragmentTable, ContiguousNumbering) {

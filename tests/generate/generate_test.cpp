@@ -53,7 +53,7 @@ AtomTable one_atom() {
 FragmentTable one_fragment() {
   FragmentTable table = create_fragment_table(1, 1);
   FRAGNATM_entry(table, 1) = 1;
-  FRAGATM_column(table, 1).entries->push_back(1);
+  append_run(*FRAGATM_column(table, 1).entries, 1, 1);
   return table;
 }
 
