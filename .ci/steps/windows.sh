@@ -51,5 +51,15 @@ built=$(date +%s)
 ctest --test-dir build-windows --output-on-failure -j"$jobs"
 finished=$(date +%s)
 
+# The Windows package: a .zip with the program, the README and the licence.
+rm -f build-windows/quindrelax-*.zip
+(cd build-windows && cpack -G ZIP >/dev/null)
+zip=$(ls build-windows/quindrelax-*-win64.zip)
+listing=$(cmake -E tar tf "$zip")
+echo "$zip:" $listing
+for f in quindrelax.exe README.md LICENSE; do
+  grep -q "/$f\$" <<<"$listing" || { echo "FAIL: $f missing from $zip"; exit 1; }
+done
+
 echo "== Windows step: packages $((installed - started)) s, prefix and build $((built - installed)) s," \
      "tests $((finished - built)) s, total $((finished - started)) s"
