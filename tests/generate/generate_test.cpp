@@ -10,6 +10,7 @@
 
 #include "generate/generate.h"
 #include "support/fatal_catcher.h"
+#include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/tables.h"
 #include "textio/units.h"
@@ -18,20 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own, made current for the test.
-struct WorkFolder {
-  fs::path previous = fs::current_path();
-  fs::path path;
-  WorkFolder() {
-    char name[] = "/tmp/quindrelax-generate-XXXXXX";
-    path = ::mkdtemp(name);
-    fs::current_path(path);
-  }
-  ~WorkFolder() {
-    fs::current_path(previous);
-    fs::remove_all(path);
-  }
-};
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,12 +65,12 @@ class Template : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(Template, GivesTheFragmentFile) {
   const TemplateCase& c = GetParam();
-  WorkFolder folder;
+  TempFolder folder("quindrelax-generate", true);
   if (c.text != nullptr) {
-    std::ofstream(folder.path / "template.gjf", std::ios::binary) << c.text;
+    std::ofstream(folder.file("template.gjf"), std::ios::binary) << c.text;
   } else {
     // Reading this file at its start fails with EIO.
-    fs::create_symlink("/proc/self/mem", folder.path / "template.gjf");
+    fs::create_symlink("/proc/self/mem", folder.file("template.gjf"));
   }
   AtomTable atoms = one_atom();
   FragmentTable fragments = one_fragment();
@@ -92,9 +79,9 @@ TEST_P(Template, GivesTheFragmentFile) {
   EXPECT_EQ(stop.number, c.error);
   if (c.error == 39) {
     EXPECT_EQ(stop.report, "quindrelax: severe (39): error during read, unit 10, file " +
-                               (folder.path / "template.gjf").string() + "\n");
+                               folder.file("template.gjf") + "\n");
   }
-  EXPECT_EQ(contents(folder.path / "frag_0001.gjf"), c.written);
+  EXPECT_EQ(contents(folder.file("frag_0001.gjf")), c.written);
   EXPECT_FALSE(file_unit(UNIT_SYSTEM_FILE).is_open);
   EXPECT_FALSE(file_unit(UNIT_FRAGMENT_FILE).is_open);
 }

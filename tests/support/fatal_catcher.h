@@ -1,5 +1,6 @@
 // Test support: turns fatal run errors into exceptions, so a test can assert
-// the error number and the report line of a failure.
+// the error number and the report line of a failure. The one way the tests
+// and the fuzz targets catch a fatal stop (fixtures.h has it as a fixture).
 #pragma once
 
 #include <string>

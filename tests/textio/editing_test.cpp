@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "support/fatal_catcher.h"
+#include "support/fixtures.h"
+#include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -58,11 +60,7 @@ std::string stars(std::size_t n) { return std::string(n, '*'); }
 
 std::string first_line(const std::string& report) { return report.substr(0, report.find('\n')); }
 
-class WithFatalHook : public ::testing::Test {
- protected:
-  void SetUp() override { set_fatal_hook(throw_fatal_stop); }
-  void TearDown() override { set_fatal_hook(nullptr); }
-};
+class WithFatalHook : public CatchFatalStops {};
 
 // ---------------------------------------------------------------------------
 // Independent exact decimal expansion of a double, by long-hand arithmetic on
@@ -531,22 +529,14 @@ constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
 
 // Runs the writes against unit 11 on a fresh file and returns its bytes.
 std::string written_to_file(const std::function<void(Channel&)>& write) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      // Named after the test: tests of this file run side by side in processes of their own.
-      ("quindrelax_editing_test_" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
-  open_replace(UNIT_FRAGMENT_FILE, path.string());
+  TempFolder folder("quindrelax-editing");
+  const std::string path = folder.file("written.txt");
+  open_replace(UNIT_FRAGMENT_FILE, path);
   write(file_unit(UNIT_FRAGMENT_FILE));
   close_file(file_unit(UNIT_FRAGMENT_FILE));
-  std::string bytes;
-  {
-    // Closed before the removal: Windows removes no file that is still open.
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::filesystem::remove(path);
-  return bytes;
+  // Read and closed before the folder goes: Windows removes no open file.
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct WriteCase {

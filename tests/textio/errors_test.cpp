@@ -24,7 +24,9 @@
 #include <xmmintrin.h>
 #endif
 
+#include "support/child.h"
 #include "support/fatal_catcher.h"
+#include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -59,54 +61,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-std::string read_all_from(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  ::lseek(fd, 0, SEEK_SET);
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
-struct ChildEnd {
-  int status;  // exit status, or minus the signal that ended the child
-  std::string output;  // standard output
-  std::string error;   // standard error
-};
-
-// Runs body in a forked child whose standard output and standard error go to
-// temporary files. body is not meant to return; if it does, the child exits
-// with 250.
-ChildEnd run_in_child(const std::function<void()>& body) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(120);  // a child that hangs is ended and the test fails
-    ::dup2(fileno(out), 1);
-    ::dup2(fileno(err), 2);
-    try {
-      body();
-    } catch (...) {
-      ::_exit(251);
-    }
-    ::_exit(250);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  ChildEnd end;
-  end.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-  end.output = read_all_from(fileno(out));
-  end.error = read_all_from(fileno(err));
-  std::fclose(out);
-  std::fclose(err);
-  return end;
-}
-
 const std::string trace_heading = "Call trace (innermost first):\n";
 
 // A report written to standard error: the line, the heading of the call
@@ -120,24 +74,10 @@ void expect_report(const std::string& text, const std::string& line) {
   EXPECT_EQ(frames.back(), '\n');
 }
 
-// A folder of its own for the tests that write files.
-struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    char pattern[] = "/tmp/quindrelax-errors-XXXXXX";
-    path = ::mkdtemp(pattern) ? pattern : "";
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
 std::string read_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return "<missing>";
-  std::string bytes = read_all_from(fd);
+  std::string bytes = read_rest(fd);
   ::close(fd);
   return bytes;
 }
@@ -212,25 +152,11 @@ TEST(ReportLine, EveryShapeOfTheCatalogue) {
 // ---------------------------------------------------------------------------
 // Reports of severity "error"
 
-// Runs f with standard error going to a temporary file; returns its bytes.
-template <class F>
-std::string error_stream_of(F&& f) {
-  std::fflush(stderr);
-  std::FILE* capture = std::tmpfile();
-  int saved = ::dup(2);
-  ::dup2(fileno(capture), 2);
-  f();
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::string bytes = read_all_from(fileno(capture));
-  std::fclose(capture);
-  return bytes;
-}
 
 TEST(ErrorSeverity, ReportsAndReturnsLeavingFilesOpen) {
-  ScratchFolder folder;
+  TempFolder folder("quindrelax-errors");
   open_replace(UNIT_FRAGMENT_FILE, folder.file("frag_0001.gjf"));
-  std::string text = error_stream_of([] { raise_run_error(200, {"control-C"}); });
+  std::string text = written_to(2, [] { raise_run_error(200, {"control-C"}); });
   expect_report(text, "quindrelax: error (200): program aborting due to control-C event");
   EXPECT_TRUE(file_unit(UNIT_FRAGMENT_FILE).is_open);
   write_record(file_unit(UNIT_FRAGMENT_FILE), "still writable");
@@ -273,7 +199,7 @@ TEST(ErrorSeverity, TheWholeReportGoesOutInOneWrite) {
 }
 
 TEST(FatalHook, ClosesTheFilesAndHandsOverTheReportLine) {
-  ScratchFolder folder;
+  TempFolder folder("quindrelax-errors");
   open_replace(UNIT_FRAGMENT_FILE, folder.file("frag_0001.gjf"));
   write_record(file_unit(UNIT_FRAGMENT_FILE), "written before");
   set_fatal_hook(throw_fatal_stop);
@@ -331,15 +257,11 @@ TEST(Endings, FatalStopReportsAndExitsWithTheErrorNumber) {
 TEST(Endings, FatalStopWritesItsReportInOneWrite) {
   PacketStream stream;
   ASSERT_GE(stream.ends[0], 0);
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
+  ChildEnd end = run_in_child([&] {
     ::dup2(stream.ends[0], 2);
     fatal_io_error(24, -4, "CONIN$");
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 24);
+  });
+  EXPECT_EQ(end.status, 24);  // exited (not signalled) with status 24
   ::close(stream.ends[0]);
   stream.ends[0] = -1;
   expect_report(stream.next_packet(),
@@ -393,7 +315,7 @@ TEST(Endings, SignalsAfterStartUpAreConsoleEvents) {
 }
 
 TEST(Endings, EveryEndingLeavesTheWrittenLinesOfAnOpenFile) {
-  ScratchFolder folder;
+  TempFolder folder("quindrelax-errors");
   const std::string fragment = folder.file("frag_0003.gjf");
   const std::string system = folder.file("mol.gjf");
   {

@@ -16,6 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/fatal_catcher.h"
+#include "support/fixtures.h"
+#include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -25,15 +28,6 @@
 using namespace std::literals;
 
 namespace {
-
-struct Fatal {
-  int number;
-  std::string line;  // first line of the report
-};
-
-[[noreturn]] void throwing_hook(int number, const std::string& report) {
-  throw Fatal{number, report.substr(0, report.find('\n'))};
-}
 
 constexpr std::string_view INTERNAL = "Internal Free-Form Read";
 
@@ -57,8 +51,8 @@ int error_of(F&& f, std::string* line = nullptr) {
   try {
     f();
     return 0;
-  } catch (const Fatal& e) {
-    if (line != nullptr) *line = e.line;
+  } catch (const FatalStop& e) {
+    if (line != nullptr) *line = e.report.substr(0, e.report.find('\n'));
     return e.number;
   }
 }
@@ -84,11 +78,7 @@ struct ExactText {
   Source source() const { return text_source(std::string_view(bytes.get(), size)); }
 };
 
-class FreeForm : public ::testing::Test {
- protected:
-  void SetUp() override { set_fatal_hook(throwing_hook); }
-  void TearDown() override { set_fatal_hook(nullptr); }
-};
+class FreeForm : public CatchFatalStops {};
 
 // Checks error number and report line of a read from a text source.
 void expect_text_error(int expected, int got, const std::string& line, std::string_view input) {
@@ -474,8 +464,8 @@ TEST_F(FreeForm, ReadWithoutItemsConsumesOneLine) {
 
 class FreeFormFile : public FreeForm {
  protected:
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("freeform_test_" + std::to_string(getpid()));
+  TempFolder folder{"quindrelax-freeform"};
+  std::filesystem::path path = folder.file("source.txt");
   Channel& open_with(std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
     open_existing(UNIT_SYSTEM_FILE, path.string());
@@ -483,7 +473,6 @@ class FreeFormFile : public FreeForm {
   }
   void TearDown() override {
     close_all_files();
-    std::filesystem::remove(path);
     FreeForm::TearDown();
   }
 };

@@ -17,6 +17,7 @@
 #include <xmmintrin.h>
 
 #include "support/fatal_catcher.h"
+#include "support/fixtures.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -29,12 +30,6 @@ namespace {
 std::string padded(std::string text, std::size_t length) {
   text.resize(length, ' ');
   return text;
-}
-
-std::string current_folder() {
-  char buffer[MAX_PATH + 1];
-  DWORD n = ::GetCurrentDirectoryA(sizeof buffer, buffer);
-  return std::string(buffer, n);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -58,35 +53,7 @@ std::string missing_drive() {
 }
 
 // Each test runs in a fresh folder of its own, which is the current folder.
-class InFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous = current_folder();
-    char temp[MAX_PATH + 1];
-    ::GetTempPathA(sizeof temp, temp);
-    std::string base = std::string(temp) + "quindrelax-windows-" +
-                       std::to_string(::GetCurrentProcessId()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(base);
-    ASSERT_TRUE(::CreateDirectoryA(base.c_str(), nullptr)) << base;
-    ASSERT_TRUE(::SetCurrentDirectoryA(base.c_str()));
-    folder = current_folder();
-  }
-  void TearDown() override {
-    set_fatal_hook(nullptr);
-    close_all_files();
-    ::SetCurrentDirectoryA(previous.c_str());
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-      ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string absolute(const std::string& name) const { return folder + "\\" + name; }
-
-  std::string previous;
-  std::string folder;
-};
+class InFolder : public InTempFolder {};
 
 const char* const reserved_names[] = {"CON",  "USER", "PRN",  "COM1", "COM2",   "COM3",
                                       "COM4", "LPT1", "LPT2", "LPT3", "LPT4",   "NUL",

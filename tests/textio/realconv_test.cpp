@@ -16,16 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fatal_catcher.h"
+#include "support/fixtures.h"
 #include "textio/errors.h"
 #include "textio/realconv.h"
 #include "textio/freeform.h"
 
 namespace {
 
-struct Fatal {
-  int number;
-};
-[[noreturn]] void throwing_hook(int number, const std::string&) { throw Fatal{number}; }
 
 uint64_t bits(double v) {
   uint64_t b;
@@ -58,16 +56,12 @@ int read_real(std::string_view text, double& v) {
   try {
     free_form_read(text_source(text), {real_item(v)});
     return 0;
-  } catch (const Fatal& e) {
+  } catch (const FatalStop& e) {
     return e.number;
   }
 }
 
-class RealConversion : public ::testing::Test {
- protected:
-  void SetUp() override { set_fatal_hook(throwing_hook); }
-  void TearDown() override { set_fatal_hook(nullptr); }
-};
+class RealConversion : public CatchFatalStops {};
 
 // Other spellings of a plain decimal string with the same value: Fortran
 // exponent letters, a plus sign, and a bare-sign exponent.

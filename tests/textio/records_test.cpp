@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/child.h"
 #include "support/fatal_catcher.h"
+#include "support/fixtures.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -35,11 +37,6 @@ namespace {
 std::string padded(std::string text, std::size_t length) {
   text.resize(length, ' ');
   return text;
-}
-
-std::string current_folder() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -60,17 +57,6 @@ std::string read_file(const std::string& path) {
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  return bytes;
-}
-
-std::string read_all_from(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
   return bytes;
 }
 
@@ -106,39 +92,6 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-// How a forked child ended: its exit status (or -signal) and what it wrote
-// to standard error.
-struct ChildEnd {
-  int status;
-  std::string error_text;
-};
-
-// Runs body in a forked child with standard error going to a temporary file;
-// the child exits with the value body returns.
-ChildEnd run_in_child(const std::function<int()>& body) {
-  std::FILE* err = std::tmpfile();
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fileno(err), 2);
-    int code = 250;
-    try {
-      code = body();
-    } catch (...) {
-      code = 251;
-    }
-    ::_exit(code);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  ChildEnd end;
-  end.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-  std::rewind(err);
-  end.error_text = read_all_from(fileno(err));
-  std::fclose(err);
-  return end;
-}
-
 // Collects the findings of a child, which cannot use the test macros.
 struct Findings {
   std::string text;
@@ -161,31 +114,7 @@ bool become_unprivileged() {
 }
 
 // Each test runs in a fresh folder of its own, which is the current folder.
-class InFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous = current_folder();
-    char pattern[] = "/tmp/quindrelax-records-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ASSERT_EQ(::chmod(pattern, 0755), 0);  // an unprivileged child must reach it
-    ASSERT_EQ(::chdir(pattern), 0);
-    folder = current_folder();
-  }
-  void TearDown() override {
-    set_fatal_hook(nullptr);
-    close_all_files();
-    ASSERT_EQ(::chdir(previous.c_str()), 0);
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-      if (entry.is_directory(ignored)) ::chmod(entry.path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string absolute(const std::string& name) const { return folder + "/" + name; }
-
-  std::string previous;
-  std::string folder;
-};
+class InFolder : public InTempFolder {};
 
 // ---------------------------------------------------------------------------
 // Text field operations
@@ -601,21 +530,6 @@ TEST_F(Records, RewindAndCloseFailures) {
   EXPECT_FALSE(stale.is_open);
 }
 
-// Runs f with standard output going to a temporary file; returns its bytes.
-template <class F>
-std::string console_output_of(F&& f) {
-  std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  int saved = ::dup(1);
-  ::dup2(fileno(capture), 1);
-  f();
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::rewind(capture);
-  std::string bytes = read_all_from(fileno(capture));
-  std::fclose(capture);
-  return bytes;
-}
 
 TEST(FreeFormLines, FoldAfter79CharactersBehindOneBlank) {
   const std::string t79 = digits(79);
@@ -636,11 +550,11 @@ TEST(FreeFormLines, FoldAfter79CharactersBehindOneBlank) {
       {"  two blanks", "   two blanks\r\n"},
   };
   for (const Case& c : cases) {
-    std::string bytes = console_output_of([&] { write_free_form_line(c.text); });
+    std::string bytes = written_to(1, [&] { write_free_form_line(c.text); });
     EXPECT_EQ(shown(bytes), shown(c.bytes)) << "text of " << c.text.size();
   }
-  EXPECT_EQ(console_output_of([] { write_free_form_line(); }), " \r\n");
-  EXPECT_EQ(console_output_of([] {
+  EXPECT_EQ(written_to(1, [] { write_free_form_line(); }), " \r\n");
+  EXPECT_EQ(written_to(1, [] {
               write_record(console_output(), "verbatim");
               write_record(console_output(), "");
             }),
@@ -682,7 +596,7 @@ TEST(ConsoleInput, ARegularFileIsLeftJustPastTheLineTaken) {
     f.expect(::lseek(0, 0, SEEK_CUR) == 12 + 10001 + 4, "offset past x CR CR LF");
     read_record(in, field, &status);
     f.expect(status == -1, "the Ctrl-Z mark is end of file");
-    f.expect(read_all_from(0) == "tail\n", "the rest is left for others");
+    f.expect(read_rest(0) == "tail\n", "the rest is left for others");
     read_record(in, field, &status);
     f.expect(status == -1, "end of console input");
     FatalStop stop = fatal_stop_of([&] { read_record(in, field); });
@@ -691,7 +605,7 @@ TEST(ConsoleInput, ARegularFileIsLeftJustPastTheLineTaken) {
              "report: " + stop.report);
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
 }
 
 TEST(ConsoleInput, APipeIsNotReadPastTheLineFeed) {
@@ -736,7 +650,7 @@ TEST(ConsoleInput, APipeIsNotReadPastTheLineFeed) {
              "skip at the end: " + stop.report);
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
 }
 
 TEST(ConsoleInput, APipeLineLongerThanThePipeHoldsIsTakenWholeAndNoMore) {
@@ -763,10 +677,10 @@ TEST(ConsoleInput, APipeLineLongerThanThePipeHoldsIsTakenWholeAndNoMore) {
     f.expect(record == line, "the whole line, without CR: " + std::to_string(record.size()));
     writer.join();
     ::close(ends[1]);
-    f.expect(read_all_from(0) == "second\n", "the second line stays in the pipe");
+    f.expect(read_rest(0) == "second\n", "the second line stays in the pipe");
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
 }
 
 TEST(ConsoleInput, ASocketIsReadByteByByteAndNotPastTheLineFeed) {
@@ -792,7 +706,7 @@ TEST(ConsoleInput, ASocketIsReadByteByByteAndNotPastTheLineFeed) {
     f.expect(status == -1, "end of the socket's data is end of file");
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
 }
 
 // ---------------------------------------------------------------------------
@@ -1048,7 +962,7 @@ TEST_F(FileNames, PermissionFailuresOfAnUnprivilegedUser) {
     f.expect(stop.number == -1, "locked/inside.gjf opens: " + stop.report);
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
   EXPECT_EQ(read_file("ro.gjf"), "keep\r\n") << "a read-only file is not emptied";
   EXPECT_FALSE(exists("locked/frag_0001.gjf"));
 }

@@ -10,18 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/fatal_catcher.h"
+#include "support/fixtures.h"
 #include "textio/fields.h"
 #include "textio/errors.h"
 #include "textio/tables.h"
 
 namespace {
 
-class Tables : public ::testing::Test {
- protected:
-  void SetUp() override { set_fatal_hook(throw_fatal_stop); }
-  void TearDown() override { set_fatal_hook(nullptr); }
-};
+class Tables : public CatchFatalStops {};
 
 const std::string size_overflow =
     "quindrelax: severe (179): Cannot allocate array - overflow on array size calculation.\n";
@@ -295,28 +293,17 @@ TEST_F(Tables, AtomZeroGivesTheWholeReportLine) {
 // Without the hook: the report with its empty line and the call trace on
 // standard error, and the exit status 408 (seen as its low 8 bits).
 TEST(TablesFatalStop, RangeCheckEndsTheProcessWith408) {
-  std::FILE* err = std::tmpfile();
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fileno(err), 2);
+  ChildEnd end = run_in_child([] {
     TextTable names = create_text_table("ATMNAME", 6, 10);
     text_at(names, 0);
-    ::_exit(0);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  ASSERT_TRUE(WIFEXITED(wstatus));
-  EXPECT_EQ(WEXITSTATUS(wstatus), 408 & 0xFF);
-  std::rewind(err);
-  std::string text;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, err)) > 0;) text.append(chunk, got);
-  std::fclose(err);
+    return 0;
+  });
+  ASSERT_GE(end.status, 0) << "ended by a signal";
+  EXPECT_EQ(end.status, 408 & 0xFF);
   const std::string head =
       "quindrelax: severe (408): bounds: (3): Subscript #1 of the array ATMNAME has value 0 "
       "which is less than the lower bound of 1\n\nCall trace (innermost first):\n  #0 ";
-  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(end.error.substr(0, head.size()), head);
 }
 
 }  // namespace
