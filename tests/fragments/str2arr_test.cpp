@@ -126,6 +126,57 @@ TEST(STR2ARR, MoreNumbersThanTheExtentFailOnARRAY) {
   EXPECT_EQ(count, 3);
 }
 
+// A list of a 17-line file (extent 17) filled to capacity, then one item
+// more. The store is checked before the item's number is read, so a full
+// list reports 408 on ARRAY whatever the next item holds; an item that fails
+// in the text read itself (an empty one) fails before any store. One entry
+// short of capacity, the same items are stored or report their own errors.
+TEST(STR2ARR, AFullListRefusesTheNextItemBeforeReadingIt) {
+  const char* const full =
+      "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 18 "
+      "which is greater than the upper bound of 17\n\n";
+  const char* const internal24 =
+      "quindrelax: severe (24): end-of-file during read, unit -5, file Internal Free-Form Read\n";
+  const char* const internal59 =
+      "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
+      "Read\n";
+  struct Row {
+    const char* definition;
+    int number;  // -1: stored, all 17 entries
+    const char* report;
+    int32_t last = 0;  // the last entry, for a row that stores
+  } rows[] = {
+      {"1-17", -1, "", 17},            // exactly at capacity
+      {"1-17,", -1, "", 17},           // a trailing comma adds no item
+      {"1-17,7-5", -1, "", 17},        // full, then an empty range stores nothing
+      {"1-16,5", -1, "", 5},           // one short, one good item: capacity reached
+      {"1-16,x", 59, internal59},      // one short: a bad item is a syntax error
+      {"1-16,/", 24, internal24},      // one short: a null item reads as blank
+      {"1-16,5-6", 408, full},         // a range that crosses the capacity
+      {"1-17,5", 408, full},           // full, then a good item
+      {"1-17,x", 408, full},           // full, then a bad item: 408, not 59
+      {"1-17,/", 408, full},           // full, then a null item: 408, not 24
+      {"1-17,5-5", 408, full},         // full, then a range of one
+      {"1-17,,5", 24, internal24},     // full, then an empty item: its text read fails first
+  };
+  for (const Row& row : rows) {
+    Field definition = make_field(2000);
+    store_text(definition, row.definition);
+    RunColumn entries;
+    ArrayColumn column{&entries, 17};
+    int32_t count = -1;
+    // The stop must come from the parser itself, not from reading back.
+    FatalStop stop = fatal_stop_of([&] { STR2ARR(definition, count, column); });
+    EXPECT_EQ(stop.number, row.number) << row.definition;
+    EXPECT_EQ(stop.report, row.report) << row.definition;
+    EXPECT_LE(entries.length, 17) << row.definition << ": stored beyond the extent";
+    if (row.number == -1) {
+      EXPECT_EQ(count, 17) << row.definition;
+      EXPECT_EQ(array_entry(column, 17), row.last) << row.definition;
+    }
+  }
+}
+
 TEST(FragmentTable, ARangeIsStoredAsTyped) {
   // A million atoms typed as one range take one run, not a million entries.
   FragmentTable table = create_fragment_table(1000000, 2);
