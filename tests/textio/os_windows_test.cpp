@@ -163,6 +163,9 @@ TEST_F(WindowsOpen, ErrorsByCause) {
       {Mode::replace, 11, "sub", 9, absolute("sub")},
       {Mode::existing, 10, absent + "\\mol.gjf", 42, absent + "\\mol.gjf"},
       {Mode::replace, 11, absent + "\\frag_0001.gjf", 42, absent + "\\frag_0001.gjf"},
+      // A name in the device namespace that names no device.
+      {Mode::existing, 10, "\\\\.\\NOSUCHDEV", 42, "\\\\.\\NOSUCHDEV"},
+      {Mode::replace, 11, "\\\\.\\NOSUCHDEV", 42, "\\\\.\\NOSUCHDEV"},
       {Mode::existing, 10, "a<b", 43, absolute("a<b")},
       {Mode::replace, 11, "a|b", 43, absolute("a|b")},
       {Mode::replace, 11, "frag*.gjf", 43, absolute("frag*.gjf")},

@@ -1,6 +1,9 @@
-// Text fields, records, file names and the two open modes.
+// Text fields, records, interrupted calls, file names and the two open modes.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -710,6 +715,138 @@ TEST(ConsoleInput, ASocketIsReadByteByByteAndNotPastTheLineFeed) {
 }
 
 // ---------------------------------------------------------------------------
+// Interrupted calls. A signal whose handler is installed without SA_RESTART
+// makes a read or write that waits on a pipe fail with EINTR; the services
+// call it again, and the record still arrives whole.
+
+volatile std::sig_atomic_t interruptions = 0;
+void count_interruption(int) { interruptions = interruptions + 1; }
+
+std::string syscall_file(pid_t tid) {
+  return "/proc/self/task/" + std::to_string(tid) + "/syscall";
+}
+
+// True when thread tid waits in a system call whose first argument is fd.
+// The file reads "running" while the thread runs, otherwise the call number
+// and its arguments: "0 0x0 0x7f..." is read(0, ...).
+bool waits_on(pid_t tid, int fd) {
+  const std::string line = read_file(syscall_file(tid));
+  std::size_t blank = line.find(' ');
+  if (line == "<missing>" || blank == std::string::npos) return false;
+  return std::strtol(line.c_str() + blank + 1, nullptr, 16) == fd &&
+         line.compare(blank + 1, 2, "0x") == 0;
+}
+
+bool wait_until_waiting_on(pid_t tid, int fd) {
+  for (int i = 0; i < 5000; ++i) {
+    if (waits_on(tid, fd)) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+bool wait_for_interruptions(int n) {
+  for (int i = 0; i < 5000 && interruptions < n; ++i) ::usleep(1000);
+  return interruptions >= n;
+}
+
+// Bytes waiting in a pipe, seen from its reading end.
+int waiting_bytes(int fd) {
+  int n = -1;
+  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+bool wait_until_waiting_bytes(int fd, int n) {
+  for (int i = 0; i < 5000 && waiting_bytes(fd) != n; ++i) ::usleep(1000);
+  return waiting_bytes(fd) == n;
+}
+
+// One read is interrupted while it waits for a line; one write, of a record
+// longer than the pipe holds, is interrupted twice: once before it moved a
+// byte (EINTR) and once after it moved a pipe's worth (a short count).
+TEST(InterruptedCalls, AReadAndAWriteAreContinuedAndTheRecordsArriveWhole) {
+  if (::access(syscall_file(static_cast<pid_t>(::getpid())).c_str(), R_OK) != 0) {
+    GTEST_SKIP() << "no " << syscall_file(::getpid()) << " to see where a thread waits";
+  }
+  ChildEnd end = run_in_child([] {
+    Findings f;
+    struct sigaction action {};
+    action.sa_handler = count_interruption;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the waiting call fails with EINTR
+    if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 3;
+    int input[2];
+    int output[2];
+    if (::pipe(input) != 0 || ::pipe(output) != 0) return 3;
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    // Standard output is a small pipe filled to the brim, so the next write waits.
+    ::fcntl(output[1], F_SETPIPE_SZ, 4096);
+    const int capacity = ::fcntl(output[1], F_GETPIPE_SZ);
+    ::fcntl(output[1], F_SETFL, O_NONBLOCK);
+    std::string filler;
+    const std::string block(512, 'f');
+    while (::write(output[1], block.data(), block.size()) > 0) filler += block;
+    ::fcntl(output[1], F_SETFL, 0);
+    ::dup2(output[1], 1);
+    ::close(output[1]);
+
+    const pid_t main_tid = static_cast<pid_t>(::gettid());
+    const pthread_t main_thread = ::pthread_self();
+    std::string record;
+    for (int i = 0; i < 2 * capacity + 100; ++i) record += static_cast<char>('a' + i % 26);
+    const std::string expected_output = filler + record + "\r\n";
+    std::string steps_missed;
+    auto step = [&](bool done, const char* what) {
+      if (!done) steps_missed += std::string(" ") + what + ";";
+    };
+    std::string drained;
+    auto drain = [&](std::size_t size) {
+      char chunk[4096];
+      while (drained.size() < size) {
+        pollfd ready{output[0], POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1) break;  // the rest never came
+        ssize_t got = ::read(output[0], chunk, std::min(sizeof chunk, size - drained.size()));
+        if (got <= 0) break;
+        drained.append(chunk, static_cast<std::size_t>(got));
+      }
+    };
+    std::thread helper([&] {
+      step(wait_until_waiting_on(main_tid, 0), "read waits");
+      ::pthread_kill(main_thread, SIGUSR1);
+      step(wait_for_interruptions(1), "read interrupted");
+      step(wait_until_waiting_on(main_tid, 0), "read waits again");
+      put(input[1], "answer line\r\n");
+      step(wait_until_waiting_on(main_tid, 1), "write waits on the full pipe");
+      ::pthread_kill(main_thread, SIGUSR1);
+      step(wait_for_interruptions(2), "write interrupted before moving a byte");
+      step(wait_until_waiting_on(main_tid, 1), "write waits again");
+      drain(filler.size());
+      step(wait_until_waiting_bytes(output[0], capacity), "write fills the pipe with a part");
+      step(waits_on(main_tid, 1), "write waits with the rest");
+      ::pthread_kill(main_thread, SIGUSR1);
+      step(wait_for_interruptions(3), "write interrupted after moving a part");
+      drain(expected_output.size());
+    });
+
+    Field field = make_field(200);
+    int status = 99;
+    read_record(console_input(), field, &status);
+    f.expect(status == 0, "read status " + std::to_string(status));
+    f.expect(field == padded("answer line", 200), "record read: " + shown(field));
+    write_record(console_output(), record);
+    helper.join();
+    f.expect(steps_missed.empty(), "steps that did not happen:" + steps_missed);
+    f.expect(interruptions == 3, "interruptions: " + std::to_string(interruptions));
+    f.expect(drained == expected_output,
+             "output of " + std::to_string(drained.size()) + " bytes, expected " +
+                 std::to_string(expected_output.size()));
+    return f.finish();
+  });
+  EXPECT_EQ(end.status, 0) << end.error_text;
+}
+
+// ---------------------------------------------------------------------------
 // File names, existence and the open modes
 
 class FileNames : public InFolder {};
@@ -749,6 +886,40 @@ TEST_F(FileNames, PreparationCutsTrimsAndResolves) {
     EXPECT_EQ(prepare_file_name(c.field), c.expected) << shown(c.field);
   }
   EXPECT_EQ(absolute(fits).size(), 260u);
+}
+
+// The root folder already ends in its slash: a name there gets no second
+// one, and the 260-character rule counts the path that is really formed. A
+// child process of its own, so that this process keeps its folder.
+TEST(FileNamesInTheRootFolder, OneSlashBeforeTheName) {
+  ChildEnd end = run_in_child([] {
+    Findings f;
+    if (::chdir("/") != 0) return 3;
+    const std::string fits(259, 'n');       // "/" and 259: 260 characters
+    const std::string too_long(260, 'n');  // 261: the name stays as typed
+    struct Case {
+      std::string field;
+      std::string expected;
+    } cases[] = {
+        {"mol.gjf", "/mol.gjf"},
+        {"  mol.gjf  ", "/mol.gjf"},
+        {"sub/x.gjf", "/sub/x.gjf"},
+        {"/etc/hosts", "/etc/hosts"},
+        {fits, "/" + fits},
+        {too_long, too_long},
+    };
+    for (const Case& c : cases) {
+      const std::string got = prepare_file_name(c.field);
+      f.expect(got == c.expected, "prepared " + shown(c.field) + " as " + shown(got));
+    }
+    const std::string missing = "quindrelax-no-such-file.gjf";
+    FatalStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, missing); });
+    f.expect(stop.report == "quindrelax: severe (29): file not found, unit 10, file /" + missing +
+                                "\n",
+             "report: " + stop.report);
+    return f.finish();
+  });
+  EXPECT_EQ(end.status, 0) << end.error_text;
 }
 
 TEST_F(FileNames, ExistenceTest) {
