@@ -61,6 +61,14 @@ import tempfile
 import threading
 import time
 
+# Seconds a run may take; a program still running then is killed with every
+# process it started, and its case fails.
+WAIT_SECONDS = 60
+
+
+class RunDidNotEnd(Exception):
+    pass
+
 
 def crlf(data: bytes) -> bytes:
     return data.replace(b"\n", b"\r\n")
@@ -194,26 +202,40 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     if closed:
         # The child starts with these descriptors closed.
         kwargs["preexec_fn"] = close_descriptors
+    # A process group of its own, so that a run that does not end can be
+    # ended with everything it started (an emulator starts several).
     proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
-                            stderr=subprocess.PIPE, env=env, **kwargs)
+                            stderr=subprocess.PIPE, env=env, start_new_session=True,
+                            **kwargs)
     stdout = b""
-    if "signal" in settings or "remove_after" in settings:
-        stdout = interact(proc, answers or b"", settings)
-        rest_out, stderr = proc.communicate(timeout=60)
-        stdout += rest_out or b""
-    else:
-        feed = answers if stdin_arg is subprocess.PIPE else None
-        try:
-            stdout, stderr = proc.communicate(input=feed, timeout=60)
-        except subprocess.TimeoutExpired:
-            proc.kill()  # a run that hangs fails its case instead of the whole harness
-            stdout, stderr = proc.communicate()
-            stderr = b"(killed: still running after 60 s) " + (stderr or b"")
+    try:
+        if "signal" in settings or "remove_after" in settings:
+            stdout = interact(proc, answers or b"", settings)
+            rest_out, stderr = proc.communicate(timeout=WAIT_SECONDS)
+            stdout += rest_out or b""
+        else:
+            feed = answers if stdin_arg is subprocess.PIPE else None
+            stdout, stderr = proc.communicate(input=feed, timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        kill_group(proc)
+        raise RunDidNotEnd("no end within %g s: the program and every process of its group "
+                           "were killed" % WAIT_SECONDS)
+    finally:
+        if proc.poll() is None:
+            kill_group(proc)
     status = proc.returncode
     for f in (out_file, stdin_file):
         if f:
             f.close()
     return status, stdout or b"", stderr
+
+
+def kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.communicate()  # reaps the program and closes its pipes
 
 
 def interact(proc, answers, settings):
@@ -225,13 +247,13 @@ def interact(proc, answers, settings):
         proc.stdin.flush()
     seen = b""
     os.set_blocking(proc.stdout.fileno(), False)
-    deadline = time.time() + 30
+    deadline = time.time() + min(30, WAIT_SECONDS)
     when_exists = action.get("when_exists")
     while not (os.path.exists(os.path.join(settings["_work"], when_exists)) if when_exists
                else wanted in seen):
         if time.time() > deadline:
-            proc.kill()
-            raise RuntimeError("prompt never appeared: %r" % wanted)
+            os.set_blocking(proc.stdout.fileno(), True)
+            raise RunDidNotEnd("prompt never appeared: %r" % wanted)
         try:
             chunk = proc.stdout.read()
         except BlockingIOError:
@@ -246,7 +268,7 @@ def interact(proc, answers, settings):
         proc.send_signal(getattr(signal, "SIG" + action["name"]))
         # Standard input stays open until the process has ended, so that the
         # signal, not the end of input, ends it.
-        proc.wait(timeout=30)
+        proc.wait(timeout=WAIT_SECONDS)
     else:
         os.remove(os.path.join(settings["_work"], action["path"]))
         more = action.get("then", "").encode()
@@ -375,9 +397,14 @@ def run_case(binary, emulator, platform, case):
             settings["_work"] = work
             settings["_shown_work"] = program_path(work, platform)
             settings["_platform"] = platform
-            status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
-            for feeder in feeders:
-                feeder.join(timeout=30)
+            try:
+                status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
+            except RunDidNotEnd as hang:
+                problems.append("[%s] %s" % (mode, hang))
+                continue
+            finally:
+                for feeder in feeders:
+                    feeder.join(timeout=30)
             os.chmod(work, 0o755)
             after = snapshot(work)
             problems += check(case, settings, status, stdout, stderr, before, after, mode)
@@ -394,13 +421,17 @@ def run_case(binary, emulator, platform, case):
 
 
 def main():
+    global WAIT_SECONDS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--emulator", default="", help="command prefix, e.g. wine")
     parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
                         help="the platform the binary was built for")
+    parser.add_argument("--wait", type=float, default=WAIT_SECONDS,
+                        help="seconds a run may take before it is killed")
     parser.add_argument("cases", nargs="+")
     args = parser.parse_args()
+    WAIT_SECONDS = args.wait
     emulator = args.emulator.split() if args.emulator else []
     failed = 0
     for case in args.cases:

@@ -1,0 +1,178 @@
+// The whole program at the limits of its dialogue: the 2000 characters of a
+// typed definition and the capacity that a shortcut count meets. Each row
+// runs the real program in a fresh folder with its answers redirected from
+// a file, and checks the exit status, the report line and the fragment
+// files left behind.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 14 lines (the capacity of the atom and fragment tables) holding 6 atoms.
+const char* const whole_system =
+    "%chk=mol.chk\n"
+    "#p hf/sto-3g\n"
+    "\n"
+    "two waters\n"
+    "\n"
+    "0 1\n"
+    "O   0.000000  0.000000  0.117300\n"
+    "H   0.000000  0.757200 -0.469200\n"
+    "H   0.000000 -0.757200 -0.469200\n"
+    "O   3.000000  0.000000  0.117300\n"
+    "H   3.000000  0.757200 -0.469200\n"
+    "H   3.000000 -0.757200 -0.469200\n"
+    "\n"
+    "\n";
+
+const char* const template_text = "#p hf/sto-3g sp\n\nfragment\n\n0 1\n[GEOMETRY]\n\n";
+const std::string head = "#p hf/sto-3g sp\r\n\r\nfragment\r\n\r\n0 1\r\n";
+const std::string atom_lines[] = {
+    "O             0.00000000    0.00000000    0.11730000\r\n",
+    "H             0.00000000    0.75720000   -0.46920000\r\n",
+    "H             0.00000000   -0.75720000   -0.46920000\r\n",
+    "O             3.00000000    0.00000000    0.11730000\r\n",
+    "H             3.00000000    0.75720000   -0.46920000\r\n",
+    "H             3.00000000   -0.75720000   -0.46920000\r\n",
+};
+
+std::string atoms(int first, int last) {
+  std::string lines;
+  for (int n = first; n <= last; ++n) lines += atom_lines[n - 1];
+  return lines;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Run {
+  int status = -1;
+  std::string report;                         // the first line of standard error
+  std::map<std::string, std::string> files;  // the folder afterwards, inputs left out
+};
+
+// Runs the program in a fresh folder holding the template and the whole
+// system, with `answers` on standard input.
+Run run_program(const std::string& answers) {
+  char pattern[] = "/tmp/quindrelax-limits-XXXXXX";
+  const fs::path base = ::mkdtemp(pattern);
+  const fs::path work = base / "work";
+  fs::create_directory(work);
+  write_file(work / "template.gjf", template_text);
+  write_file(work / "mol.gjf", whole_system);
+  write_file(base / "stdin", answers);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, (base / "stdin").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char* argv[] = {const_cast<char*>(QUINDRELAX_BINARY), nullptr};
+  pid_t pid = 0;
+  Run run;
+  if (posix_spawn(&pid, QUINDRELAX_BINARY, &actions, nullptr, argv, environ) == 0) {
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  const std::string error_text = read_file(base / "stderr");
+  run.report = error_text.substr(0, error_text.find('\n'));
+  for (const auto& entry : fs::directory_iterator(work)) {
+    const std::string name = entry.path().filename();
+    if (name != "template.gjf" && name != "mol.gjf") run.files[name] = read_file(entry.path());
+  }
+  fs::remove_all(base);
+  return run;
+}
+
+struct Row {
+  const char* what;
+  std::string answers;
+  int status;
+  std::string report;
+  std::map<std::string, std::string> files;
+};
+
+void check(const Row& row) {
+  SCOPED_TRACE(row.what);
+  const Run run = run_program(row.answers);
+  EXPECT_EQ(run.status, row.status % 256);
+  EXPECT_EQ(run.report, row.report);
+  EXPECT_EQ(run.files, row.files);
+}
+
+// The definition buffer holds 2000 characters: a longer line is cut there.
+// Each definition ends in a character that changes the fragment when it is
+// kept: "1,2" keeps atom 2 only while the 2 is within the 2000 characters,
+// and an "a" makes the line a shortcut only while it is.
+TEST(DialogueLimits, TheDefinitionBufferHolds2000Characters) {
+  auto ending_at = [](std::size_t length, const std::string& last) {
+    return "mol.gjf\n1\n" + std::string(length - last.size(), ' ') + last + "\n\n";
+  };
+  const char* const no_value =
+      "quindrelax: severe (24): end-of-file during read, unit -5, file Internal Free-Form Read";
+  const Row rows[] = {
+      {"1999 characters ending in 1,2", ending_at(1999, "1,2"), 0, "",
+       {{"frag_0001.gjf", head + atoms(1, 2) + "\r\n"}}},
+      {"2000 characters ending in 1,2", ending_at(2000, "1,2"), 0, "",
+       {{"frag_0001.gjf", head + atoms(1, 2) + "\r\n"}}},
+      {"2001 characters ending in 1,2: the 2 is cut", ending_at(2001, "1,2"), 0, "",
+       {{"frag_0001.gjf", head + atoms(1, 1) + "\r\n"}}},
+      // A shortcut line "1a" has no count.
+      {"2000 characters ending in 1a: a shortcut", ending_at(2000, "1a"), 24, no_value, {}},
+      {"2001 characters ending in 1a: the a is cut", ending_at(2001, "1a"), 0, "",
+       {{"frag_0001.gjf", head + atoms(1, 1) + "\r\n"}}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A shortcut count is checked against the capacity (the 14 lines) when the
+// table is filled, and atom numbers against the 6 atoms only when the files
+// are written: up to the capacity the run gets as far as the first missing
+// atom in frag_0001.gjf; beyond it nothing is written.
+TEST(DialogueLimits, AShortcutCountMeetsTheCapacityOfTheLineCount) {
+  const std::string partial = head + atoms(1, 6);
+  const char* const past_atoms =
+      "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME has value 7 which "
+      "is greater than the upper bound of 6";
+  const Row rows[] = {
+      {"a 13, the line count - 1", "mol.gjf\n2\na 13\n\n", 408, past_atoms,
+       {{"frag_0001.gjf", partial}}},
+      {"a 14, the line count", "mol.gjf\n2\na 14\n\n", 408, past_atoms,
+       {{"frag_0001.gjf", partial}}},
+      {"a 15, beyond the line count", "mol.gjf\n2\na 15\n\n", 408,
+       "quindrelax: severe (408): bounds: (2): Subscript #1 of the array FRAGATM has value 15 "
+       "which is greater than the upper bound of 14",
+       {}},
+      {"a 3, two whole fragments", "mol.gjf\n2\na 3\n\n", 0, "",
+       {{"frag_0001.gjf", head + atoms(1, 3) + "\r\n"},
+        {"frag_0002.gjf", head + atoms(4, 6) + "\r\n"}}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
