@@ -761,89 +761,100 @@ bool wait_until_waiting_bytes(int fd, int n) {
   return waiting_bytes(fd) == n;
 }
 
-// One read is interrupted while it waits for a line; one write, of a record
-// longer than the pipe holds, is interrupted twice: once before it moved a
-// byte (EINTR) and once after it moved a pipe's worth (a short count).
+// One read is interrupted while it waits for a line, on a pipe (which is
+// looked into before it is read) or on a socket (which is read byte by
+// byte); one write, of a record longer than the pipe holds, is interrupted
+// twice: once before it moved a byte (EINTR) and once after it moved a
+// pipe's worth (a short count). Runs in a child of its own; returns 0 when
+// everything arrived whole.
+int interrupted_read_and_write(bool socket_input) {
+  Findings f;
+  struct sigaction action {};
+  action.sa_handler = count_interruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the waiting call fails with EINTR
+  if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 3;
+  int input[2];
+  int output[2];
+  if (socket_input ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, input) != 0 : ::pipe(input) != 0) {
+    return 3;
+  }
+  if (::pipe(output) != 0) return 3;
+  ::dup2(input[0], 0);
+  ::close(input[0]);
+  // Standard output is a small pipe filled to the brim, so the next write waits.
+  ::fcntl(output[1], F_SETPIPE_SZ, 4096);
+  const int capacity = ::fcntl(output[1], F_GETPIPE_SZ);
+  ::fcntl(output[1], F_SETFL, O_NONBLOCK);
+  std::string filler;
+  const std::string block(512, 'f');
+  while (::write(output[1], block.data(), block.size()) > 0) filler += block;
+  ::fcntl(output[1], F_SETFL, 0);
+  ::dup2(output[1], 1);
+  ::close(output[1]);
+
+  const pid_t main_tid = static_cast<pid_t>(::gettid());
+  const pthread_t main_thread = ::pthread_self();
+  std::string record;
+  for (int i = 0; i < 2 * capacity + 100; ++i) record += static_cast<char>('a' + i % 26);
+  const std::string expected_output = filler + record + "\r\n";
+  std::string steps_missed;
+  auto step = [&](bool done, const char* what) {
+    if (!done) steps_missed += std::string(" ") + what + ";";
+  };
+  std::string drained;
+  auto drain = [&](std::size_t size) {
+    char chunk[4096];
+    while (drained.size() < size) {
+      pollfd ready{output[0], POLLIN, 0};
+      if (::poll(&ready, 1, 5000) != 1) break;  // the rest never came
+      ssize_t got = ::read(output[0], chunk, std::min(sizeof chunk, size - drained.size()));
+      if (got <= 0) break;
+      drained.append(chunk, static_cast<std::size_t>(got));
+    }
+  };
+  std::thread helper([&] {
+    step(wait_until_waiting_on(main_tid, 0), "read waits");
+    ::pthread_kill(main_thread, SIGUSR1);
+    step(wait_for_interruptions(1), "read interrupted");
+    step(wait_until_waiting_on(main_tid, 0), "read waits again");
+    put(input[1], "answer line\r\n");
+    step(wait_until_waiting_on(main_tid, 1), "write waits on the full pipe");
+    ::pthread_kill(main_thread, SIGUSR1);
+    step(wait_for_interruptions(2), "write interrupted before moving a byte");
+    step(wait_until_waiting_on(main_tid, 1), "write waits again");
+    drain(filler.size());
+    step(wait_until_waiting_bytes(output[0], capacity), "write fills the pipe with a part");
+    step(waits_on(main_tid, 1), "write waits with the rest");
+    ::pthread_kill(main_thread, SIGUSR1);
+    step(wait_for_interruptions(3), "write interrupted after moving a part");
+    drain(expected_output.size());
+  });
+
+  Field field = make_field(200);
+  int status = 99;
+  read_record(console_input(), field, &status);
+  f.expect(status == 0, "read status " + std::to_string(status));
+  f.expect(field == padded("answer line", 200), "record read: " + shown(field));
+  write_record(console_output(), record);
+  helper.join();
+  f.expect(steps_missed.empty(), "steps that did not happen:" + steps_missed);
+  f.expect(interruptions == 3, "interruptions: " + std::to_string(interruptions));
+  f.expect(drained == expected_output,
+           "output of " + std::to_string(drained.size()) + " bytes, expected " +
+               std::to_string(expected_output.size()));
+  return f.finish();
+}
+
 TEST(InterruptedCalls, AReadAndAWriteAreContinuedAndTheRecordsArriveWhole) {
   if (::access(syscall_file(static_cast<pid_t>(::getpid())).c_str(), R_OK) != 0) {
     GTEST_SKIP() << "no " << syscall_file(::getpid()) << " to see where a thread waits";
   }
-  ChildEnd end = run_in_child([] {
-    Findings f;
-    struct sigaction action {};
-    action.sa_handler = count_interruption;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the waiting call fails with EINTR
-    if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 3;
-    int input[2];
-    int output[2];
-    if (::pipe(input) != 0 || ::pipe(output) != 0) return 3;
-    ::dup2(input[0], 0);
-    ::close(input[0]);
-    // Standard output is a small pipe filled to the brim, so the next write waits.
-    ::fcntl(output[1], F_SETPIPE_SZ, 4096);
-    const int capacity = ::fcntl(output[1], F_GETPIPE_SZ);
-    ::fcntl(output[1], F_SETFL, O_NONBLOCK);
-    std::string filler;
-    const std::string block(512, 'f');
-    while (::write(output[1], block.data(), block.size()) > 0) filler += block;
-    ::fcntl(output[1], F_SETFL, 0);
-    ::dup2(output[1], 1);
-    ::close(output[1]);
-
-    const pid_t main_tid = static_cast<pid_t>(::gettid());
-    const pthread_t main_thread = ::pthread_self();
-    std::string record;
-    for (int i = 0; i < 2 * capacity + 100; ++i) record += static_cast<char>('a' + i % 26);
-    const std::string expected_output = filler + record + "\r\n";
-    std::string steps_missed;
-    auto step = [&](bool done, const char* what) {
-      if (!done) steps_missed += std::string(" ") + what + ";";
-    };
-    std::string drained;
-    auto drain = [&](std::size_t size) {
-      char chunk[4096];
-      while (drained.size() < size) {
-        pollfd ready{output[0], POLLIN, 0};
-        if (::poll(&ready, 1, 5000) != 1) break;  // the rest never came
-        ssize_t got = ::read(output[0], chunk, std::min(sizeof chunk, size - drained.size()));
-        if (got <= 0) break;
-        drained.append(chunk, static_cast<std::size_t>(got));
-      }
-    };
-    std::thread helper([&] {
-      step(wait_until_waiting_on(main_tid, 0), "read waits");
-      ::pthread_kill(main_thread, SIGUSR1);
-      step(wait_for_interruptions(1), "read interrupted");
-      step(wait_until_waiting_on(main_tid, 0), "read waits again");
-      put(input[1], "answer line\r\n");
-      step(wait_until_waiting_on(main_tid, 1), "write waits on the full pipe");
-      ::pthread_kill(main_thread, SIGUSR1);
-      step(wait_for_interruptions(2), "write interrupted before moving a byte");
-      step(wait_until_waiting_on(main_tid, 1), "write waits again");
-      drain(filler.size());
-      step(wait_until_waiting_bytes(output[0], capacity), "write fills the pipe with a part");
-      step(waits_on(main_tid, 1), "write waits with the rest");
-      ::pthread_kill(main_thread, SIGUSR1);
-      step(wait_for_interruptions(3), "write interrupted after moving a part");
-      drain(expected_output.size());
-    });
-
-    Field field = make_field(200);
-    int status = 99;
-    read_record(console_input(), field, &status);
-    f.expect(status == 0, "read status " + std::to_string(status));
-    f.expect(field == padded("answer line", 200), "record read: " + shown(field));
-    write_record(console_output(), record);
-    helper.join();
-    f.expect(steps_missed.empty(), "steps that did not happen:" + steps_missed);
-    f.expect(interruptions == 3, "interruptions: " + std::to_string(interruptions));
-    f.expect(drained == expected_output,
-             "output of " + std::to_string(drained.size()) + " bytes, expected " +
-                 std::to_string(expected_output.size()));
-    return f.finish();
-  });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  for (const bool socket_input : {false, true}) {
+    ChildEnd end = run_in_child([=] { return interrupted_read_and_write(socket_input); });
+    EXPECT_EQ(end.status, 0) << (socket_input ? "input from a socket: " : "input from a pipe: ")
+                             << end.error_text;
+  }
 }
 
 // ---------------------------------------------------------------------------
