@@ -44,10 +44,6 @@ bool os_is_regular_file(int fd);
 std::string os_absolute_path(std::string_view name);
 // True when the path names an existing entry that is not a folder.
 bool os_is_existing_file(const std::string& path);
-// Opens an existing file, which the program only reads, for reading only
-// (may_write is then false). Returns 0 and sets fd and may_write, or the
-// run-error number of the failure (9, 29, 30, 42, 43).
-int os_open_existing(const std::string& path, int& fd, bool& may_write);
 // Which file a name or descriptor leads to: device and inode on POSIX, volume
 // serial number and file index on Windows.
 struct FileIdentity {
@@ -55,7 +51,12 @@ struct FileIdentity {
   uint64_t index = 0;
   bool operator==(const FileIdentity&) const = default;
 };
-bool os_file_identity(int fd, FileIdentity& identity);
+// Opens an existing file, which the program only reads, for reading only
+// (may_write is then false). Returns 0 and sets fd, may_write and `known`
+// (whether `identity` was found, from the same look at the file that tells
+// a folder), or the run-error number of the failure (9, 29, 30, 42, 43).
+int os_open_existing(const std::string& path, int& fd, bool& may_write, FileIdentity& identity,
+                     bool& known);
 bool os_path_identity(const std::string& path, FileIdentity& identity);
 // Opens or creates a file and empties it, ready for writing at its start.
 // Refused with error 30 before anything is emptied: a symbolic link (on

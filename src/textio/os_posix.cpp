@@ -173,34 +173,25 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   }
 }
 
-// A folder opens for reading on POSIX; the program refuses it as a file.
-bool is_folder(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-int os_open_existing(const std::string& path, int& fd, bool& may_write) {
+int os_open_existing(const std::string& path, int& fd, bool& may_write, FileIdentity& identity,
+                     bool& known) {
   if (path.empty()) return 29;
   // Read only: the program never writes these files, and a FIFO held open
   // for writing by the reader itself would never reach its end.
   may_write = false;
   int handle = open_retrying(path.c_str(), O_RDONLY, 0);
   if (handle < 0) return open_error_number(errno);
-  if (is_folder(handle)) {
+  struct stat st;
+  known = ::fstat(handle, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(handle);
     return 9;
   }
+  if (known) identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   fd = handle;
   return 0;
-}
-
-bool os_file_identity(int fd, FileIdentity& identity) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  return true;
 }
 
 bool os_path_identity(const std::string& path, FileIdentity& identity) {

@@ -380,20 +380,23 @@ int connect_device(const std::string& path, bool for_writing, int& fd) {
 
 }  // namespace
 
-int os_open_existing(const std::string& path, int& fd, bool& may_write) {
+int os_open_existing(const std::string& path, int& fd, bool& may_write, FileIdentity& identity,
+                     bool& known) {
   if (path.empty()) return 29;
   may_write = false;
-  if (device_of_path(path) != Device::none) return connect_device(path, false, fd);
+  known = false;
+  if (device_of_path(path) != Device::none) {
+    const int error = connect_device(path, false, fd);
+    if (error == 0) known = identity_of(handle_of(fd), identity);
+    return error;
+  }
   // Read only, the way the program uses the file; other programs may go on
   // reading, writing and deleting it, as before.
   HANDLE h = create(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return open_error_number(::GetLastError(), path);
+  known = identity_of(h, identity);
   fd = take_slot(h);
   return fd < 0 ? 30 : 0;
-}
-
-bool os_file_identity(int fd, FileIdentity& identity) {
-  return identity_of(handle_of(fd), identity);
 }
 
 bool os_path_identity(const std::string& path, FileIdentity& identity) {

@@ -303,12 +303,17 @@ struct FileRead {
 constexpr std::size_t FILES_READ_KEPT = 4;
 std::vector<FileRead> files_read;
 
-void remember_file_read(int fd, const std::string& path) {
-  FileIdentity identity;
-  if (!os_file_identity(fd, identity)) return;
+void remember_file_read(const FileIdentity& identity, const std::string& path) {
   std::erase_if(files_read, [&](const FileRead& f) { return f.identity == identity; });
   files_read.insert(files_read.begin(), FileRead{identity, path});
   if (files_read.size() > FILES_READ_KEPT) files_read.pop_back();
+}
+
+// The identities of the files read, as they were opened.
+std::vector<FileIdentity> inputs_as_read() {
+  std::vector<FileIdentity> inputs;
+  for (const FileRead& f : files_read) inputs.push_back(f.identity);
+  return inputs;
 }
 
 // The files read that are still there under their names. One that has gone
@@ -330,9 +335,11 @@ void open_existing(int unit, std::string_view name_field) {
   if (is_malformed_name(path)) fatal_io_error(43, unit, path);
   int fd = -1;
   bool may_write = false;
-  int error = os_open_existing(path, fd, may_write);
+  FileIdentity identity;
+  bool known = false;
+  int error = os_open_existing(path, fd, may_write, identity, known);
   if (error != 0) fatal_io_error(error, unit, path);
-  remember_file_read(fd, path);
+  if (known) remember_file_read(identity, path);
   attach_file(unit, std::move(path), fd, may_write);
 }
 
@@ -341,7 +348,11 @@ void open_replace(int unit, std::string_view name_field) {
   std::string path = prepare_file_name(name_field);
   if (is_malformed_name(path)) fatal_io_error(43, unit, path);
   int fd = -1;
-  int error = os_open_replace(path, fd, inputs_still_there());
+  // The inputs are looked up under their names only when the file is
+  // refused: a new file is none of them, and an existing one rarely is.
+  // A refusal for an input that has gone since is then taken back.
+  int error = os_open_replace(path, fd, inputs_as_read());
+  if (error == 30) error = os_open_replace(path, fd, inputs_still_there());
   if (error != 0) fatal_io_error(error, unit, path);
   attach_file(unit, std::move(path), fd, true);
 }
