@@ -14,11 +14,15 @@
  *     past the LF; from a pipe a look-ahead copy with tee(2) into a pipe of
  *     our own, one read of the copy, then one read of exactly the line's
  *     bytes; from anything else one byte per read;
- *   - the whole-system file opened once, read in 64 KiB chunks to count its
- *     lines, set back to its start, read again for the atoms, closed;
- *   - per fragment: the template opened, read to its end and closed, the
- *     fragment file opened (created or emptied by the open itself), one write
- *     per record, closed; both names resolved against the current folder.
+ *   - the whole-system file opened for reading only and looked at once (a
+ *     folder opens for reading and must be refused), read in 64 KiB chunks
+ *     to count its lines, set back to its start, read again for the atoms,
+ *     closed;
+ *   - per fragment: the template opened for reading only, looked at, read to
+ *     its end and closed; the fragment file created by its open, or, when it
+ *     exists, opened without following a symbolic link, looked at (it must
+ *     be none of the inputs before it is emptied) and emptied; one write per
+ *     record; closed. Both names are resolved against the current folder.
  *
  * Conversions are exact: a coordinate whose digits make an integer of at most 2^53 and whose
  * decimal scale is at most 10^22 is one exact division of two exactly
@@ -242,6 +246,9 @@ static void fixed_14_8(char *out, double v) {
 
 /* ---- the whole system ---- */
 
+static dev_t input_device, system_device;
+static ino_t input_inode, system_inode;
+
 static char (*labels)[10];
 static double *xyz;
 static int32_t atoms;
@@ -272,9 +279,35 @@ static void atom_line(const char *p, size_t n) {
   atoms++;
 }
 
+/* Opens an existing file for reading; a folder is refused. */
+static int open_input(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) die("cannot open an input");
+  input_device = st.st_dev;
+  input_inode = st.st_ino;
+  return fd;
+}
+
+/* Creates the fragment file, or empties it once it is known to be no input. */
+static int open_output(const char *path) {
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  if (errno != EEXIST) die("cannot create a fragment file");
+  fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) die("cannot open a fragment file");
+  if ((st.st_dev == input_device && st.st_ino == input_inode) ||
+      (st.st_dev == system_device && st.st_ino == system_inode))
+    die("a fragment file is an input");
+  if (ftruncate(fd, 0) != 0) die("cannot empty a fragment file");
+  return fd;
+}
+
 static void read_system(const char *name, size_t n) {
-  int fd = open(absolute(name, n), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) die("cannot open the whole-system file");
+  int fd = open_input(absolute(name, n));
+  system_device = input_device;
+  system_inode = input_inode;
   static char buf[CHUNK];
   int64_t lines = 0;
   ssize_t got;
@@ -379,10 +412,8 @@ static void fragment_files(int32_t fragments) {
   for (int32_t k = 1; k <= fragments; k++) {
     char name[32];
     snprintf(name, sizeof name, "frag_%04d.gjf", k);
-    int t = open(absolute("template.gjf", 12), O_RDONLY | O_CLOEXEC);
-    if (t < 0) die("cannot open template.gjf");
-    int f = open(absolute(name, strlen(name)), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f < 0) die("cannot open a fragment file");
+    int t = open_input(absolute("template.gjf", 12));
+    int f = open_output(absolute(name, strlen(name)));
     size_t have = 0;
     ssize_t got;
     while ((got = read(t, tbuf + have, CHUNK - have)) > 0) have += (size_t)got;
