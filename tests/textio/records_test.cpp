@@ -853,7 +853,7 @@ TEST(InterruptedCalls, AReadAndAWriteAreContinuedAndTheRecordsArriveWhole) {
   for (const bool socket_input : {false, true}) {
     ChildEnd end = run_in_child([=] { return interrupted_read_and_write(socket_input); });
     EXPECT_EQ(end.status, 0) << (socket_input ? "input from a socket: " : "input from a pipe: ")
-                             << end.error_text;
+                             << end.error;
   }
 }
 
@@ -930,7 +930,7 @@ TEST(FileNamesInTheRootFolder, OneSlashBeforeTheName) {
              "report: " + stop.report);
     return f.finish();
   });
-  EXPECT_EQ(end.status, 0) << end.error_text;
+  EXPECT_EQ(end.status, 0) << end.error;
 }
 
 TEST_F(FileNames, ExistenceTest) {
