@@ -4,8 +4,6 @@
 // a file, and checks the exit status, the report line and the fragment
 // files left behind.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +14,8 @@
 #include <map>
 #include <string>
 
-extern char** environ;
+#include "support/child.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -72,40 +71,30 @@ struct Run {
 };
 
 // Runs the program in a fresh folder holding the template and the whole
-// system, with `answers` on standard input.
+// system, with `answers` on standard input from a file.
 Run run_program(const std::string& answers) {
-  char pattern[] = "/tmp/quindrelax-limits-XXXXXX";
-  const fs::path base = ::mkdtemp(pattern);
-  const fs::path work = base / "work";
+  TempFolder base("quindrelax-limits");
+  const fs::path work = base.file("work");
   fs::create_directory(work);
   write_file(work / "template.gjf", template_text);
   write_file(work / "mol.gjf", whole_system);
-  write_file(base / "stdin", answers);
+  const std::string answers_file = base.file("answers");
+  write_file(answers_file, answers);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, (base / "stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (base / "stdout").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (base / "stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char* argv[] = {const_cast<char*>(QUINDRELAX_BINARY), nullptr};
-  pid_t pid = 0;
+  const ChildEnd end = run_in_child([&] {
+    const int input = ::open(answers_file.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) != 0 || ::chdir(work.c_str()) != 0) return 126;
+    ::close(input);
+    ::execl(QUINDRELAX_BINARY, QUINDRELAX_BINARY, static_cast<char*>(nullptr));
+    return 127;
+  });
   Run run;
-  if (posix_spawn(&pid, QUINDRELAX_BINARY, &actions, nullptr, argv, environ) == 0) {
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  const std::string error_text = read_file(base / "stderr");
-  run.report = error_text.substr(0, error_text.find('\n'));
+  run.status = end.status;
+  run.report = end.error.substr(0, end.error.find('\n'));
   for (const auto& entry : fs::directory_iterator(work)) {
     const std::string name = entry.path().filename();
     if (name != "template.gjf" && name != "mol.gjf") run.files[name] = read_file(entry.path());
   }
-  fs::remove_all(base);
   return run;
 }
 
