@@ -139,6 +139,29 @@ TEST(DialogueLimits, TheDefinitionBufferHolds2000Characters) {
   for (const Row& row : rows) check(row);
 }
 
+// A typed list holds as many atom numbers as the file has lines (14). A
+// full list refuses the next item before reading it, so its error is 408
+// on ARRAY whatever the item holds; one short, the item's own error comes.
+TEST(DialogueLimits, AListMeetsTheCapacityOfTheLineCount) {
+  const std::string full =
+      "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 15 which "
+      "is greater than the upper bound of 14";
+  const Row rows[] = {
+      {"1-13 and a bad item", "mol.gjf\n1\n1-13,x\n", 59,
+       "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
+       "Read",
+       {}},
+      {"1-14 and a bad item", "mol.gjf\n1\n1-14,x\n", 408, full, {}},
+      {"1-14 and a null item", "mol.gjf\n1\n1-14,/\n", 408, full, {}},
+      {"1-14 and a good item", "mol.gjf\n1\n1-14,1\n", 408, full, {}},
+      {"1-14: full, written up to the first missing atom", "mol.gjf\n1\n1-14\n\n", 408,
+       "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME has value 7 which "
+       "is greater than the upper bound of 6",
+       {{"frag_0001.gjf", head + atoms(1, 6)}}},
+  };
+  for (const Row& row : rows) check(row);
+}
+
 // A shortcut count is checked against the capacity (the 14 lines) when the
 // table is filled, and atom numbers against the 6 atoms only when the files
 // are written: up to the capacity the run gets as far as the first missing
