@@ -7,49 +7,6 @@
 
 namespace {
 
-// Cells in a box when the bounding box is not too sparse; otherwise (a few
-// atoms far out, coordinates of 1e300) the occupied cells go into a hash
-// table, so memory follows the atoms, not the extent.
-struct Grid {
-  bool dense = true;
-  double nx = 0, ny = 0, nz = 0;  // dense: cells per axis
-  // Hash table of occupied cells: keys and the cell number of each slot.
-  std::vector<double> keys;       // 3 per slot
-  std::vector<int64_t> slot_cell; // -1 when empty
-  std::size_t mask = 0;
-  int64_t cells = 0;
-};
-
-std::size_t hash_key(double kx, double ky, double kz) {
-  auto bits = [](double v) {
-    const auto u = static_cast<uint64_t>(v);  // keys are whole, 0 to below 2^64
-    return u * 0x9E3779B97F4A7C15ull;
-  };
-  uint64_t h = bits(kx) ^ (bits(ky) >> 21) ^ (bits(kz) << 17) ^ (bits(kz) >> 29);
-  h ^= h >> 31;
-  return static_cast<std::size_t>(h);
-}
-
-// Cell number of the key, or -1; with `add`, a new key gets the next number.
-int64_t find_cell(Grid& g, double kx, double ky, double kz, bool add) {
-  if (g.dense) {
-    if (kx < 0 || ky < 0 || kz < 0 || kx >= g.nx || ky >= g.ny || kz >= g.nz) return -1;
-    return static_cast<int64_t>((kz * g.ny + ky) * g.nx + kx);
-  }
-  for (std::size_t s = hash_key(kx, ky, kz) & g.mask;; s = (s + 1) & g.mask) {
-    if (g.slot_cell[s] < 0) {
-      if (!add) return -1;
-      g.keys[3 * s] = kx;
-      g.keys[3 * s + 1] = ky;
-      g.keys[3 * s + 2] = kz;
-      return g.slot_cell[s] = g.cells++;
-    }
-    if (g.keys[3 * s] == kx && g.keys[3 * s + 1] == ky && g.keys[3 * s + 2] == kz) {
-      return g.slot_cell[s];
-    }
-  }
-}
-
 bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a) {
   if (radius[a] < 0) return false;
   for (int d = 0; d < 3; ++d) {
@@ -58,13 +15,121 @@ bool bondable(std::span<const double> xyz, std::span<const double> radius, std::
   return true;
 }
 
+struct CellKey {
+  int64_t z, y, x;  // compared in this order
+  auto operator<=>(const CellKey&) const = default;
+};
+
+// The occupied cells in the order of their keys, with the atoms of each:
+// atoms sorted[start[c]] .. sorted[start[c + 1] - 1] lie in cell c.
+// Dense: every cell of the bounding box, numbered (z * ny + y) * nx + x;
+// chosen when the box holds few cells per atom. Sparse (atoms spread thin,
+// a few far out): only the occupied cells, sorted by key.
+struct Grid {
+  bool dense = true;
+  int64_t nx = 0, ny = 0, nz = 0;
+  std::vector<CellKey> keys;   // sparse: the key of each cell
+  std::vector<int32_t> start;  // cells + 1 entries
+  std::vector<int32_t> sorted; // positions in the list of bondable atoms
+};
+
+Grid build_grid(const std::vector<CellKey>& key) {
+  Grid g;
+  const std::size_t n = key.size();
+  CellKey high{0, 0, 0};
+  for (const CellKey& k : key) {
+    high.x = std::max(high.x, k.x);
+    high.y = std::max(high.y, k.y);
+    high.z = std::max(high.z, k.z);
+  }
+  const double box = (static_cast<double>(high.x) + 1) * (static_cast<double>(high.y) + 1) *
+                     (static_cast<double>(high.z) + 1);
+  g.dense = box <= 4.0 * static_cast<double>(n) + 4096;
+  std::vector<int64_t> cell_of(n);
+  int64_t cells = 0;
+  if (g.dense) {
+    g.nx = high.x + 1;
+    g.ny = high.y + 1;
+    g.nz = high.z + 1;
+    cells = g.nx * g.ny * g.nz;
+    for (std::size_t t = 0; t < n; ++t) cell_of[t] = (key[t].z * g.ny + key[t].y) * g.nx + key[t].x;
+  } else {
+    std::vector<int32_t> order(n);
+    for (std::size_t t = 0; t < n; ++t) order[t] = static_cast<int32_t>(t);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)];
+    });
+    for (std::size_t q = 0; q < n; ++q) {
+      const CellKey& k = key[static_cast<std::size_t>(order[q])];
+      if (g.keys.empty() || g.keys.back() != k) g.keys.push_back(k);
+      cell_of[static_cast<std::size_t>(order[q])] = static_cast<int64_t>(g.keys.size()) - 1;
+    }
+    cells = static_cast<int64_t>(g.keys.size());
+  }
+  // Counting sort of the atoms by cell.
+  g.start.assign(static_cast<std::size_t>(cells) + 1, 0);
+  for (int64_t c : cell_of) ++g.start[static_cast<std::size_t>(c) + 1];
+  for (std::size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
+  g.sorted.resize(n);
+  std::vector<int32_t> next(g.start.begin(), g.start.end() - 1);
+  for (std::size_t t = 0; t < n; ++t) {
+    g.sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of[t])]++)] =
+        static_cast<int32_t>(t);
+  }
+  return g;
+}
+
+// The cells next to each cell (itself included), asked for in the order of
+// the cells. Sparse cells are found by nine pointers, one per row of
+// neighbours (z + dz, y + dy), that only move forward as the cells do.
+struct Neighbours {
+  const Grid& g;
+  std::size_t row[9] = {};
+
+  explicit Neighbours(const Grid& grid) : g(grid) {}
+
+  int of(int64_t c, int64_t* out) {
+    int count = 0;
+    if (g.dense) {
+      const int64_t x = c % g.nx, y = (c / g.nx) % g.ny, z = c / (g.nx * g.ny);
+      for (int64_t dz = -1; dz <= 1; ++dz) {
+        if (z + dz < 0 || z + dz >= g.nz) continue;
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+          if (y + dy < 0 || y + dy >= g.ny) continue;
+          for (int64_t dx = -1; dx <= 1; ++dx) {
+            if (x + dx < 0 || x + dx >= g.nx) continue;
+            out[count++] = ((z + dz) * g.ny + (y + dy)) * g.nx + (x + dx);
+          }
+        }
+      }
+      return count;
+    }
+    const CellKey& k = g.keys[static_cast<std::size_t>(c)];
+    int r = 0;
+    for (int64_t dz = -1; dz <= 1; ++dz) {
+      for (int64_t dy = -1; dy <= 1; ++dy, ++r) {
+        const CellKey first{k.z + dz, k.y + dy, k.x - 1};
+        const CellKey last{k.z + dz, k.y + dy, k.x + 1};
+        std::size_t& p = row[r];
+        while (p < g.keys.size() && g.keys[p] < first) ++p;
+        for (std::size_t q = p; q < g.keys.size() && g.keys[q] <= last; ++q) {
+          out[count++] = static_cast<int64_t>(q);
+        }
+      }
+    }
+    return count;
+  }
+};
+
+int64_t cell_count(const Grid& g) { return static_cast<int64_t>(g.start.size()) - 1; }
+
 }  // namespace
 
 BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radius,
                       double tolerance) {
   BondSearch result;
   const std::size_t n = radius.size();
-  std::vector<int32_t> atoms;  // the bondable ones
+  std::vector<int32_t> atoms;  // the bondable ones, in ascending order
   double largest = 0;
   for (std::size_t a = 0; a < n; ++a) {
     if (!bondable(xyz, radius, a)) continue;
@@ -79,91 +144,45 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
   const double h = (2 * largest + tolerance) * (1 + 1e-6) + 1e-9;
 
   // Whole cell coordinates of every atom, counted from the lowest occupied
-  // cell; below 2^53, so doubles hold them exactly.
-  std::vector<double> key(3 * atoms.size());
+  // cell (below 2^33 within FARTHEST_BONDED).
+  std::vector<CellKey> key(atoms.size());
   double low[3] = {INFINITY, INFINITY, INFINITY};
+  std::vector<double> q(3 * atoms.size());
   for (std::size_t t = 0; t < atoms.size(); ++t) {
     const std::size_t a = static_cast<std::size_t>(atoms[t]);
     for (int d = 0; d < 3; ++d) {
-      key[3 * t + d] = std::floor(xyz[3 * a + d] / h);
-      low[d] = std::min(low[d], key[3 * t + d]);
+      q[3 * t + d] = std::floor(xyz[3 * a + d] / h);
+      low[d] = std::min(low[d], q[3 * t + d]);
     }
   }
-  double high[3] = {0, 0, 0};
   for (std::size_t t = 0; t < atoms.size(); ++t) {
-    for (int d = 0; d < 3; ++d) {
-      key[3 * t + d] -= low[d];
-      high[d] = std::max(high[d], key[3 * t + d]);
-    }
+    key[t] = {static_cast<int64_t>(q[3 * t + 2] - low[2]), static_cast<int64_t>(q[3 * t + 1] - low[1]),
+              static_cast<int64_t>(q[3 * t] - low[0])};
   }
-  Grid g;
-  const double box = (high[0] + 1) * (high[1] + 1) * (high[2] + 1);
-  g.dense = box <= 4.0 * static_cast<double>(atoms.size()) + 4096;
-  if (g.dense) {
-    g.nx = high[0] + 1;
-    g.ny = high[1] + 1;
-    g.nz = high[2] + 1;
-    g.cells = static_cast<int64_t>(box);
-  } else {
-    std::size_t slots = 16;
-    while (slots < 2 * atoms.size()) slots *= 2;
-    g.keys.assign(3 * slots, 0.0);
-    g.slot_cell.assign(slots, -1);
-    g.mask = slots - 1;
-  }
-
-  // Atoms sorted by cell (counting sort): start[c] .. start[c + 1].
-  std::vector<int64_t> cell_of(atoms.size());
-  for (std::size_t t = 0; t < atoms.size(); ++t) {
-    cell_of[t] = find_cell(g, key[3 * t], key[3 * t + 1], key[3 * t + 2], true);
-  }
-  std::vector<int32_t> start(static_cast<std::size_t>(g.cells) + 1, 0);
-  for (int64_t c : cell_of) ++start[static_cast<std::size_t>(c) + 1];
-  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::vector<int32_t> sorted(atoms.size());
-  {
-    std::vector<int32_t> next(start.begin(), start.end() - 1);
-    for (std::size_t t = 0; t < atoms.size(); ++t) {
-      sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(cell_of[t])]++)] =
-          static_cast<int32_t>(t);
-    }
-  }
-
-  // The neighbour cells of a cell, each once (far out, k + 1 can equal k).
-  auto neighbours = [&](std::size_t t, int64_t* out) {
-    int count = 0;
-    for (int dz = -1; dz <= 1; ++dz) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int64_t c = find_cell(g, key[3 * t] + dx, key[3 * t + 1] + dy,
-                                      key[3 * t + 2] + dz, false);
-          if (c >= 0 && std::find(out, out + count, c) == out + count) out[count++] = c;
-        }
-      }
-    }
-    return count;
-  };
+  const Grid g = build_grid(key);
+  const int64_t cells = cell_count(g);
+  int64_t near[27];
 
   // Before any distance is taken: the number of pairs to test stays within
   // a bound that any molecular geometry keeps; atoms piled on each other
   // (a million at one point) end here instead of in a quadratic search.
   const int64_t budget = 1000 * static_cast<int64_t>(atoms.size()) + 100'000'000;
   int64_t work = 0;
-  int64_t near[27];
-  for (int64_t c = 0; c < g.cells; ++c) {
-    const auto first = start[static_cast<std::size_t>(c)];
-    const auto size = start[static_cast<std::size_t>(c) + 1] - first;
-    if (size == 0) continue;
-    const std::size_t t = static_cast<std::size_t>(sorted[static_cast<std::size_t>(first)]);
-    const int m = neighbours(t, near);
-    int64_t around = 0;
-    for (int q = 0; q < m; ++q) {
-      around += start[static_cast<std::size_t>(near[q]) + 1] - start[static_cast<std::size_t>(near[q])];
-    }
-    work += size * around;
-    if (around > result.dense_candidates) {
-      result.dense_candidates = around;
-      result.dense_atom = atoms[t];
+  {
+    Neighbours around_of(g);
+    for (int64_t c = 0; c < cells; ++c) {
+      const int64_t size = g.start[static_cast<std::size_t>(c) + 1] - g.start[static_cast<std::size_t>(c)];
+      if (size == 0) continue;
+      const int m = around_of.of(c, near);
+      int64_t around = 0;
+      for (int k = 0; k < m; ++k) {
+        around += g.start[static_cast<std::size_t>(near[k]) + 1] - g.start[static_cast<std::size_t>(near[k])];
+      }
+      work += size * around;
+      if (around > result.dense_candidates) {
+        result.dense_candidates = around;
+        result.dense_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(g.start[static_cast<std::size_t>(c)])])];
+      }
     }
   }
   if (work > budget) {
@@ -174,20 +193,21 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
   result.dense_candidates = 0;
 
   const double shortest2 = SHORTEST_BOND * SHORTEST_BOND;
-  for (int64_t c = 0; c < g.cells; ++c) {
-    const auto first = start[static_cast<std::size_t>(c)];
-    const auto last = start[static_cast<std::size_t>(c) + 1];
+  Neighbours around_of(g);
+  for (int64_t c = 0; c < cells; ++c) {
+    const auto first = g.start[static_cast<std::size_t>(c)];
+    const auto last = g.start[static_cast<std::size_t>(c) + 1];
     if (first == last) continue;
-    const int m = neighbours(static_cast<std::size_t>(sorted[static_cast<std::size_t>(first)]), near);
+    const int m = around_of.of(c, near);
     for (auto p = first; p < last; ++p) {
-      const std::size_t t = static_cast<std::size_t>(sorted[static_cast<std::size_t>(p)]);
+      const std::size_t t = static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(p)]);
       const std::size_t a = static_cast<std::size_t>(atoms[t]);
       const double* pa = &xyz[3 * a];
-      for (int q = 0; q < m; ++q) {
-        const auto qb = start[static_cast<std::size_t>(near[q])];
-        const auto qe = start[static_cast<std::size_t>(near[q]) + 1];
+      for (int k = 0; k < m; ++k) {
+        const auto qb = g.start[static_cast<std::size_t>(near[k])];
+        const auto qe = g.start[static_cast<std::size_t>(near[k]) + 1];
         for (auto r = qb; r < qe; ++r) {
-          const std::size_t u = static_cast<std::size_t>(sorted[static_cast<std::size_t>(r)]);
+          const std::size_t u = static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(r)]);
           if (u <= t) continue;  // each pair once (atoms is in ascending order)
           const std::size_t b = static_cast<std::size_t>(atoms[u]);
           const double dx = xyz[3 * b] - pa[0];
