@@ -84,7 +84,8 @@ def suggest_runs(plan, folder, runs):
     for name, where in systems:
         def ours():
             wall, peak, out, _ = timed([plan, "suggest", "system.gjf"], where)
-            return wall, peak, f"{out.split(b'\n')[1].decode()} molecules"
+            molecules = out.split(b"\n")[1].decode()
+            return wall, peak, f"{molecules} molecules"
 
         def ase():
             wall, peak, out, _ = timed([ASE_PYTHON, os.path.join(HERE, "ase_molecules.py"),

@@ -8,14 +8,15 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 
 if(WIN32)
   # The Windows archive is flat: the program beside its README and licence.
-  install(TARGETS quindrelax RUNTIME DESTINATION . COMPONENT program)
+  install(TARGETS quindrelax quindrelax-plan RUNTIME DESTINATION . COMPONENT program)
   install(FILES README.md LICENSE DESTINATION . COMPONENT program)
 else()
-  install(TARGETS quindrelax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(TARGETS quindrelax quindrelax-plan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   # Manual pages, section 1, one line per page of man/. The Debian package
   # installs them compressed instead (cmake/package.cmake).
   set(QUINDRELAX_MAN_PAGES
-      man/quindrelax.1)
+      man/quindrelax.1
+      man/quindrelax-plan.1)
   install(FILES ${QUINDRELAX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
 endif()

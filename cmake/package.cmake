@@ -35,7 +35,10 @@ fragment, and writes frag_0001.gjf, frag_0002.gjf, ... from a template, each
 
 It is a console program that asks its questions on standard output and
 reads the answers from standard input, so it can be typed at or scripted
-with redirected answers.")
+with redirected answers.
+
+quindrelax-plan, beside it, writes the answers of a run that makes one
+fragment per molecule, and checks a run from its answers before it is made.")
 
   # What a Debian package has beyond the install rules: its copyright file
   # and changelog, and the manual pages compressed (the package takes these

@@ -375,7 +375,7 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
               ": the run stops with error 408 at the first of them, after the files before it.");
     }
     if (!repeated.empty()) {
-      add("repeated_atom", repeated, "these atoms are listed more than once in the fragment.");
+      add("repeated_atom", repeated, "listed more than once in the fragment.");
     }
     if (!shared.empty()) {
       std::string others;
@@ -383,8 +383,7 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
         others += (others.empty() ? "" : ", ") + std::to_string(g);
       }
       add("overlap", shared,
-          "these atoms are also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") +
-              others + ".");
+          "also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") + others + ".");
     }
   }
   std::vector<int32_t> none;
@@ -457,6 +456,7 @@ CheckResult check_run(double tolerance) {
   CheckResult r;
   WholeSystem system;
   Where where;
+  std::vector<Problem> ending;  // the run error, told last
   try {
     replay(r, system, where);
   } catch (const RunStop& stop) {
@@ -467,13 +467,14 @@ CheckResult check_run(double tolerance) {
     p.fatal = true;
     p.error = stop.number;
     p.report = stop.report;
-    r.problems.push_back(std::move(p));
+    ending.push_back(std::move(p));
   }
   if (r.system_read) {
     const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
     set_formulas(r, system);
     if (r.definitions_complete) plan_problems(r, system, bonds);
   }
+  for (Problem& p : ending) r.problems.push_back(std::move(p));
   return r;
 }
 
