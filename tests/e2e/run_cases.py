@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """Runs end-to-end cases against the real binary.
 
-A case is a folder:
+A case is a folder under cases/, or a row of a table (signals.json):
   in/            files placed in a fresh temporary working folder
   stdin          the answers fed to standard input (absent: no input at all)
   case.json      optional settings (see below)
-  expect/status  the exit status
+  expect/status  the exit status (absent: 0)
   expect/stdout  standard output; each LF stands for the CR LF the program writes
-  expect/report  the first line of standard error (empty: nothing on standard error)
+                 (absent: not compared)
+  expect/report  the first line of standard error (empty: nothing on standard
+                 error; absent: not compared)
   expect/files/  files the run must leave besides those of in/ (LF stands for CR LF);
                  the folder must hold exactly in/ (unchanged) and these afterwards
   expect/NAME.windows, expect/NAME.posix
                  where present, replaces expect/NAME for that platform
 In expected texts, {work} stands for the absolute path of the working folder
-as the program sees it (under Wine, in its Windows form: Z:\tmp\...).
+as the program sees it (under Wine, in its Windows form: Z:\tmp\...), and
+{banner} for the five lines the program starts with (inputs/banner, without
+its last line feed).
 
 case.json keys:
+  "inputs": {"name": "shared"}       files of the working folder copied from the
+                 shared inputs, inputs/<shared>, before the run (as if in in/)
   "platforms": ["posix"] | ["windows"]  the platforms the case belongs to (all by
                  default); on another platform it is reported as skipped
   "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
@@ -32,12 +38,15 @@ case.json keys:
                  the program to open it; the folder records a FIFO as such
   "prefix_of": {"name": "other"}     the file must hold a leading part, in
                  whole lines, of the other file as it was before the run
+  "removed": ["name"]                files of in/ that the run must leave gone
   "user": "nobody"                   run as an unprivileged user
   "modes": {"name": "0444", ".": "0555"}  permissions set before the run
   "signal": {"name": "INT", "after": "text"}  send a signal once stdout shows text
-                 ("when_exists": "name" instead of "after": once the file exists)
+                 ("when_exists": "name" instead of "after": once the file exists);
+                 the answers go through a pipe that stays open until the end
   "raw_files": true                  expect/files/ compared as raw bytes
-  "remove_after": {"after": "text", "path": "template.gjf"}  remove a file mid-run
+  "remove_after": {"after": "text", "path": "template.gjf", "then": "text"}
+                 remove a file once stdout shows text, then feed more answers
   "generate": {"name": [["text", count], ...]}  files of the working folder made
                  before the run from pieces, each text repeated count times (its
                  characters are bytes 0 to 255), for inputs too large to keep
@@ -45,6 +54,14 @@ case.json keys:
                  run leaves must be byte-identical to that case's, except the
                  last one written, which may hold a leading part of it that
                  ends at a line end; the ones before it must all be there
+
+signals.json is one table of the console events: every signal of "signals"
+at every prompt of "prompts", a case named signal_<signal>_at_<prompt>. A
+signal row holds "name" (the signal sent), "platforms" (optional), "status",
+"status.windows" (optional) and "report"; a prompt row holds "after" (the
+text the signal waits for), optional "inputs", "stdin", "clean_run" and
+"files" (name to expected text), and "stdout". Both rows' texts are expected
+texts as above.
 """
 import argparse
 import atexit
@@ -68,6 +85,11 @@ WAIT_SECONDS = 60
 
 class RunDidNotEnd(Exception):
     pass
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CASES = os.path.join(HERE, "cases")
+INPUTS = os.path.join(HERE, "inputs")
 
 
 def crlf(data: bytes) -> bytes:
@@ -95,6 +117,76 @@ def snapshot(folder):
                 with open(full, "rb") as f:
                     files[rel] = f.read()
     return files
+
+
+class Case:
+    """One case as the runner sees it, whether from a folder or a table row."""
+
+    def __init__(self, name, settings, in_dir=None, stdin=None, expect=None, files=None):
+        self.name = name
+        self.settings = settings
+        self.in_dir = in_dir          # folder copied into the working folder, or None
+        self.stdin = stdin            # the answers, or None for no input at all
+        self.expect = expect or {}    # "status", "stdout", "report" (and .PLATFORM) texts
+        self.files = files or {}      # expect/files: name to expected text
+
+
+def load_folder_case(folder):
+    settings = json.loads(read_file(os.path.join(folder, "case.json"), b"{}"))
+    expect_dir = os.path.join(folder, "expect")
+    expect = {}
+    if os.path.isdir(expect_dir):
+        for name in os.listdir(expect_dir):
+            path = os.path.join(expect_dir, name)
+            if os.path.isfile(path):
+                expect[name] = read_file(path)
+    files_dir = os.path.join(expect_dir, "files")
+    in_dir = os.path.join(folder, "in")
+    return Case(os.path.basename(folder.rstrip("/")), settings,
+                in_dir if os.path.isdir(in_dir) else None,
+                read_file(os.path.join(folder, "stdin")), expect,
+                snapshot(files_dir) if os.path.isdir(files_dir) else {})
+
+
+def load_table_case(table_path, name):
+    """The row signal_<signal>_at_<prompt> of the signal table."""
+    with open(table_path, "rb") as f:
+        table = json.load(f)
+    for signal_key, sig in table["signals"].items():
+        for prompt_key, prompt in table["prompts"].items():
+            if name != "signal_%s_at_%s" % (signal_key, prompt_key):
+                continue
+            settings = {"signal": {"name": sig["name"], "after": prompt["after"]}}
+            for key in ("platforms",):
+                if key in sig:
+                    settings[key] = sig[key]
+            for key in ("inputs", "clean_run"):
+                if key in prompt:
+                    settings[key] = prompt[key]
+            expect = {"stdout": prompt["stdout"].encode(), "report": sig["report"].encode(),
+                      "status": str(sig["status"]).encode()}
+            if "status.windows" in sig:
+                expect["status.windows"] = str(sig["status.windows"]).encode()
+            stdin = prompt["stdin"].encode() if "stdin" in prompt else None
+            files = {n: t.encode() for n, t in prompt.get("files", {}).items()}
+            return Case(name, settings, None, stdin, expect, files)
+    raise SystemExit("no case %s in %s" % (name, table_path))
+
+
+def load_case(spec):
+    """A case folder, or TABLE#NAME for a row of a table."""
+    if "#" in spec:
+        table, name = spec.split("#", 1)
+        return load_table_case(table, name)
+    return load_folder_case(spec)
+
+
+def copy_inputs(case, work):
+    """in/ and the shared inputs of "inputs" into the working folder."""
+    if case.in_dir:
+        shutil.copytree(case.in_dir, work, dirs_exist_ok=True)
+    for name, shared in case.settings.get("inputs", {}).items():
+        shutil.copyfile(os.path.join(INPUTS, shared), os.path.join(work, name))
 
 
 def make_special_files(settings, work):
@@ -155,7 +247,7 @@ def reachable_copy(path):
 
 
 def run_once(binary, emulator, case, settings, stdin_mode, work):
-    answers = read_file(os.path.join(case, "stdin"))
+    answers = case.stdin
     for name, mode in settings.get("modes", {}).items():
         os.chmod(os.path.join(work, name), int(mode, 8))
     cmd = list(emulator) + [binary]
@@ -278,9 +370,17 @@ def interact(proc, answers, settings):
     return seen
 
 
+def banner():
+    """The five lines the program starts with, without the last line feed."""
+    text = read_file(os.path.join(INPUTS, "banner"))
+    return text[:-1] if text.endswith(b"\n") else text
+
+
 def with_work(data, settings):
-    """Puts the working folder for {work}; on Windows the "/" after it, up to
-    the end of the line, become "\\" as in the paths the program shows."""
+    """Puts the banner for {banner} and the working folder for {work}; on
+    Windows the "/" after the folder, up to the end of the line, become "\\"
+    as in the paths the program shows."""
+    data = data.replace(b"{banner}", banner())
     work = settings["_shown_work"].encode()
     if settings["_platform"] != "windows":
         return data.replace(b"{work}", work)
@@ -291,21 +391,21 @@ def with_work(data, settings):
 def check(case, settings, status, stdout, stderr, before, after, label):
     problems = []
 
-    def read(path, default=None):
+    def read(name, default=None):
         # expect/NAME.PLATFORM, when there is one, holds for that platform.
-        specific = read_file(path + "." + settings["_platform"])
-        data = specific if specific is not None else read_file(path, default)
+        specific = case.expect.get(name + "." + settings["_platform"])
+        data = specific if specific is not None else case.expect.get(name, default)
         return with_work(data, settings) if data is not None else None
 
-    want_status = int(read(os.path.join(case, "expect", "status"), b"0").strip())
+    want_status = int(read("status", b"0").strip())
     if status != want_status % 256 and status != want_status:
         problems.append("status %d, expected %d; standard error: %r" %
                         (status, want_status, stderr[:400]))
-    want_stdout = read(os.path.join(case, "expect", "stdout"))
+    want_stdout = read("stdout")
     if want_stdout is not None and settings.get("stdout") is None and stdout != crlf(want_stdout):
         problems.append("stdout differs:\n--- got\n%r\n--- expected\n%r" %
                         (stdout, crlf(want_stdout)))
-    want_report = read(os.path.join(case, "expect", "report"))
+    want_report = read("report")
     if want_report is not None:
         want_report = want_report.rstrip(b"\n")
         got_report = stderr.split(b"\n", 1)[0] if stderr else b""
@@ -314,9 +414,8 @@ def check(case, settings, status, stdout, stderr, before, after, label):
         if want_report and b"\nCall trace (innermost first):\n" not in stderr:
             problems.append("no call trace after the report line: %r" % stderr)
     expected_files = dict(before)
-    expect_dir = os.path.join(case, "expect", "files")
     raw = settings.get("raw_files", False)
-    for name, data in snapshot(expect_dir).items() if os.path.isdir(expect_dir) else []:
+    for name, data in case.files.items():
         data = with_work(data, settings)
         expected_files[name] = data if raw else crlf(data)
     for name in settings.get("removed", []):
@@ -331,7 +430,7 @@ def check(case, settings, status, stdout, stderr, before, after, label):
             if after.get(name) != expected_files.get(name):
                 problems.append("file %s: got %r, expected %r" %
                                 (name, after.get(name), expected_files.get(name)))
-    problems += check_against_clean_run(case, settings, before, after)
+    problems += check_against_clean_run(settings, before, after)
     return ["[%s] %s" % (label, p) for p in problems]
 
 
@@ -349,11 +448,11 @@ def generate_files(settings, work):
                 f.write(text.encode("latin-1") * count)
 
 
-def check_against_clean_run(case, settings, before, after):
+def check_against_clean_run(settings, before, after):
     clean = settings.get("clean_run")
     if not clean:
         return []
-    clean_case = os.path.join(os.path.dirname(os.path.abspath(case)), clean)
+    clean_case = os.path.join(CASES, clean)
     clean_settings = json.loads(read_file(os.path.join(clean_case, "case.json"), b"{}"))
     convert = (lambda d: d) if clean_settings.get("raw_files") else crlf
     clean_files = {name: convert(data)
@@ -378,7 +477,7 @@ def check_against_clean_run(case, settings, before, after):
 
 
 def run_case(binary, emulator, platform, case):
-    settings = json.loads(read_file(os.path.join(case, "case.json"), b"{}"))
+    settings = case.settings
     if platform not in settings.get("platforms", [platform]):
         return None
     modes = settings.get("stdin_modes", ["file", "pipe"])
@@ -388,9 +487,7 @@ def run_case(binary, emulator, platform, case):
     for mode in modes:
         work = tempfile.mkdtemp(prefix="quindrelax-e2e-")
         try:
-            src = os.path.join(case, "in")
-            if os.path.isdir(src):
-                shutil.copytree(src, work, dirs_exist_ok=True)
+            copy_inputs(case, work)
             generate_files(settings, work)
             feeders = make_special_files(settings, work)
             before = snapshot(work)
@@ -429,14 +526,15 @@ def main():
                         help="the platform the binary was built for")
     parser.add_argument("--wait", type=float, default=WAIT_SECONDS,
                         help="seconds a run may take before it is killed")
-    parser.add_argument("cases", nargs="+")
+    parser.add_argument("cases", nargs="+", help="case folders, or TABLE#NAME for a table row")
     args = parser.parse_args()
     WAIT_SECONDS = args.wait
     emulator = args.emulator.split() if args.emulator else []
     failed = 0
-    for case in args.cases:
+    for spec in args.cases:
+        case = load_case(spec)
         problems = run_case(os.path.abspath(args.binary), emulator, args.platform, case)
-        name = os.path.basename(case.rstrip("/"))
+        name = case.name
         if problems is None:
             print("skip %s (not a case of the %s program)" % (name, args.platform))
         elif problems:

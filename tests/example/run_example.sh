@@ -23,7 +23,12 @@ for n in 1 2 3; do
   [ -s "$out/frag_000$n.gjf" ] || { echo "no frag_000$n.gjf written"; exit 1; }
 done
 [ -n "$expect" ] || exit 0
-sed 's/$/\r/' "$expect/stdout" | cmp - "$out/stdout"
+# A first line "{banner}" stands for the five lines of tests/e2e/inputs/banner.
+if [ "$(head -n 1 "$expect/stdout")" = "{banner}" ]; then
+  { cat "$expect/../../../inputs/banner"; tail -n +2 "$expect/stdout"; }
+else
+  cat "$expect/stdout"
+fi | sed 's/$/\r/' | cmp - "$out/stdout"
 for file in "$expect"/files/*; do
   sed 's/$/\r/' "$file" | cmp - "$out/${file##*/}"
 done

@@ -35,6 +35,11 @@ import subprocess
 import sys
 import tempfile
 
+# The end-to-end runner knows what a case's working folder holds (in/ and the
+# shared inputs it names).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_cases  # noqa: E402
+
 MESSAGES = {
     20: "REWIND error",
     28: "CLOSE error",
@@ -51,6 +56,16 @@ def snapshot(folder):
         with open(os.path.join(folder, name), "rb") as f:
             files[name] = f.read()
     return files
+
+
+def case_inputs(case):
+    """The files the case's working folder starts with."""
+    work = tempfile.mkdtemp(prefix="quindrelax-faults-inputs-")
+    try:
+        run_cases.copy_inputs(run_cases.load_folder_case(case), work)
+        return snapshot(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def parse_log(text):
@@ -74,7 +89,7 @@ class Job:
     def run(self, mode=None, at=0):
         work = tempfile.mkdtemp(prefix="quindrelax-faults-")
         try:
-            shutil.copytree(os.path.join(self.case, "in"), work, dirs_exist_ok=True)
+            run_cases.copy_inputs(run_cases.load_folder_case(self.case), work)
             log = os.path.join(tempfile.gettempdir(), os.path.basename(work) + ".log")
             env = dict(os.environ)
             env["LD_PRELOAD"] = self.shim
@@ -223,7 +238,7 @@ def main():
     parser.add_argument("--shim", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
-    inputs = snapshot(os.path.join(args.case, "in"))
+    inputs = case_inputs(args.case)
     problems = []
     runs = 0
     for stdin_kind in ("file", "pipe"):
