@@ -1,6 +1,7 @@
 // Operating-system calls of the text services, implemented for each platform
-// (os_posix.cpp; os_windows.cpp and os_windows_process.cpp) with what both
-// share in os_common.cpp; no other file includes a platform header.
+// (os_posix.cpp; os_windows.cpp with os_windows_devices.cpp and
+// os_windows_process.cpp) with what both share in os_common.cpp; no other
+// file includes a platform header.
 // Private to src/textio/.
 #pragma once
 
