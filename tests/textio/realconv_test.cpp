@@ -257,6 +257,29 @@ TEST_F(RealConversion, HandCases) {
   }
 }
 
+// The words of the hand cases, after their sign, give the same through
+// convert_word as through convert_real.
+TEST_F(RealConversion, WordsAfterTheirSign) {
+  int words = 0;
+  for (const Case& c : hand_cases) {
+    std::string_view word = c.text;
+    const bool negative = !word.empty() && word.front() == '-';
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    const char first = word.empty() ? ' ' : static_cast<char>(word.front() | 0x20);
+    if (first != 'i' && first != 'n') continue;
+    ++words;
+    double v = 12345.0;
+    const bool ok = convert_word(word, negative, v);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (ok && c.ok) {
+      EXPECT_EQ(bits(v), c.bits) << c.text;
+    } else {
+      EXPECT_EQ(v, 12345.0) << c.text << ": the value is left alone when there is none";
+    }
+  }
+  EXPECT_GT(words, 10);  // the table holds the words this test is about
+}
+
 // Zeros before the first significant digit, and digits after it, move the
 // exponent back into range: the exponent alone is far outside it.
 TEST_F(RealConversion, LongMantissasWithFarExponents) {
