@@ -42,15 +42,32 @@ constexpr std::array<char, 200> digit_pairs = [] {
   return t;
 }();
 
-// Writes the `count` last decimal digits of v so that they end at `end`.
-void put_digits(char* end, uint64_t v, std::size_t count) {
-  while (count >= 2) {
+// Writes the `count` last decimal digits of v so that they end at `end`:
+// four at a time once what is left fits 32 bits, each four as two pairs.
+inline void put_digits(char* end, uint64_t v, std::size_t count) {
+  while (count >= 2 && v > UINT32_MAX) {
     end -= 2;
     std::memcpy(end, &digit_pairs[2 * (v % 100)], 2);
     v /= 100;
     count -= 2;
   }
-  if (count == 1) end[-1] = static_cast<char>('0' + v % 10);
+  auto w = static_cast<uint32_t>(v);
+  while (count >= 4) {
+    const uint32_t rest = w / 10000;
+    const uint32_t four = w - rest * 10000;
+    end -= 4;
+    std::memcpy(end, &digit_pairs[2 * (four / 100)], 2);
+    std::memcpy(end + 2, &digit_pairs[2 * (four % 100)], 2);
+    w = rest;
+    count -= 4;
+  }
+  if (count >= 2) {
+    end -= 2;
+    std::memcpy(end, &digit_pairs[2 * (w % 100)], 2);
+    w /= 100;
+    count -= 2;
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + w % 10);
 }
 
 // Number of decimal digits of v, at least 1.

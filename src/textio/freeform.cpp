@@ -44,8 +44,9 @@ int32_t token_integer(const Reader& r, const Token& t) {
   return std::numeric_limits<int32_t>::min();
 }
 
-// The common forms ("-1.25", "12", "0.5e-3") straight through std::from_chars,
-// when it stops at the end of the token; anything else takes the full scan.
+// The common forms ("-1.25", "12", "0.5e-3") straight through the exact
+// path of short decimals or std::from_chars, when it stops at the end of the
+// token; anything else takes the full scan.
 [[gnu::always_inline]] inline bool fast_number(Reader& r, const Item& item) {
   const char* s = r.p;
   if (*s == '-' && s + 1 != r.end) ++s;
@@ -53,8 +54,13 @@ int32_t token_integer(const Reader& r, const Token& t) {
   const uint16_t stop = number_stops(r);
   if (item.kind == ItemKind::real) {
     double v;
-    const auto [ptr, ec] = std::from_chars(r.p, r.end, v);
-    if (ec != std::errc() || (ptr != r.end && !(cls(*ptr) & stop))) return false;
+    // Coordinates nearly always take the exact path of short decimals.
+    const char* ptr = convert_short_decimal(r.p, r.end, v);
+    if (ptr == nullptr || (ptr != r.end && !(cls(*ptr) & stop))) {
+      const auto [end, ec] = std::from_chars(r.p, r.end, v);
+      if (ec != std::errc() || (end != r.end && !(cls(*end) & stop))) return false;
+      ptr = end;
+    }
     *item.real = v;
     r.p = ptr;
     return true;

@@ -1,7 +1,10 @@
 // Real conversion: a numeric token of the free-form reader to a double, a
-// thin normalising layer over std::from_chars, which rounds correctly.
+// thin normalising layer over std::from_chars, which rounds correctly, with
+// an exact path of its own for the short decimals of coordinates.
 #include "textio/realconv.h"
 
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +34,122 @@ bool lower_is(const char* s, const char* word, std::size_t n) {
   return true;
 }
 
+// The exact path: a mantissa of at most 19 digits (leading zeros aside)
+// whose value M is at most
+// 2^53, scaled by 10^k with |k| <= 22. M and 10^k are then both doubles
+// exactly (5^22 < 2^53), so the one multiplication or division that joins
+// them is rounded correctly, to nearest with ties to even, by the floating
+// point itself: the same double as std::from_chars gives. The rounding mode
+// is the default one, which start-up sets; where intermediate results may
+// carry more precision than a double (FLT_EVAL_METHOD other than 0) the
+// path is not used. Every other token goes to std::from_chars.
+constexpr int EXACT_SCALE = 22;
+constexpr double exact_powers[EXACT_SCALE + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool convert_exactly(const char* int_begin, const char* int_end, const char* frac_begin,
+                     const char* frac_end, int64_t exponent, bool negative, double& value) {
+#if FLT_EVAL_METHOD == 0
+  uint64_t mantissa = 0;  // at most 19 digits after leading zeros: below 2^64
+  int significant = 0;
+  auto take = [&](const char* p, const char* end) {
+    for (; p != end; ++p) {
+      // Counted before it is taken in, so that mantissa never wraps.
+      if ((mantissa != 0 || *p != '0') && ++significant > 19) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    return true;
+  };
+  if (!take(int_begin, int_end) || !take(frac_begin, frac_end)) return false;
+  const int64_t scale = exponent - (frac_end - frac_begin);
+  if (mantissa > (uint64_t{1} << 53) || scale < -EXACT_SCALE || scale > EXACT_SCALE) return false;
+  double v = static_cast<double>(mantissa);
+  v = scale < 0 ? v / exact_powers[-scale] : v * exact_powers[scale];
+  value = negative ? -v : v;
+  return true;
+#else
+  (void)int_begin, (void)int_end, (void)frac_begin, (void)frac_end, (void)exponent;
+  (void)negative, (void)value;
+  return false;
+#endif
+}
+
+// When the eight bytes at p are all digits, their value: the bytes are taken
+// as one little-endian 64-bit word and the digits combined in pairs, fours
+// and eights by three multiplications.
+bool eight_digits(const char* p, uint32_t& value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // Every byte 0x30..0x39: its high half is 3, and adding 6 does not carry
+    // into it.
+    if ((((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+         0x3333333333333333u)) {
+      return false;
+    }
+    word -= 0x3030303030303030u;
+    word = word * 10 + (word >> 8);  // pairs of digits in every other byte
+    constexpr uint64_t low_bytes = 0x000000FF000000FFu;
+    constexpr uint64_t pair_weights = 100 + (uint64_t{1000000} << 32);
+    constexpr uint64_t high_weights = 1 + (uint64_t{10000} << 32);
+    word = (((word & low_bytes) * pair_weights) + (((word >> 16) & low_bytes) * high_weights)) >> 32;
+    value = static_cast<uint32_t>(word);
+    return true;
+  }
+}
+
 }  // namespace
+
+const char* convert_short_decimal(const char* first, const char* last, double& value) {
+#if FLT_EVAL_METHOD == 0
+  // One pass over the characters: leading zeros, then the digits taken into
+  // the mantissa (counted, so that a mantissa of more than 19 digits, which
+  // may have wrapped, is never used).
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  while (p != last && *p == '0') ++p;
+  uint64_t mantissa = 0;
+  const char* digits = p;
+  while (p != last && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+  std::ptrdiff_t significant = p - digits;
+  std::ptrdiff_t after_point = 0;
+  if (p != last && *p == '.') {
+    const char* const fraction = ++p;
+    if (significant == 0) {
+      while (p != last && *p == '0') ++p;
+    }
+    digits = p;
+    // Eight digits at a time where the next eight bytes are all digits (the
+    // decimals of a coordinate nearly always are).
+    uint32_t eight = 0;
+    while (last - p >= 8 && eight_digits(p, eight)) {
+      mantissa = mantissa * 100000000 + eight;
+      p += 8;
+    }
+    while (p != last && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    significant += p - digits;
+    after_point = p - fraction;
+    if (p - start == 1) return nullptr;  // a period alone
+  } else if (p == start) {
+    return nullptr;  // no digit
+  }
+  if (significant > 19 || mantissa > (uint64_t{1} << 53) || after_point > EXACT_SCALE) {
+    return nullptr;
+  }
+  double v = static_cast<double>(mantissa);
+  if (after_point > 0) v /= exact_powers[after_point];
+  value = negative ? -v : v;
+  return p;
+#else
+  (void)first, (void)last, (void)value;
+  return nullptr;
+#endif
+}
 
 bool convert_word(std::string_view word, bool negative, double& value) {
   const char* const m = word.data();
@@ -117,6 +235,9 @@ bool convert_real(std::string_view token, double& value) {
     if (exponent_negative) exponent = -exponent;
   }
 
+  if (convert_exactly(int_begin, int_end, frac_begin, frac_end, exponent, negative, value)) {
+    return true;
+  }
   if (plain) {
     double v;
     const auto [ptr, ec] = std::from_chars(s, e, v);

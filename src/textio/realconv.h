@@ -13,6 +13,14 @@
 // leaving value unchanged.
 bool convert_real(std::string_view token, double& value);
 
+// The exact path of convert_real for the plainest form, [-]digits[.digits]
+// at the start of [first, last): at most 19 digits after leading zeros,
+// whose value is at most 2^53, at most 22 digits after the period. Returns where the number ends,
+// having set value to the correctly rounded double, or nullptr (value
+// unchanged) when the text there is not of that form; std::from_chars then
+// takes it.
+const char* convert_short_decimal(const char* first, const char* last, double& value);
+
 // The words Inf, Infinity, NaN and NaN(chars) in any case, chars being
 // letters, digits and underscores; `word` is the token after its sign.
 // Returns false, leaving value unchanged, for any other word.

@@ -361,6 +361,108 @@ TEST_F(RealConversion, MidpointsOfEveryExponent) {
 
 // Random doubles of every magnitude, written shortest and with 17 digits in
 // the spellings of the reader, come back bit for bit.
+// The exact path of short decimals (a mantissa M of at most 19 digits and
+// at most 2^53, times 10^k for |k| <= 22) against std::from_chars: every
+// scale and every bit length of M, so every binary exponent the path can
+// give; the products that fall exactly halfway between two doubles, with
+// their neighbours; the largest mantissas, whose rounding carries into the
+// next binary exponent; the same values written with a period, leading
+// zeros, a D exponent and a sign.
+TEST_F(RealConversion, ExactPathOfShortDecimals) {
+  std::mt19937_64 random(20261222);
+  auto check = [](uint64_t m, int k) {
+    const std::string digits = std::to_string(m);
+    const std::string reference_text = digits + "e" + std::to_string(k);
+    double reference = 0;
+    std::from_chars(reference_text.data(), reference_text.data() + reference_text.size(),
+                    reference);
+    // The same number in the spellings of a coordinate: with a period inside
+    // or in front of the digits, leading zeros, a D exponent, a sign.
+    const std::size_t point = digits.size() / 2;
+    const std::string spellings[] = {
+        reference_text,
+        digits.substr(0, point) + "." + digits.substr(point) + "D" +
+            std::to_string(k + static_cast<int>(digits.size() - point)),
+        "+0" + digits + "E" + std::to_string(k),
+        "-." + digits + "e" + std::to_string(k + static_cast<int>(digits.size())),
+    };
+    for (const std::string& text : spellings) {
+      double got = 0;
+      ASSERT_TRUE(convert_real(text, got)) << text;
+      const double expected = text[0] == '-' ? -reference : reference;
+      ASSERT_EQ(bits(got), bits(expected)) << text << " against " << reference_text;
+    }
+    // Without an exponent, as coordinates are written: the digits with the
+    // period -k places from their end (k <= 0), zeros in front as needed,
+    // followed by a separator that is no part of the number.
+    if (k <= 0) {
+      const std::size_t after = static_cast<std::size_t>(-k);
+      std::string plain = digits;
+      if (plain.size() <= after) plain.insert(0, after - plain.size() + 1, '0');
+      plain.insert(plain.size() - after, ".");
+      for (const std::string& text : {plain + " ", "-" + plain + ","}) {
+        double got = 0;
+        const char* end = convert_short_decimal(text.data(), text.data() + text.size(), got);
+        ASSERT_EQ(end, text.data() + text.size() - 1) << text;
+        const double expected = text[0] == '-' ? -reference : reference;
+        ASSERT_EQ(bits(got), bits(expected)) << text << " against " << reference_text;
+      }
+    }
+  };
+  for (int k = -22; k <= 22; ++k) {
+    for (int length = 1; length <= 53; ++length) {
+      const uint64_t top = uint64_t{1} << (length - 1);
+      for (int i = 0; i < 12; ++i) check(top | (random() & (top - 1)), k);
+      check(top, k);
+      check(top | (top - 1), k);
+    }
+    for (uint64_t m : {uint64_t{0}, uint64_t{1} << 53, (uint64_t{1} << 53) - 1,
+                       (uint64_t{1} << 53) - 2}) {
+      check(m, k);
+    }
+  }
+  // Halfway products: M * 10^k is a tie when the odd part of M times 5^k
+  // has exactly 54 significant bits.
+  __extension__ typedef unsigned __int128 u128;
+  auto bit_length = [](u128 v) {
+    int n = 0;
+    while (v != 0) v >>= 1, ++n;
+    return n;
+  };
+  int ties = 0;
+  for (int k = 1; k <= 22; ++k) {
+    u128 five = 1;
+    for (int i = 0; i < k; ++i) five *= 5;
+    const int wanted = 54 - bit_length(five);
+    for (int i = 0; i < 400; ++i) {
+      for (int length : {wanted, wanted + 1}) {
+        if (length < 1 || length > 53) continue;
+        const uint64_t top = uint64_t{1} << (length - 1);
+        const uint64_t odd = (top | (random() & (top - 1))) | 1;
+        if (bit_length(static_cast<u128>(odd) * five) != 54) continue;
+        ++ties;
+        for (uint64_t m : {odd, odd - 1, odd + 1}) check(m, k);
+        if (odd << 1 <= uint64_t{1} << 53) check(odd << 1, k);  // the same tie, a binade up
+      }
+    }
+  }
+  EXPECT_GT(ties, 1000);
+  // Beyond the path: left to std::from_chars, with nothing consumed.
+  for (const char* text : {"9007199254740993.0", "0.00000000000000000000001", "1e5", "-", ".",
+                           "12345678901234567890", "18446744073709551616", "0.10000000000000000000",
+                           "x"}) {
+    double untouched = 7.0;
+    const std::string_view t = text;
+    const char* end = convert_short_decimal(t.data(), t.data() + t.size(), untouched);
+    if (t == "1e5") {
+      EXPECT_EQ(end, t.data() + 1) << text;  // the plain part; the caller sees the e
+    } else {
+      EXPECT_EQ(end, nullptr) << text;
+      EXPECT_EQ(untouched, 7.0) << text;
+    }
+  }
+}
+
 TEST_F(RealConversion, RandomRoundTrips) {
   std::mt19937_64 random(1990);
   char buffer[64];
