@@ -14,6 +14,7 @@
 #include "textio/freeform.h"
 #include "textio/editing.h"
 #include "textio/fixed_digits.h"
+#include "textio/realconv.h"
 
 namespace {
 
@@ -57,6 +58,21 @@ void bare_from_chars_three(benchmark::State& state) {
   }
 }
 BENCHMARK(bare_from_chars_three);
+
+// (2) The same three through the exact path of short decimals that the
+// free-form reader takes for them.
+void bare_short_decimal_three(benchmark::State& state) {
+  double values[3] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      std::string_view text = coordinate_texts[i];
+      benchmark::DoNotOptimize(text);
+      convert_short_decimal(text.data(), text.data() + text.size(), values[i]);
+      benchmark::DoNotOptimize(values[i]);
+    }
+  }
+}
+BENCHMARK(bare_short_decimal_three);
 
 // (3) The three coordinate fields of the atom line, edited one by one.
 void edit_fixed_three(benchmark::State& state) {

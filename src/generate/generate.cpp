@@ -56,13 +56,16 @@ void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
       // would close a cut fragment file and go on to a normal end.
       if (status > 0) fatal_io_error(status, template_file);
       if (status != 0) break;
-      if (find_first(line, "[GEOMETRY]") > 0) {
+      // The marker holds no blank, so it is found in the line without its
+      // trailing blanks if anywhere: the search need not cross them.
+      const std::string_view text = trimmed(line);
+      if (find_first(text, "[GEOMETRY]") > 0) {
         const int32_t count = FRAGNATM(fragments, k);
         for (int32_t i = 1; i <= count; ++i) {
           write_atom_line(fragment_file, atoms, FRAGATM(fragments, i, k));
         }
       } else {
-        write_record(fragment_file, trimmed(line));
+        write_record(fragment_file, text);
       }
     }
     close_file(template_file);

@@ -267,6 +267,12 @@ std::string edit_integer(int32_t value, int width, int min_digits) {
 void append_fixed(std::string& out, double value, int width, int decimals) {
   if (width <= 0) return;
   const std::size_t w = static_cast<std::size_t>(width);
+  // Nearly every coordinate fits its field by the exact path, which lays
+  // it out in place.
+  const std::size_t start = out.size();
+  out.resize(start + w);
+  if (fixed_field(out.data() + start, w, value, decimals)) [[likely]] return;
+  out.resize(start);
   if (w > stack_lead) [[unlikely]] return append_wide_fixed(out, value, w, decimals);
   char work[stack_lead + stack_room];
   std::memset(work, ' ', stack_lead);
@@ -274,16 +280,9 @@ void append_fixed(std::string& out, double value, int width, int decimals) {
 }
 
 std::string edit_fixed(double value, int width, int decimals) {
-  if (width <= 0) return {};
-  const std::size_t w = static_cast<std::size_t>(width);
-  if (w > stack_lead) [[unlikely]] {
-    std::string out;
-    append_wide_fixed(out, value, w, decimals);
-    return out;
-  }
-  char work[stack_lead + stack_room];
-  std::memset(work, ' ', stack_lead);
-  return std::string(compose_fixed(work, stack_lead, stack_room, w, value, decimals), w);
+  std::string out;
+  append_fixed(out, value, width, decimals);
+  return out;
 }
 
 void write_formatted(Channel& channel, std::span<const Edit> layout,

@@ -158,3 +158,27 @@ std::to_chars_result fixed_chars(char* first, char* last, double value, int deci
   }
   return {out, std::errc()};
 }
+
+bool fixed_field(char* field, std::size_t width, double value, int decimals) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (decimals < 0 || decimals > max_decimals || biased >= 1075) return false;
+  const uint64_t fraction_bits = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t significand = biased == 0 ? fraction_bits : fraction_bits | (uint64_t{1} << 52);
+  const int shift = biased == 0 ? 1074 : 1075 - biased;
+  const Parts parts = split_rounded(significand, shift, decimals);
+  const bool negative = (bits >> 63) != 0 && (bits << 1) != 0;
+  const std::size_t d = static_cast<std::size_t>(decimals);
+  const std::size_t integer_digits = digit_count(parts.integer);
+  const std::size_t length = (negative ? 1 : 0) + integer_digits + 1 + d;
+  if (length > width) return false;
+  char* at = field + width;
+  put_digits(at, parts.fraction, d);
+  at -= d;
+  *--at = '.';
+  put_digits(at, parts.integer, integer_digits);
+  at -= integer_digits;
+  if (negative) *--at = '-';
+  std::memset(field, ' ', static_cast<std::size_t>(at - field));
+  return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 
 // Writes [-]digits[.decimals] into [first, last) and returns where the text
 // ends, with ec set as std::to_chars sets it. The common case (a magnitude
@@ -11,3 +12,11 @@
 // decimals) is worked out exactly in integer arithmetic, about twice as fast
 // as the general conversion; every other value goes to std::to_chars itself.
 std::to_chars_result fixed_chars(char* first, char* last, double value, int decimals);
+
+// The same exact path laid out as a fixed-point field of `width` characters
+// at `field`: the text (a minus sign for a negative value other than -0.0,
+// the integer digits, the period, the decimals) right-aligned behind blanks.
+// Returns false, having written nothing, when the value is not in the range
+// of the exact path or its text does not fit the width; the caller then
+// lays the field out the general way.
+bool fixed_field(char* field, std::size_t width, double value, int decimals);

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <thread>
 
 long os_read(int fd, char* buffer, std::size_t n) {
@@ -116,20 +115,21 @@ bool os_is_regular_file(int fd) {
 
 std::string os_absolute_path(std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string(name);
-  std::string folder;
-  std::size_t size = 256;
+  // The folder is asked for at every call, into a buffer kept from call to
+  // call (every fragment file and template open prepares a name).
+  static std::string buffer(256, '\0');
   for (;;) {
-    auto buffer = std::make_unique<char[]>(size);
-    if (::getcwd(buffer.get(), size) != nullptr) {
-      folder = buffer.get();
-      break;
-    }
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) break;
     if (errno != ERANGE) return std::string(name);  // no current folder to resolve against
-    size *= 2;
+    buffer.resize(buffer.size() * 2);
   }
-  if (folder != "/") folder += '/';
-  folder += name;
-  return folder;
+  const std::size_t length = std::strlen(buffer.data());
+  std::string path;
+  path.reserve(length + 1 + name.size());
+  path.append(buffer.data(), length);
+  if (path != "/") path += '/';
+  path += name;
+  return path;
 }
 
 bool os_is_existing_file(const std::string& path) {
