@@ -173,12 +173,12 @@ def load_table_case(table_path, name):
     raise SystemExit("no case %s in %s" % (name, table_path))
 
 
-def load_case(spec):
+def load_case(case_ref):
     """A case folder, or TABLE#NAME for a row of a table."""
-    if "#" in spec:
-        table, name = spec.split("#", 1)
+    if "#" in case_ref:
+        table, name = case_ref.split("#", 1)
         return load_table_case(table, name)
-    return load_folder_case(spec)
+    return load_folder_case(case_ref)
 
 
 def copy_inputs(case, work):
@@ -531,8 +531,8 @@ def main():
     WAIT_SECONDS = args.wait
     emulator = args.emulator.split() if args.emulator else []
     failed = 0
-    for spec in args.cases:
-        case = load_case(spec)
+    for case_ref in args.cases:
+        case = load_case(case_ref)
         problems = run_case(os.path.abspath(args.binary), emulator, args.platform, case)
         name = case.name
         if problems is None:
