@@ -213,6 +213,8 @@ def suggest_cases():
                    "rb").read()
     waters = [f"{11 + 3 * k}-{13 + 3 * k}" for k in range(10)]
     far = [f" He {k * 10.0:.1f} 0.0 0.0" for k in range(10000)]
+    lattice = [f" C {1.5 * (k % 50):.1f} {1.5 * (k // 50 % 50):.1f} {1.5 * (k // 2500):.1f}"
+               for k in range(100000)]
     # (name, file, extra options, status, stdout lists or None, stderr fragment)
     return [
         ("water_trimer", WATER_TRIMER, [], 0, ["1-3", "4-6", "7-9"], ""),
@@ -228,6 +230,7 @@ def suggest_cases():
          ["1-2", "3", "4-5", "6", "7-8", "9"], ""),
         ("no_element", atoms_file([" Foo 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 1,
          ["1", "2-3"], "no_element"),
+        ("one_molecule_of_100000", atoms_file(lattice), [], 0, ["1-100000"], ""),
         ("no_bonds", atoms_file([" He 0 0 0", " He 5 0 0", " He 10 0 0"]), [], 0, ["1", "2", "3"], ""),
         ("same_position", atoms_file([" C 1.0 1.0 1.0"] * 4), [], 0, ["1", "2", "3", "4"], ""),
         ("pile_of_atoms", atoms_file([" C 1.0 1.0 1.0"] * 20000), [], 2, None, "too_dense"),
