@@ -17,6 +17,7 @@ Peak memory comes from /usr/bin/time -v where it is installed.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -34,12 +35,18 @@ def has_ase():
         return False
 
 
-def timed(cmd, cwd, stdin=None):
-    """Wall seconds, peak resident KiB (or None), standard output."""
+def timed(cmd, cwd, stdin=None, memory_cap=None):
+    """Wall seconds, peak resident KiB (or None), standard output, status.
+    memory_cap: bytes of address space the command may take."""
     prefix = ["/usr/bin/time", "-f", "%M"] if os.path.exists("/usr/bin/time") else []
+
+    def cap():
+        if memory_cap:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_cap, memory_cap))
+
     started = time.perf_counter()
     p = subprocess.run(prefix + cmd, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE)
+                       stderr=subprocess.PIPE, preexec_fn=cap)
     wall = time.perf_counter() - started
     peak = None
     if prefix:
@@ -68,7 +75,7 @@ def alternate(name, a, b, runs):
     print(" | ".join(line), flush=True)
 
 
-def suggest_runs(plan, folder, runs):
+def suggest_runs(plan, folder, runs, memory_cap):
     if not has_ase():
         print("suggest: skipped, Debian's python3-ase is not installed (apt-get install python3-ase)")
         return
@@ -77,23 +84,26 @@ def suggest_runs(plan, folder, runs):
     os.makedirs(waters, exist_ok=True)
     subprocess.run([sys.executable, os.path.join(HERE, "gen_waters.py"), "100000",
                     os.path.join(waters, "system.gjf")], check=True)
-    systems.append(("100000 waters", waters))
+    systems.append(("100000 waters", waters, runs))
     big = os.path.join(folder, "big")
     subprocess.run([sys.executable, os.path.join(HERE, "gen_workload.py"), "big", big], check=True)
-    systems.append(("big preset", big))
-    for name, where in systems:
+    # ASE takes many GiB on a million atoms: one round, under the cap.
+    systems.append(("big preset", big, 1))
+    for name, where, rounds in systems:
         def ours():
             wall, peak, out, _ = timed([plan, "suggest", "system.gjf"], where)
             molecules = out.split(b"\n")[1].decode()
             return wall, peak, f"{molecules} molecules"
 
         def ase():
-            wall, peak, out, _ = timed([ASE_PYTHON, os.path.join(HERE, "ase_molecules.py"),
-                                        "system.gjf"], where)
+            wall, peak, out, status = timed([ASE_PYTHON, os.path.join(HERE, "ase_molecules.py"),
+                                             "system.gjf"], where, memory_cap=memory_cap)
+            if status != 0:
+                return wall, peak, f"failed with status {status} under a cap of {memory_cap >> 30} GiB"
             atoms, molecules, neighbour_list, _ = out.decode().split()
             return wall, peak, f"{molecules} molecules, neighbour list {neighbour_list} s"
 
-        alternate(f"suggest, {name}", ("quindrelax-plan", ours), ("ASE", ase), runs)
+        alternate(f"suggest, {name}", ("quindrelax-plan", ours), ("ASE", ase), rounds)
 
 
 def check_runs(plan, program, folder, runs):
@@ -128,12 +138,14 @@ def main():
     parser.add_argument("-n", "--runs", type=int, default=5)
     parser.add_argument("-w", "--folder", default=os.path.join(os.environ.get("TMPDIR", "/tmp"),
                                                                "quindrelax-plan-bench"))
+    parser.add_argument("--ase-memory", type=float, default=8,
+                        help="GiB of address space the ASE baseline may take (default 8)")
     parser.add_argument("plan")
     parser.add_argument("program")
     args = parser.parse_args()
     plan, program = os.path.abspath(args.plan), os.path.abspath(args.program)
     os.makedirs(args.folder, exist_ok=True)
-    suggest_runs(plan, args.folder, args.runs)
+    suggest_runs(plan, args.folder, args.runs, int(args.ase_memory * (1 << 30)))
     check_runs(plan, program, args.folder, args.runs)
 
 

@@ -163,35 +163,11 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
   const int64_t cells = cell_count(g);
   int64_t near[27];
 
-  // Before any distance is taken: the number of pairs to test stays within
-  // a bound that any molecular geometry keeps; atoms piled on each other
-  // (a million at one point) end here instead of in a quadratic search.
+  // The pairs to test stay within a bound that any molecular geometry
+  // keeps; atoms piled on each other (a million at one point) end the
+  // search as soon as a cell's share passes it, not in a quadratic search.
   const int64_t budget = 1000 * static_cast<int64_t>(atoms.size()) + 100'000'000;
   int64_t work = 0;
-  {
-    Neighbours around_of(g);
-    for (int64_t c = 0; c < cells; ++c) {
-      const int64_t size = g.start[static_cast<std::size_t>(c) + 1] - g.start[static_cast<std::size_t>(c)];
-      if (size == 0) continue;
-      const int m = around_of.of(c, near);
-      int64_t around = 0;
-      for (int k = 0; k < m; ++k) {
-        around += g.start[static_cast<std::size_t>(near[k]) + 1] - g.start[static_cast<std::size_t>(near[k])];
-      }
-      work += size * around;
-      if (around > result.dense_candidates) {
-        result.dense_candidates = around;
-        result.dense_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(g.start[static_cast<std::size_t>(c)])])];
-      }
-    }
-  }
-  if (work > budget) {
-    result.too_dense = true;
-    return result;
-  }
-  result.dense_atom = -1;
-  result.dense_candidates = 0;
-
   const double shortest2 = SHORTEST_BOND * SHORTEST_BOND;
   Neighbours around_of(g);
   for (int64_t c = 0; c < cells; ++c) {
@@ -199,6 +175,18 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
     const auto last = g.start[static_cast<std::size_t>(c) + 1];
     if (first == last) continue;
     const int m = around_of.of(c, near);
+    int64_t around = 0;
+    for (int k = 0; k < m; ++k) {
+      around += g.start[static_cast<std::size_t>(near[k]) + 1] - g.start[static_cast<std::size_t>(near[k])];
+    }
+    work += (last - first) * around;
+    if (work > budget) {
+      result.bonds.clear();
+      result.too_dense = true;
+      result.dense_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
+      result.dense_candidates = around;
+      return result;
+    }
     for (auto p = first; p < last; ++p) {
       const std::size_t t = static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(p)]);
       const std::size_t a = static_cast<std::size_t>(atoms[t]);

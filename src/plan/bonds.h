@@ -22,7 +22,8 @@ struct Bond {
 struct BondSearch {
   std::vector<Bond> bonds;  // each pair once
   // The atoms lie so densely that the search would not end in reasonable
-  // time: the atom (from 0) with the most neighbours to test, and how many.
+  // time: an atom (from 0) of the cell where it stopped, and how many atoms
+  // that cell and its neighbours hold.
   bool too_dense = false;
   int32_t dense_atom = -1;
   int64_t dense_candidates = 0;

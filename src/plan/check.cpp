@@ -372,7 +372,7 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     if (!outside.empty()) {
       add("beyond_atoms", outside,
           "atom numbers outside 1 to " + std::to_string(n) +
-              ": the run stops with error 408 at the first of them, after the files before it.");
+              ": at the first of them the run stops with error 408, after the files before it.");
     }
     if (!repeated.empty()) {
       add("repeated_atom", repeated, "listed more than once in the fragment.");
