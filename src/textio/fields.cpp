@@ -32,10 +32,20 @@ int32_t find_first(std::string_view text, std::string_view pattern) {
 int32_t trimmed_length(std::string_view text) {
   // Fields are mostly blanks after a short text (a typed definition in its
   // 2000 characters, a template line in its 200), so the blanks at the end
-  // are passed over eight at a time before the last few one by one.
+  // are passed over 32 and then eight at a time before the last few one by
+  // one.
   constexpr uint64_t eight_blanks = 0x2020202020202020u;
   const char* const begin = text.data();
   const char* end = begin + text.size();
+  while (end - begin >= 32) {
+    uint64_t words[4];
+    std::memcpy(words, end - 32, 32);
+    if (((words[0] ^ eight_blanks) | (words[1] ^ eight_blanks) | (words[2] ^ eight_blanks) |
+         (words[3] ^ eight_blanks)) != 0) {
+      break;
+    }
+    end -= 32;
+  }
   while (end - begin >= 8) {
     uint64_t word;
     std::memcpy(&word, end - 8, 8);

@@ -1,5 +1,5 @@
 // The length without trailing blanks over every text length and every place
-// of the last non-blank character, around the eight-byte steps in which the
+// of the last non-blank character, around the 32- and eight-byte steps in which the
 // blanks at the end are passed over.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 TEST(TrimmedLength, EveryLengthAndEveryLastCharacter) {
   // Characters that must not count as blanks, next to blanks of code 32.
   const char others[] = {'x', '\t', '\0', '\r', '!', '@'};
-  for (std::size_t length = 0; length <= 40; ++length) {
+  for (std::size_t length = 0; length <= 100; ++length) {
     for (std::size_t kept = 0; kept <= length; ++kept) {
       for (char other : others) {
         // `kept` characters, the last of them not a blank, then blanks; the
