@@ -1,16 +1,14 @@
 // The replay: the template check, the path loop, the whole-system file, the
 // count and the definitions, the fragment file stage without its files, and
-// the final pause, through the program's own reading code; then the plan's
-// problems: overlaps, atoms in no fragment, bonds cut.
+// the final pause, through the program's own reading code.
 #include "plan/check.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 #include "fragments/fragments.h"
 #include "generate/generate.h"
-#include "plan/atom_lists.h"
+#include "plan/check_plan.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
 #include "textio/errors.h"
@@ -38,15 +36,6 @@ std::string_view without_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-Problem make(std::string kind, std::string file, int64_t line, std::string message) {
-  Problem p;
-  p.kind = std::move(kind);
-  p.file = std::move(file);
-  p.line = line;
-  p.message = std::move(message);
-  return p;
 }
 
 // Where the replay stands, for the location of a run error.
@@ -85,7 +74,7 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
       while (rest < item.size() && text_blank(item[rest])) ++rest;
     }
     if (rest < item.size()) {
-      Problem p = make("dropped_items", at.file, at.line,
+      Problem p = make_problem("dropped_items", at.file, at.line,
                        "in the item " + quoted(without_blanks(item)) + " only " +
                            quoted(item.substr(value_start, i - value_start)) +
                            " is read and the rest is ignored; separate atom numbers with commas.");
@@ -147,18 +136,18 @@ TemplateScan scan_template(Field& line, Problems& out) {
     const bool marker = find_first(line, "[GEOMETRY]") > 0;
     if (marker) ++scan.markers;
     if (n == 1 && !marker && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      out.push_back(make("template_bom", TEMPLATE, n,
+      out.push_back(make_problem("template_bom", TEMPLATE, n,
                          "the template begins with a UTF-8 byte-order mark, which is copied into "
                          "every fragment file."));
     }
     if (t.last_record_length > LINE_LENGTH) {
-      out.push_back(make("template_long_line", TEMPLATE, n,
+      out.push_back(make_problem("template_long_line", TEMPLATE, n,
                          "the line has " + std::to_string(t.last_record_length) +
                              " characters; the fragment files get only its first 200."));
     }
     if (!marker && !case_told && contains_ignoring_case(line, "[GEOMETRY]")) {
       case_told = true;
-      out.push_back(make("template_marker_case", TEMPLATE, n,
+      out.push_back(make_problem("template_marker_case", TEMPLATE, n,
                          "the line holds the marker in other letters; only \"[GEOMETRY]\" in "
                          "capitals is replaced by the atoms, this line is copied as it is."));
     }
@@ -166,7 +155,7 @@ TemplateScan scan_template(Field& line, Problems& out) {
   close_file(t);
   if (scan.read_status > 0) scan.read_status = 39;
   if (scan.markers == 0) {
-    out.push_back(make("template_no_marker", TEMPLATE, 0,
+    out.push_back(make_problem("template_no_marker", TEMPLATE, 0,
                        "no line holds \"[GEOMETRY]\", so the fragment files are plain copies of "
                        "the template without atoms."));
   }
@@ -177,7 +166,7 @@ TemplateScan scan_template(Field& line, Problems& out) {
 void replay(CheckResult& r, WholeSystem& system, Where& where) {
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE)) {
-    Problem p = make("template_missing", TEMPLATE, 0,
+    Problem p = make_problem("template_missing", TEMPLATE, 0,
                      "there is no template.gjf in this folder: the run stops at once and writes "
                      "nothing.");
     p.fatal = true;
@@ -200,7 +189,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
       message = "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
                 "asks again and takes the next line as the path.";
     }
-    problems.push_back(make("path_not_found", ANSWERS, in.records_taken, message));
+    problems.push_back(make_problem("path_not_found", ANSWERS, in.records_taken, message));
   }
   r.system = std::string(without_blanks(trimmed(line)));
 
@@ -229,7 +218,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
     read_record(in, definition);
     where.line = in.records_taken;
     if (in.last_record_length > DEFINITION_LENGTH) {
-      Problem p = make("cut_definition", ANSWERS, where.line,
+      Problem p = make_problem("cut_definition", ANSWERS, where.line,
                        "the definition has " + std::to_string(in.last_record_length) +
                            " characters and is cut after 2000; what follows is lost, and the "
                            "last item may become another number.");
@@ -239,7 +228,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
     const bool shortcut = find_first(definition, "a") > 0;
     if (shortcut) {
       if (!plain_shortcut(trimmed(definition))) {
-        Problem p = make("shortcut_word", ANSWERS, where.line,
+        Problem p = make_problem("shortcut_word", ANSWERS, where.line,
                          "the line " + quoted(without_blanks(trimmed(definition))) +
                              " holds the letter \"a\", so it is taken as the shortcut that gives "
                              "every fragment the same number of contiguous atoms.");
@@ -247,7 +236,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
         problems.push_back(std::move(p));
       }
       if (k > 1) {
-        Problem p = make("shortcut_late", ANSWERS, where.line,
+        Problem p = make_problem("shortcut_late", ANSWERS, where.line,
                          "the shortcut at fragment " + std::to_string(k) +
                              " also redefines fragments 1 to " + std::to_string(k - 1) +
                              " and ends the questions.");
@@ -308,7 +297,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
   try {
     read_record(in, line);
   } catch (const RunStop&) {
-    Problem p = make("missing_final_line", ANSWERS, in.records_taken + 1,
+    Problem p = make_problem("missing_final_line", ANSWERS, in.records_taken + 1,
                      "the answers end before the empty line of the final pause: the run ends with "
                      "error 24 after every fragment file was written.");
     p.fatal = true;
@@ -317,7 +306,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
   }
   const int64_t pause_line = in.records_taken;
   if (!is_blank(line)) {
-    problems.push_back(make("extra_answers", ANSWERS, pause_line,
+    problems.push_back(make_problem("extra_answers", ANSWERS, pause_line,
                             "the final pause takes the line " + quoted(without_blanks(trimmed(line))) +
                                 " and ignores it; it may be meant for a fragment."));
   }
@@ -332,121 +321,10 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
       if (first_unread == 0 && !is_blank(line)) first_unread = in.records_taken;
     }
     if (first_unread > 0) {
-      problems.push_back(make("extra_answers", ANSWERS, first_unread,
+      problems.push_back(make_problem("extra_answers", ANSWERS, first_unread,
                               "this line and those after it come after the final pause and are "
                               "never read."));
     }
-  }
-}
-
-// Overlaps, atoms in no fragment, atoms outside the system, bonds cut.
-void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
-  const int32_t n = r.atom_count;
-  std::vector<int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
-  for (const CheckedFragment& f : r.fragments) {
-    std::vector<int32_t> outside, repeated, shared;
-    std::map<int32_t, bool> shared_with;
-    for (int32_t a : f.atoms) {
-      if (a < 1 || a > n) {
-        outside.push_back(a);
-        continue;
-      }
-      int32_t& o = owner[static_cast<std::size_t>(a)];
-      if (o == 0) {
-        o = f.number;
-      } else if (o == f.number) {
-        repeated.push_back(a);
-      } else {
-        shared.push_back(a);
-        shared_with[o] = true;
-      }
-    }
-    auto add = [&](std::string kind, std::vector<int32_t>& atoms, std::string message) {
-      std::sort(atoms.begin(), atoms.end());
-      atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-      Problem p = make(std::move(kind), ANSWERS, f.answer_line, std::move(message));
-      p.fragment = f.number;
-      p.atoms = atom_ranges(atoms);
-      r.problems.push_back(std::move(p));
-    };
-    if (!outside.empty()) {
-      add("beyond_atoms", outside,
-          "atom numbers outside 1 to " + std::to_string(n) +
-              ": at the first of them the run stops with error 408, after the files before it.");
-    }
-    if (!repeated.empty()) {
-      add("repeated_atom", repeated, "listed more than once in the fragment.");
-    }
-    if (!shared.empty()) {
-      std::string others;
-      for (const auto& [g, unused] : shared_with) {
-        others += (others.empty() ? "" : ", ") + std::to_string(g);
-      }
-      add("overlap", shared,
-          "also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") + others + ".");
-    }
-  }
-  std::vector<int32_t> none;
-  for (int32_t a = 1; a <= n; ++a) {
-    if (owner[static_cast<std::size_t>(a)] == 0) none.push_back(a);
-  }
-  if (!none.empty()) {
-    Problem p = make("unassigned", r.system, atom_line(system, none[0]),
-                     std::to_string(none.size()) + " atom" + (none.size() > 1 ? "s are" : " is") +
-                         " in no fragment.");
-    p.atoms = atom_ranges(none);
-    r.problems.push_back(std::move(p));
-  }
-  // Bonds between atoms of two fragments, by pair of fragments.
-  std::map<std::pair<int32_t, int32_t>, std::vector<Bond>> cut;
-  for (const Bond& b : bonds) {
-    const int32_t f = owner[static_cast<std::size_t>(b.i) + 1];
-    const int32_t g = owner[static_cast<std::size_t>(b.j) + 1];
-    if (f != 0 && g != 0 && f != g) cut[{std::min(f, g), std::max(f, g)}].push_back(b);
-  }
-  for (const auto& [pair, list] : cut) {
-    std::string atoms;
-    std::string shown;
-    for (std::size_t q = 0; q < list.size() && q < 4; ++q) {
-      shown += (q ? ", " : "") + std::to_string(list[q].i + 1) + "-" + std::to_string(list[q].j + 1);
-      atoms += (q ? "," : "") + std::to_string(list[q].i + 1) + "," + std::to_string(list[q].j + 1);
-    }
-    if (list.size() > 4) shown += " and " + std::to_string(list.size() - 4) + " more";
-    Problem p = make("broken_molecule", ANSWERS,
-                     r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
-                     "the fragment cuts " + std::to_string(list.size()) + " bond" +
-                         (list.size() > 1 ? "s" : "") + " to fragment " +
-                         std::to_string(pair.second) + " (" + shown + ").");
-    p.fragment = pair.first;
-    p.atoms = atoms;
-    r.problems.push_back(std::move(p));
-  }
-}
-
-void set_formulas(CheckResult& r, const WholeSystem& system) {
-  for (CheckedFragment& f : r.fragments) {
-    std::vector<int64_t> counts(LAST_ELEMENT + 1, 0);
-    int64_t ghosts = 0, dummies = 0, unknown = 0;
-    for (int32_t a : f.atoms) {
-      if (a < 1 || a > r.atom_count) continue;
-      const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
-      switch (e.kind) {
-        case LabelReading::element: ++counts[static_cast<std::size_t>(e.Z)]; break;
-        case LabelReading::ghost: ++ghosts; break;
-        case LabelReading::dummy: ++dummies; break;
-        case LabelReading::unknown: ++unknown; break;
-      }
-    }
-    f.formula = hill_formula(counts);
-    auto extra = [&](int64_t c, const char* what) {
-      if (c == 0) return;
-      if (!f.formula.empty()) f.formula += ' ';
-      f.formula += what;
-      if (c > 1) f.formula += std::to_string(c);
-    };
-    extra(ghosts, "Bq");
-    extra(dummies, "X");
-    extra(unknown, "?");
   }
 }
 
@@ -460,7 +338,7 @@ CheckResult check_run(double tolerance) {
   try {
     replay(r, system, where);
   } catch (const RunStop& stop) {
-    Problem p = make("run_error", where.file, where.line,
+    Problem p = make_problem("run_error", where.file, where.line,
                      "the run would end with error " + std::to_string(stop.number) + ": " +
                          stop.report);
     p.fragment = where.fragment;

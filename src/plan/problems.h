@@ -21,5 +21,14 @@ struct Problem {
 
 using Problems = std::vector<Problem>;
 
+inline Problem make_problem(std::string kind, std::string file, int64_t line, std::string message) {
+  Problem p;
+  p.kind = std::move(kind);
+  p.file = std::move(file);
+  p.line = line;
+  p.message = std::move(message);
+  return p;
+}
+
 // "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set.
 std::string problem_line(const Problem& p);

@@ -1,0 +1,127 @@
+// The problems of the plan itself, once the definitions are known:
+// overlaps, repeats, atoms in no fragment or outside the system, bonds cut;
+// and the formula of every fragment.
+#include "plan/check_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "plan/atom_lists.h"
+
+namespace {
+
+constexpr const char* ANSWERS = "<stdin>";
+
+}  // namespace
+
+// Overlaps, atoms in no fragment, atoms outside the system, bonds cut.
+void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
+  const int32_t n = r.atom_count;
+  std::vector<int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
+  for (const CheckedFragment& f : r.fragments) {
+    std::vector<int32_t> outside, repeated, shared;
+    std::map<int32_t, bool> shared_with;
+    for (int32_t a : f.atoms) {
+      if (a < 1 || a > n) {
+        outside.push_back(a);
+        continue;
+      }
+      int32_t& o = owner[static_cast<std::size_t>(a)];
+      if (o == 0) {
+        o = f.number;
+      } else if (o == f.number) {
+        repeated.push_back(a);
+      } else {
+        shared.push_back(a);
+        shared_with[o] = true;
+      }
+    }
+    auto add = [&](std::string kind, std::vector<int32_t>& atoms, std::string message) {
+      std::sort(atoms.begin(), atoms.end());
+      atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+      Problem p = make_problem(std::move(kind), ANSWERS, f.answer_line, std::move(message));
+      p.fragment = f.number;
+      p.atoms = atom_ranges(atoms);
+      r.problems.push_back(std::move(p));
+    };
+    if (!outside.empty()) {
+      add("beyond_atoms", outside,
+          "atom numbers outside 1 to " + std::to_string(n) +
+              ": at the first of them the run stops with error 408, after the files before it.");
+    }
+    if (!repeated.empty()) {
+      add("repeated_atom", repeated, "listed more than once in the fragment.");
+    }
+    if (!shared.empty()) {
+      std::string others;
+      for (const auto& [g, unused] : shared_with) {
+        others += (others.empty() ? "" : ", ") + std::to_string(g);
+      }
+      add("overlap", shared,
+          "also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") + others + ".");
+    }
+  }
+  std::vector<int32_t> none;
+  for (int32_t a = 1; a <= n; ++a) {
+    if (owner[static_cast<std::size_t>(a)] == 0) none.push_back(a);
+  }
+  if (!none.empty()) {
+    Problem p = make_problem("unassigned", r.system, atom_line(system, none[0]),
+                     std::to_string(none.size()) + " atom" + (none.size() > 1 ? "s are" : " is") +
+                         " in no fragment.");
+    p.atoms = atom_ranges(none);
+    r.problems.push_back(std::move(p));
+  }
+  // Bonds between atoms of two fragments, by pair of fragments.
+  std::map<std::pair<int32_t, int32_t>, std::vector<Bond>> cut;
+  for (const Bond& b : bonds) {
+    const int32_t f = owner[static_cast<std::size_t>(b.i) + 1];
+    const int32_t g = owner[static_cast<std::size_t>(b.j) + 1];
+    if (f != 0 && g != 0 && f != g) cut[{std::min(f, g), std::max(f, g)}].push_back(b);
+  }
+  for (const auto& [pair, list] : cut) {
+    std::string atoms;
+    std::string shown;
+    for (std::size_t q = 0; q < list.size() && q < 4; ++q) {
+      shown += (q ? ", " : "") + std::to_string(list[q].i + 1) + "-" + std::to_string(list[q].j + 1);
+      atoms += (q ? "," : "") + std::to_string(list[q].i + 1) + "," + std::to_string(list[q].j + 1);
+    }
+    if (list.size() > 4) shown += " and " + std::to_string(list.size() - 4) + " more";
+    Problem p = make_problem("broken_molecule", ANSWERS,
+                     r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
+                     "the fragment cuts " + std::to_string(list.size()) + " bond" +
+                         (list.size() > 1 ? "s" : "") + " to fragment " +
+                         std::to_string(pair.second) + " (" + shown + ").");
+    p.fragment = pair.first;
+    p.atoms = atoms;
+    r.problems.push_back(std::move(p));
+  }
+}
+
+void set_formulas(CheckResult& r, const WholeSystem& system) {
+  for (CheckedFragment& f : r.fragments) {
+    std::vector<int64_t> counts(LAST_ELEMENT + 1, 0);
+    int64_t ghosts = 0, dummies = 0, unknown = 0;
+    for (int32_t a : f.atoms) {
+      if (a < 1 || a > r.atom_count) continue;
+      const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
+      switch (e.kind) {
+        case LabelReading::element: ++counts[static_cast<std::size_t>(e.Z)]; break;
+        case LabelReading::ghost: ++ghosts; break;
+        case LabelReading::dummy: ++dummies; break;
+        case LabelReading::unknown: ++unknown; break;
+      }
+    }
+    f.formula = hill_formula(counts);
+    auto extra = [&](int64_t c, const char* what) {
+      if (c == 0) return;
+      if (!f.formula.empty()) f.formula += ' ';
+      f.formula += what;
+      if (c > 1) f.formula += std::to_string(c);
+    };
+    extra(ghosts, "Bq");
+    extra(dummies, "X");
+    extra(unknown, "?");
+  }
+}
+

@@ -1,0 +1,16 @@
+// The analysis half of check: what the fragments of a replayed run hold.
+#pragma once
+
+#include <vector>
+
+#include "plan/bonds.h"
+#include "plan/check.h"
+#include "plan/system.h"
+
+// Overlaps, repeated atoms, atoms outside 1 to the atom count, atoms in no
+// fragment, bonds between two fragments.
+void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds);
+
+// The Hill formula of every fragment; ghost, dummy and unknown atoms follow
+// it as "Bq", "X" and "?" with their counts.
+void set_formulas(CheckResult& r, const WholeSystem& system);
