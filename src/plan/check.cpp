@@ -280,8 +280,10 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
       make_fragment_file_name(line, k);
       where = before;
     }
-    const std::string name = prepare_file_name(line);
-    if (is_malformed_name(name)) fatal_io_error(43, UNIT_FRAGMENT_FILE, name);
+    // The fragment file as the run would open it, without creating it.
+    if (const int error = replace_error(line); error != 0) {
+      fatal_io_error(error, UNIT_FRAGMENT_FILE, prepare_file_name(line));
+    }
     if (scan.markers > 0) {
       const int32_t count = FRAGNATM(table, k);
       for (int32_t i = 1; i <= count; ++i) check_atom_number(system.atoms, FRAGATM(table, i, k));

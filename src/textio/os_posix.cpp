@@ -259,6 +259,37 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   return 0;
 }
 
+int os_probe_replace(const std::string& path, std::span<const FileIdentity> inputs) {
+  if (path.empty()) return 29;
+  // An existing entry is opened as os_open_replace opens it, which changes
+  // nothing; a missing one would be created in its folder.
+  bool may_write = true;
+  int handle = open_retrying(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (handle < 0 && errno == ENOENT) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return open_error_number(errno);
+    return 0;
+  }
+  if (handle < 0 && write_refused(errno)) {
+    const int first = errno;
+    may_write = false;
+    handle = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+  }
+  if (handle < 0) return open_error_number(errno);
+  struct stat st;
+  const bool known = ::fstat(handle, &st) == 0;
+  ::close(handle);
+  if (known && S_ISDIR(st.st_mode)) return 9;
+  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  for (const FileIdentity& input : inputs) {
+    if (known && input == identity) return 30;
+  }
+  if (!may_write || !known || !S_ISREG(st.st_mode)) return 38;
+  return 0;
+}
+
 void os_open_standard_streams() {
   // Standard input gets /dev/null for writing only, output and error for
   // reading only: console reads and writes then fail (errors 39 and 38) and

@@ -325,6 +325,10 @@ bool os_path_identity(const std::string& path, FileIdentity& identity) {
   return known;
 }
 
+int os_probe_replace(const std::string& /*path*/, std::span<const FileIdentity> /*inputs*/) {
+  return 0;  // not foreseen on Windows: the open itself tells
+}
+
 int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
   if (path.empty()) return 29;
   if (device_of_path(path) != Device::none) return connect_device(path, true, fd);

@@ -357,6 +357,14 @@ void open_replace(int unit, std::string_view name_field) {
   attach_file(unit, std::move(path), fd, true);
 }
 
+int replace_error(std::string_view name_field) {
+  std::string path = prepare_file_name(name_field);
+  if (is_malformed_name(path)) return 43;
+  int error = os_probe_replace(path, inputs_as_read());
+  if (error == 30) error = os_probe_replace(path, inputs_still_there());
+  return error;
+}
+
 void rewind_file(Channel& channel) {
   channel.buffer_start = channel.buffer_end = 0;
   channel.records_taken = 0;

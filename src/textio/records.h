@@ -45,5 +45,9 @@ bool file_exists(std::string_view name_field);
 // failures are fatal run errors naming the unit and the prepared name.
 void open_existing(int unit, std::string_view name_field);
 void open_replace(int unit, std::string_view name_field);
+// The error number open_replace would raise for the name, found without
+// creating or emptying anything (0: it would open the file); for tools that
+// check a run before it is made.
+int replace_error(std::string_view name_field);
 void rewind_file(Channel& channel);  // fatal error 20 when the seek fails
 void close_file(Channel& channel);   // nothing when closed; fatal error 28 when refused

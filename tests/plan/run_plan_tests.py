@@ -51,9 +51,26 @@ def snapshot(folder):
     out = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
-        with open(path, "rb") as f:
-            out[name] = f.read()
+        if os.path.islink(path):
+            out[name] = ("link", os.readlink(path))
+        elif os.path.isdir(path):
+            out[name] = ("folder", snapshot(path))
+        else:
+            with open(path, "rb") as f:
+                out[name] = f.read()
     return out
+
+
+def link(name, target):
+    return lambda work: os.symlink(target, os.path.join(work, name))
+
+
+def hard_link(name, existing):
+    return lambda work: os.link(os.path.join(work, existing), os.path.join(work, name))
+
+
+def folder(name):
+    return lambda work: os.mkdir(os.path.join(work, name))
 
 
 def setup(folder, files):
@@ -126,6 +143,16 @@ def check_cases():
         ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"}),
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
         ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2, {"run_error", "unassigned"}),
+        # Fragment files the run would refuse to create or empty.
+        ("fragment_file_a_link", trimer_ok, {"prepare": link("frag_0002.gjf", "elsewhere.gjf")},
+         2, {"run_error"}),
+        ("fragment_file_a_folder", trimer_ok, {"prepare": folder("frag_0003.gjf")}, 2,
+         {"run_error"}),
+        ("fragment_file_the_template", trimer_ok,
+         {"prepare": hard_link("frag_0001.gjf", "template.gjf")}, 2, {"run_error"}),
+        ("fragment_file_the_system", trimer_ok, {"prepare": hard_link("frag_0002.gjf", "mol.gjf")},
+         2, {"run_error"}),
+        ("fragment_files_replaced", trimer_ok, {"frag_0001.gjf": "an earlier run\n"}, 0, set()),
     ]
 
 
@@ -135,10 +162,17 @@ def kinds_of(doc):
 
 def group_check():
     for name, answers, extra, status, kinds in check_cases():
-        with tempfile.TemporaryDirectory() as work:
-            files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
-            files.update(extra)
+        files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
+        files.update(extra)
+        prepare = files.pop("prepare", None)
+
+        def make(work, files=files, prepare=prepare):
             setup(work, files)
+            if prepare:
+                prepare(work)
+
+        with tempfile.TemporaryDirectory() as work:
+            make(work)
             before = snapshot(work)
             code, out, err = run([ARGS.plan, "check", "--json"], work, answers.encode(), True)
             if snapshot(work) != before:
@@ -162,14 +196,21 @@ def group_check():
                     fail(name, f"text report lacks the {p['kind']} line: {text.decode()}")
             if tcode != code:
                 fail(name, f"text report status {tcode}, JSON {code}")
-            compare_with_program(name, work, answers, doc)
+            compare_with_program(name, work, make, answers, doc)
 
 
-def compare_with_program(name, work, answers, doc):
-    """The real run must end as check says."""
-    with tempfile.TemporaryDirectory() as copy:
+def copy_of(work):
+    def make(copy):
         for f in os.listdir(work):
             shutil.copy(os.path.join(work, f), copy)
+    return make
+
+
+def compare_with_program(name, work, make, answers, doc):
+    """The real run, in a folder made as the checked one was, must end as
+    check says."""
+    with tempfile.TemporaryDirectory() as copy:
+        make(copy)
         code, _, err = run([ARGS.program], copy, answers.encode(), True)
         errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
         first = err.decode(errors="replace").split("\n")[0]
@@ -308,7 +349,7 @@ def group_realdata():
                 fail(name, f"check of the suggested answers: {sorted(kinds)}")
             if code != 2 and ccode == 2:
                 fail(name, f"check says the suggested run would fail: {out.decode()}")
-            compare_with_program(name, work, answers.decode(), doc)
+            compare_with_program(name, work, copy_of(work), answers.decode(), doc)
 
 
 # ---------------------------------------------------------------------------
