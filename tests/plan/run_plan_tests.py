@@ -156,6 +156,46 @@ def check_cases():
     ]
 
 
+def unprivileged_prefix():
+    """The command prefix that runs a program as an unprivileged user, or
+    None where that cannot be done (not root, no setpriv)."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        return None
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def group_check_unprivileged():
+    """A folder that may not be written and a fragment file that may only be
+    read: check, run as an unprivileged user, names the error the run ends
+    with (root would be let through, as the run itself would be)."""
+    prefix = unprivileged_prefix()
+    if prefix is None:
+        print("skipped the unprivileged cases: not root, or no setpriv")
+        return
+    answers = b"mol.gjf\n3\n1-3\n4-6\n7-9\n\n"
+    for name, modes, error in [("folder_not_writable", {".": 0o555}, 9),
+                               ("fragment_file_read_only", {"frag_0002.gjf": 0o444, ".": 0o777}, 38)]:
+        outcomes = []
+        for program in ([ARGS.plan, "check", "--json"], [ARGS.program]):
+            with tempfile.TemporaryDirectory() as work:
+                setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
+                if "frag_0002.gjf" in modes:
+                    setup(work, {"frag_0002.gjf": "earlier\n"})
+                for f, mode in modes.items():
+                    os.chmod(os.path.join(work, f), mode)
+                code, out, err = run(prefix + program, work, answers, True)
+                outcomes.append((code, out, err))
+                os.chmod(work, 0o755)
+        (ccode, cout, _), (pcode, _, perr) = outcomes
+        doc = json.loads(cout)
+        errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
+        if ccode != 2 or not errors or errors[0]["error"] != error:
+            fail(name, f"check: status {ccode}, {cout.decode()}")
+        elif pcode != error or perr.decode().split("\n")[0].split(", file ")[0] != \
+                errors[0]["report"].split(", file ")[0]:
+            fail(name, f"quindrelax ended with {pcode}: {perr.decode()[:200]!r}")
+
+
 def kinds_of(doc):
     return {p["kind"] for p in doc["problems"]}
 
@@ -197,6 +237,7 @@ def group_check():
             if tcode != code:
                 fail(name, f"text report status {tcode}, JSON {code}")
             compare_with_program(name, work, make, answers, doc)
+    group_check_unprivileged()
 
 
 def copy_of(work):
