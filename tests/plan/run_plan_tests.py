@@ -126,6 +126,7 @@ def check_cases():
         ("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", {}, 1, {"extra_answers", "unassigned"}),
         ("lines_after_pause", trimer_ok + "mol.gjf\n", {}, 1, {"extra_answers"}),
         ("path_not_found", "nope.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
+        ("answers_with_bom", "\ufeffmol.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
         ("path_loop_runs_out", "nope.gjf\n", {}, 2, {"path_not_found", "run_error"}),
         ("count_not_a_number", "mol.gjf\nthree\n", {}, 2, {"run_error"}),
         ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1, {"broken_molecule"}),
