@@ -85,7 +85,7 @@ populate() {
 run_one() {  # program, run folder, mode
   local program=$1 at=$2 mode=$3 line status written
   # shellcheck disable=SC2086  # the command of the script is two words
-  line=$(/usr/bin/python3 "$here/measure_run.py" "$at" "$mode" "$folder/$program.stdout" \
+  line=$(/usr/bin/python3 "$here/measure_run.py" "$at" "$mode" "$folder/$preset.$program.stdout" \
            ${command[$program]})
   read -r _ _ _ _ status <<< "$line"
   written=$(find "$at" -maxdepth 1 -name 'frag_*.gjf' | wc -l)
@@ -94,7 +94,7 @@ run_one() {  # program, run folder, mode
     exit 1
   fi
   if [ -z "${digest[$program]:-}" ]; then
-    digest[$program]=$(digest_of "$at" "$folder/$program.stdout")
+    digest[$program]=$(digest_of "$at" "$folder/$preset.$program.stdout")
   fi
   echo "$line" >> "$folder/$preset.$program.runs"
 }
@@ -158,7 +158,7 @@ for preset in "${presets[@]}"; do
                (up == "-") ? "-" : sprintf(f, up), wq / wc, (uc > 0) ? uq / uc : 0,
                (wp == "-") ? "-" : sprintf("%6.3f", wq / wp), r / 1024, d
       }'
-      rm -f "$folder/$preset".*.runs
+      rm -f "$folder/$preset".*.runs "$folder/$preset".*.stdout
       unset digest
     done
   done
