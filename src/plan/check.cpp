@@ -360,7 +360,7 @@ CheckResult check_run(double tolerance) {
 
 int check_status(const CheckResult& r) {
   bool fatal = false;
-  for (const Problem& p : r.problems) fatal = fatal || p.fatal;
+  for (const Problem& p : r.problems) fatal = fatal || p.fatal || bonds_not_searched(p);
   if (fatal) return 2;
   return r.problems.empty() ? 0 : 1;
 }

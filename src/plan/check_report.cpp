@@ -61,8 +61,11 @@ void field(std::string& out, const char* name, int64_t value) {
 std::string check_text(const CheckResult& r) {
   std::string out;
   if (r.system_read) {
-    out += "system " + r.system + ": " + std::to_string(r.atom_count) + " atoms";
-    if (r.definitions_complete) out += ", " + std::to_string(r.NFRAG) + " fragments";
+    out += "system " + r.system + ": " + std::to_string(r.atom_count) +
+           (r.atom_count == 1 ? " atom" : " atoms");
+    if (r.definitions_complete) {
+      out += ", " + std::to_string(r.NFRAG) + (r.NFRAG == 1 ? " fragment" : " fragments");
+    }
     out += "\n";
   }
   for (const CheckedFragment& f : r.fragments) out += fragment_line(f);
@@ -73,11 +76,15 @@ std::string check_text(const CheckResult& r) {
     out += "no problems: the run would succeed.\n";
   } else {
     out += std::to_string(n) + (n == 1 ? " problem" : " problems");
-    if (status == 2) {
+    bool run_fails = false;
+    for (const Problem& p : r.problems) run_fails = run_fails || p.fatal;
+    if (run_fails) {
       const Problem* e = run_error_of(r);
       out += "; the run would fail";
       if (e != nullptr) out += " with error " + std::to_string(e->error);
       out += ".\n";
+    } else if (status == 2) {
+      out += "; the run would succeed, but its bonds could not be searched.\n";
     } else {
       out += "; the run would succeed.\n";
     }

@@ -81,6 +81,10 @@ int run(int argc, char** argv) {
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
   };
+  // getopt_long names the program by argv[0] in its messages; every other
+  // message says "quindrelax-plan", however the program was started.
+  static char program_name[] = "quindrelax-plan";
+  if (argc > 0) argv[0] = program_name;
   for (;;) {
     const int c = getopt_long(argc, argv, "t:", options, nullptr);
     if (c == -1) break;

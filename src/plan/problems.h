@@ -21,6 +21,11 @@ struct Problem {
 
 using Problems = std::vector<Problem>;
 
+// The bonds could not be searched (too_dense): the run itself is not
+// affected, but the plan cannot be checked against its molecules, which
+// ends the tool with status 2 as an input it cannot read.
+inline bool bonds_not_searched(const Problem& p) { return p.kind == "too_dense"; }
+
 inline Problem make_problem(std::string kind, std::string file, int64_t line, std::string message) {
   Problem p;
   p.kind = std::move(kind);

@@ -46,8 +46,12 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
   try {
     read_system(path, system, &error_line);
   } catch (const RunStop& stop) {
-    messages += tool_line(std::string(path) + ":" + std::to_string(error_line) +
-                          ": quindrelax would stop reading here: " + stop.report);
+    // Line 0: the file stopped the run before its first line (it cannot
+    // be opened, it is empty, it cannot be read from its start again).
+    messages += tool_line(error_line > 0 ? std::string(path) + ":" + std::to_string(error_line) +
+                                               ": quindrelax would stop reading here: " + stop.report
+                                         : std::string(path) + ": quindrelax would stop on this "
+                                                               "file: " + stop.report);
     return 2;
   }
 
@@ -57,7 +61,7 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
   bool fatal = false;
   for (const Problem& p : problems) {
     messages += tool_line(problem_line(p));
-    fatal = fatal || p.fatal;
+    fatal = fatal || p.fatal || bonds_not_searched(p);
   }
   if (fatal) return 2;
 

@@ -194,7 +194,6 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
         std::to_string(found.dense_candidates) +
         " atoms within two cells of it: the atoms lie far closer together than in any "
         "molecule, and the bonds are not searched.");
-    p.fatal = true;
     problems.push_back(std::move(p));
     return {};
   }

@@ -102,6 +102,7 @@ def check_cases():
     odd_labels = atoms_file([" CA 0.0 0.0 0.0", " Foo 5.0 0.0 0.0"])
     wide = atoms_file([" He 123456.0 0.0 0.0"])
     zmatrix = atoms_file([" O", " H 1 0.96"])
+    pile = atoms_file([" C 1.0 1.0 1.0"] * 20000)
     marker = TEMPLATE.replace("[GEOMETRY]", "[geometry]")
     no_marker = TEMPLATE.replace("[GEOMETRY]\n", "")
     long_line = TEMPLATE.replace("Water molecule", "Water molecule " + "x" * 250)
@@ -143,6 +144,8 @@ def check_cases():
          {"ambiguous_label", "no_element"}),
         ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"}),
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
+        # The bonds cannot be searched, but the run itself succeeds.
+        ("too_dense", "mol.gjf\n1\n1-20000\n\n", {"mol.gjf": pile}, 2, {"too_dense"}),
         ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2, {"run_error", "unassigned"}),
         # Fragment files the run would refuse to create or empty.
         ("fragment_file_a_link", trimer_ok, {"prepare": link("frag_0002.gjf", "elsewhere.gjf")},
@@ -237,8 +240,27 @@ def group_check():
                     fail(name, f"text report lacks the {p['kind']} line: {text.decode()}")
             if tcode != code:
                 fail(name, f"text report status {tcode}, JSON {code}")
+            check_text_agrees(name, doc, lines)
             compare_with_program(name, work, make, answers, doc)
     group_check_unprivileged()
+
+
+def plural(count, word):
+    return f"{count} {word}" + ("" if count == 1 else "s")
+
+
+def check_text_agrees(name, doc, lines):
+    """The first and last lines of the text report say what the JSON says:
+    the atoms and fragments, and whether the run would fail."""
+    if doc["system"] is not None:
+        first = f"system {doc['system']}: {plural(doc['atoms'], 'atom')}"
+        if doc["fragment_count"] is not None:
+            first += ", " + plural(doc["fragment_count"], "fragment")
+        if not lines or lines[0] != first:
+            fail(name, f"first line {lines[:1]!r}, expected {first!r}")
+    fails = any(p["fatal"] for p in doc["problems"])
+    if not lines or ("the run would fail" in lines[-1]) != fails:
+        fail(name, f"last line {lines[-1:]!r}, but fatal problems: {fails}")
 
 
 def copy_of(work):
@@ -265,6 +287,12 @@ def compare_with_program(name, work, make, answers, doc):
                            f"{want['error']} / {want['report']!r}")
         elif code != 0:
             fail(name, f"check saw no run error, quindrelax ended with {code}: {first}")
+        else:
+            # The run succeeded: nothing may be called fatal but a missing
+            # template (the run that writes nothing).
+            for p in doc["problems"]:
+                if p["fatal"] and p["kind"] != "template_missing":
+                    fail(name, f"check calls {p['kind']} fatal; quindrelax succeeded")
         written = sorted(f for f in os.listdir(copy) if f.startswith("frag_"))
         if not errors and "template_missing" not in kinds_of(doc):
             if len(written) != len(doc["fragments"]):
@@ -322,6 +350,8 @@ def suggest_cases():
         ("list_too_long", atoms_file(interleaved_chains(700)), [], 2, None, "needs a list of"),
         ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)], "9999"),
         ("missing_file", None, [], 2, None, "no such file"),
+        ("empty_file", "", [], 2, None, "quindrelax-plan: mol.gjf: quindrelax would stop on this "
+                                        "file: quindrelax: severe (24)"),
         ("zmatrix", atoms_file([" O", " H 1 0.96"]), [], 2, None, "severe (24)"),
     ]
 
@@ -429,6 +459,11 @@ def group_usage():
                 fail(name, f"standard error {err!r} lacks {err_part!r}")
             if status == 64 and "Try 'quindrelax-plan --help'" not in err.decode():
                 fail(name, "no hint to --help")
+            # Every message names the program alike, however it was started
+            # (here by its absolute path): getopt's own messages too.
+            for line in err.decode().splitlines():
+                if not line.startswith(("quindrelax-plan: ", "Try 'quindrelax-plan --help'")):
+                    fail(name, f"message not led by the program's name: {line!r}")
     # A report that cannot be written is a failure.
     if os.path.exists("/dev/full"):
         with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
