@@ -24,9 +24,10 @@ trap cleanup EXIT
 echo "-- cmake --install"
 cmake --install build --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) >"$work/installed.txt"
-printf '%s\n' ./bin/quindrelax ./share/doc/quindrelax/LICENSE \
-  ./share/doc/quindrelax/README.md ./share/man/man1/quindrelax.1 >"$work/expected.txt"
-# Every file named must be there; files of companion programs may be added.
+printf '%s\n' ./bin/quindrelax ./bin/quindrelax-plan ./share/doc/quindrelax/LICENSE \
+  ./share/doc/quindrelax/README.md ./share/man/man1/quindrelax-plan.1 \
+  ./share/man/man1/quindrelax.1 >"$work/expected.txt"
+# Every file named must be there; files of further companion programs may be added.
 missing=$(comm -23 "$work/expected.txt" "$work/installed.txt")
 if [ -n "$missing" ]; then
   echo "FAIL: cmake --install left out: $missing"
@@ -56,7 +57,16 @@ if dpkg-query -W -f='${Status}' quindrelax 2>/dev/null | grep -q "install ok ins
 fi
 (cd build && apt-get install -y -qq "./$deb" >/dev/null)
 dpkg -L quindrelax >"$work/files.txt"
-[ -x /usr/bin/quindrelax ] || { echo "FAIL: no /usr/bin/quindrelax"; exit 1; }
+for path in /usr/bin/quindrelax /usr/bin/quindrelax-plan /usr/share/doc/quindrelax/copyright \
+    /usr/share/man/man1/quindrelax.1.gz /usr/share/man/man1/quindrelax-plan.1.gz; do
+  grep -qxF "$path" "$work/files.txt" && [ -e "$path" ] \
+    || { echo "FAIL: the package does not install $path"; exit 1; }
+done
+[ -x /usr/bin/quindrelax ] && [ -x /usr/bin/quindrelax-plan ] \
+  || { echo "FAIL: the installed programs cannot be run"; exit 1; }
+for page in quindrelax quindrelax-plan; do
+  gzip -dc "/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
+done
 
 # The installed program and the build tree's, each on a copy of the example.
 sh tests/example/run_example.sh /usr/bin/quindrelax . "$work/installed"
@@ -65,6 +75,21 @@ for f in stdout frag_0001.gjf frag_0002.gjf frag_0003.gjf; do
   cmp "$work/installed/$f" "$work/built/$f"
 done
 echo "the installed program wrote the build tree's console output and fragment files"
+
+# The installed quindrelax-plan and the build tree's: the same suggested answers
+# and the same check of them, on a copy of the example.
+for plan in /usr/bin/quindrelax-plan "$PWD/build/src/plan/quindrelax-plan"; do
+  out="$work/plan-$(basename "$(dirname "$plan")")"
+  mkdir "$out" && cp examples/template.gjf examples/water_trimer.gjf "$out/"
+  (cd "$out" && "$plan" suggest water_trimer.gjf >suggested.txt \
+     && "$plan" check <suggested.txt >check.txt) \
+    || { echo "FAIL: $plan on the example"; exit 1; }
+done
+cmp "$work/plan-bin/suggested.txt" "$work/plan-plan/suggested.txt"
+cmp "$work/plan-bin/check.txt" "$work/plan-plan/check.txt"
+grep -qx 'no problems: the run would succeed.' "$work/plan-bin/check.txt" \
+  || { echo "FAIL: the installed quindrelax-plan finds problems in the example"; exit 1; }
+echo "the installed quindrelax-plan suggested and checked the example as the build tree's does"
 
 echo "-- apt-get purge quindrelax"
 apt-get purge -y -qq quindrelax >/dev/null
