@@ -3,6 +3,7 @@
 // events. Every ending runs in a forked child.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,6 +360,46 @@ TEST(StartUp, ClosedStandardOutputIsError38) {
   });
   EXPECT_EQ(end.status, 38);
   expect_report(end.error, "quindrelax: severe (38): error during write, unit -1, file CONOUT$");
+}
+
+// Descriptors 0, 1 and 2 closed at start: each gets the null device, opened
+// so that using it fails (0 for writing, 1 and 2 for reading), and no file
+// opened later takes one of them. The files read are opened for reading
+// only, which alone would keep a report out of them; this looks at the
+// descriptors themselves. The child's output is gone, so it answers with
+// its status: 0, or the first thing found wrong.
+TEST(StartUp, ClosedStandardDescriptorsGetTheNullDeviceTheWrongWayRound) {
+  TempFolder folder("quindrelax-errors");
+  const std::string system = folder.file("mol.gjf");
+  const std::string fragment = folder.file("frag_0001.gjf");
+  {
+    int fd = ::open(system.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  struct stat null_device;
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  ChildEnd end = run_in_child([&]() -> int {
+    for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+    start_up(0, nullptr);
+    const int modes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd <= 2; ++fd) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags == -1) return 10 + fd;                      // still closed
+      if ((flags & O_ACCMODE) != modes[fd]) return 20 + fd;  // usable the right way
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != null_device.st_rdev) {
+        return 30 + fd;  // not the null device
+      }
+    }
+    open_existing(UNIT_SYSTEM_FILE, system);
+    open_replace(UNIT_FRAGMENT_FILE, fragment);
+    if (file_unit(UNIT_SYSTEM_FILE).fd <= 2) return 40;
+    if (file_unit(UNIT_FRAGMENT_FILE).fd <= 2) return 41;
+    close_all_files();
+    return 0;
+  });
+  EXPECT_EQ(end.status, 0);
 }
 
 TEST(StartUp, FloatingPointKeepsSubnormalsAndMasksExceptions) {
