@@ -13,6 +13,7 @@ GROUP is one of:
   realdata  suggest, then check, then quindrelax on every real input under
             tests/data/gaussian, held against realdata_partitions.tsv
   usage     options, --help, --version, usage errors
+  docs      the examples of README.md and of the manual page, run as written
 """
 import argparse
 import json
@@ -474,13 +475,49 @@ def group_usage():
                 fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
 
 
+# ---------------------------------------------------------------------------
+# docs: the examples of README.md and of the manual page, run as written
+
+def group_docs():
+    readme = open(os.path.join(ARGS.source, "README.md")).read()
+    flat_readme = " ".join(readme.split())
+    page = open(os.path.join(ARGS.source, "man/quindrelax-plan.1")).read().replace("\\-", "-")
+    examples = os.path.join(ARGS.source, "examples")
+    with tempfile.TemporaryDirectory() as work:
+        for name in ("water_trimer.gjf", "template.gjf"):
+            shutil.copy(os.path.join(examples, name), work)
+        code, answers, err = run([ARGS.plan, "suggest", "water_trimer.gjf"], work)
+        if code != 0 or answers != b"water_trimer.gjf\n3\n1-3\n4-6\n7-9\n\n" or err:
+            fail("readme suggest", f"status {code}, {answers!r}, {err!r}")
+        code, text, _ = run([ARGS.plan, "check"], work, answers, True)
+        # The report README.md shows, as an indented block.
+        block = "".join("    " + l + "\n" for l in text.decode().splitlines())
+        if code != 0 or block not in readme:
+            fail("readme check", f"status {code}; README.md lacks the report:\n{block}")
+        # The problem README.md quotes, on answers that type "1 2 3".
+        wrong = answers.replace(b"1-3\n", b"1 2 3\n", 1)
+        code, text, _ = run([ARGS.plan, "check"], work, wrong, True)
+        quoted = [l for l in text.decode().splitlines() if ": dropped_items " in l]
+        if code != 1 or len(quoted) != 1 or " ".join(quoted[0].split()) not in flat_readme:
+            fail("readme problem", f"status {code}; README.md lacks {quoted!r}")
+        # The manual page's report of answers that list atom 3 twice.
+        overlap = answers.replace(b"4-6\n", b"3-6\n", 1)
+        code, text, _ = run([ARGS.plan, "check"], work, overlap, True)
+        if code != 1 or text.decode() not in page:
+            fail("manual page example", f"status {code}; the page lacks:\n{text.decode()}")
+        code, _, perr = run([ARGS.program], work, answers, True)
+        written = sorted(f for f in os.listdir(work) if f.startswith("frag_"))
+        if code != 0 or len(written) != 3:
+            fail("readme run", f"quindrelax: {code}, {written}, {perr[:200]!r}")
+
+
 def main():
     global ARGS, WATER_TRIMER, TEMPLATE, WATER_LINES
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage"])
+    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage", "docs"])
     ARGS = parser.parse_args()
     ARGS.plan = os.path.abspath(ARGS.plan)
     ARGS.program = os.path.abspath(ARGS.program)
@@ -488,7 +525,7 @@ def main():
     TEMPLATE = open(os.path.join(ARGS.source, "examples/template.gjf")).read()
     WATER_LINES = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")][:3]
     {"check": group_check, "suggest": group_suggest, "realdata": group_realdata,
-     "usage": group_usage}[ARGS.group]()
+     "usage": group_usage, "docs": group_docs}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failures")
         sys.exit(1)
