@@ -1,5 +1,6 @@
 // The problems of the plan itself, once the definitions are known:
-// overlaps, repeats, atoms in no fragment or outside the system, bonds cut;
+// overlaps, repeats, empty fragments, atoms in no fragment or outside the
+// system, bonds cut;
 // and the formula of every fragment.
 #include "plan/check_plan.h"
 
@@ -14,7 +15,8 @@ constexpr const char* ANSWERS = "<stdin>";
 
 }  // namespace
 
-// Overlaps, atoms in no fragment, atoms outside the system, bonds cut.
+// Overlaps, empty fragments, atoms in no fragment, atoms outside the system,
+// bonds cut.
 void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
   const int32_t n = r.atom_count;
   std::vector<int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
@@ -60,6 +62,30 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
       add("overlap", shared,
           "also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") + others + ".");
     }
+  }
+  // Fragments without atoms (an empty answer, a range written high to low,
+  // the shortcut "a 0"): the run writes their files without atom lines.
+  std::vector<int32_t> empty;
+  for (const CheckedFragment& f : r.fragments) {
+    if (f.atoms.empty()) empty.push_back(f.number);
+  }
+  if (!empty.empty()) {
+    const CheckedFragment& first = r.fragments[static_cast<std::size_t>(empty[0] - 1)];
+    std::string message;
+    if (empty.size() == 1) {
+      message = "the fragment has no atoms; its file gets no atom lines.";
+    } else {
+      std::string shown;
+      for (std::size_t q = 0; q < empty.size() && q < 4; ++q) {
+        shown += (q ? ", " : "") + std::to_string(empty[q]);
+      }
+      if (empty.size() > 4) shown += " and " + std::to_string(empty.size() - 4) + " more";
+      message = std::to_string(empty.size()) + " fragments (" + shown +
+                ") have no atoms; their files get no atom lines.";
+    }
+    Problem p = make_problem("empty_fragment", ANSWERS, first.answer_line, std::move(message));
+    p.fragment = first.number;
+    r.problems.push_back(std::move(p));
   }
   std::vector<int32_t> none;
   for (int32_t a = 1; a <= n; ++a) {

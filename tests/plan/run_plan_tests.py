@@ -133,6 +133,11 @@ def check_cases():
         ("count_not_a_number", "mol.gjf\nthree\n", {}, 2, {"run_error"}),
         ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1, {"broken_molecule"}),
         ("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", {}, 1, {"repeated_atom"}),
+        # Enter pressed twice: fragment 2 gets nothing, the pause takes 7-9.
+        ("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", {}, 1,
+         {"empty_fragment", "unassigned", "extra_answers"}),
+        ("range_high_to_low", "mol.gjf\n3\n1-3\n6-4\n7-9\n\n", {}, 1,
+         {"empty_fragment", "unassigned"}),
         ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 1, {"template_no_marker"}),
         ("template_marker_case", trimer_ok, {"template.gjf": marker}, 1,
          {"template_marker_case", "template_no_marker"}),
@@ -147,7 +152,8 @@ def check_cases():
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
         # The bonds cannot be searched, but the run itself succeeds.
         ("too_dense", "mol.gjf\n1\n1-20000\n\n", {"mol.gjf": pile}, 2, {"too_dense"}),
-        ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2, {"run_error", "unassigned"}),
+        ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2,
+         {"run_error", "unassigned", "empty_fragment"}),
         # Fragment files the run would refuse to create or empty.
         ("fragment_file_a_link", trimer_ok, {"prepare": link("frag_0002.gjf", "elsewhere.gjf")},
          2, {"run_error"}),

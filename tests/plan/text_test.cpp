@@ -42,6 +42,12 @@ TEST(HillFormula, CarbonFirstThenHydrogenThenAlphabetical) {
   EXPECT_EQ(formula({{17, 1}, {11, 1}}), "ClNa");
   EXPECT_EQ(formula({{1, 4}, {7, 1}}), "H4N");
   EXPECT_EQ(formula({{6, 2}, {35, 1}, {1, 5}, {9, 1}}), "C2H5BrF");
+  // Without carbon, hydrogen takes its alphabetical place too.
+  EXPECT_EQ(formula({{1, 1}, {35, 1}}), "BrH");
+  EXPECT_EQ(formula({{11, 1}, {8, 1}, {1, 1}}), "HNaO");
+  // Carbon without hydrogen: carbon, then the rest alphabetically.
+  EXPECT_EQ(formula({{6, 1}, {8, 2}}), "CO2");
+  EXPECT_EQ(formula({{20, 1}, {6, 1}, {8, 3}}), "CCaO3");
   EXPECT_EQ(formula({}), "");
 }
 
