@@ -1,7 +1,7 @@
 // The fragment table and the fragment definition dialogue.
-#include <array>
-
 #include "fragments/fragments.h"
+
+#include <array>
 
 #include "textio/editing.h"
 #include "textio/freeform.h"

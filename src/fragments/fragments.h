@@ -1,10 +1,11 @@
-// Fragment definition: the index-list parser and the dialogue that asks for
+// Fragment definition: the fragment table and the dialogue that asks for
 // the fragment count and the atoms of every fragment.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "fragments/str2arr.h"
 #include "textio/fields.h"
 #include "textio/tables.h"
 
@@ -28,20 +29,8 @@ FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG);
 int32_t FRAGNATM(const FragmentTable& table, int32_t k);
 int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k);
 int32_t FRAGATM(const FragmentTable& table, int32_t i, int32_t k);
-
-// One column of FRAGATM as the parser sees it: entries 1..extent, of which
-// the first entries->length are written, as runs; the rest are 0.
-struct ArrayColumn {
-  RunColumn* entries;
-  int32_t extent;
-};
+// Column k of FRAGATM as the index-list parser fills it.
 ArrayColumn FRAGATM_column(FragmentTable& table, int32_t k);
-int32_t array_entry(const ArrayColumn& ARRAY, int32_t i);
-
-// Expands a definition such as "1,7-12,1,19" into ARRAY (in the order
-// written, no sorting, no de-duplication) and sets count; every entry of
-// ARRAY beyond count is 0 afterwards.
-void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY);
 
 // Stores the contiguous numbering of the shortcut: every fragment gets
 // `count` atoms, fragment f holding (f - 1) * count + 1 onward.

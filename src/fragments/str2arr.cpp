@@ -1,10 +1,11 @@
 // The index-list parser: items end at commas, an item is one atom number or
 // a range L-H through its first hyphen; numbers go through the free-form
 // reader, so "1.5" is 1 and "1e2" is 100.
+#include "fragments/str2arr.h"
+
 #include <cstdint>
 
-#include "fragments/fragments.h"
-
+#include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/tables.h"
 

@@ -357,10 +357,3 @@ CheckResult check_run(double tolerance) {
   for (Problem& p : ending) r.problems.push_back(std::move(p));
   return r;
 }
-
-int check_status(const CheckResult& r) {
-  bool fatal = false;
-  for (const Problem& p : r.problems) fatal = fatal || p.fatal || bonds_not_searched(p);
-  if (fatal) return 2;
-  return r.problems.empty() ? 0 : 1;
-}

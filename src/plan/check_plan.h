@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plan/bonds.h"
-#include "plan/check.h"
+#include "plan/check_result.h"
 #include "plan/system.h"
 
 // Overlaps, repeated atoms, atoms outside 1 to the atom count, atoms in no

@@ -1,30 +1,11 @@
 // The reports: one line per problem for people and for editors that jump to
-// FILE:LINE, and one JSON document for programs.
+// FILE:LINE, one JSON document for programs, and the status they stand for.
+#include "plan/check_report.h"
+
 #include <string>
 
 #include "plan/atom_lists.h"
-#include "plan/check.h"
 #include "plan/json.h"
-#include "plan/problems.h"
-
-std::string problem_line(const Problem& p) {
-  std::string out;
-  if (!p.file.empty()) {
-    out += p.file;
-    if (p.line > 0) out += ":" + std::to_string(p.line);
-    out += ": ";
-  }
-  out += p.kind;
-  std::string where;
-  if (p.fragment > 0) where = "fragment " + std::to_string(p.fragment);
-  if (!p.atoms.empty()) {
-    if (!where.empty()) where += ", ";
-    where += (p.atoms.find_first_of(",-") == std::string::npos ? "atom " : "atoms ") + p.atoms;
-  }
-  if (!where.empty()) out += " (" + where + ")";
-  out += ": " + p.message;
-  return out;
-}
 
 namespace {
 
@@ -57,6 +38,13 @@ void field(std::string& out, const char* name, int64_t value) {
 }
 
 }  // namespace
+
+int check_status(const CheckResult& r) {
+  bool fatal = false;
+  for (const Problem& p : r.problems) fatal = fatal || p.fatal || bonds_not_searched(p);
+  if (fatal) return 2;
+  return r.problems.empty() ? 0 : 1;
+}
 
 std::string check_text(const CheckResult& r) {
   std::string out;

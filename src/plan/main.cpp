@@ -12,6 +12,7 @@
 
 #include "plan/bonds.h"
 #include "plan/check.h"
+#include "plan/check_report.h"
 #include "plan/run_stop.h"
 #include "plan/suggest.h"
 

@@ -1,5 +1,5 @@
 // What the two operating-system files share, kept once in os_common.cpp;
-// private to the operating-system layer (os_posix.cpp, os_windows.cpp).
+// private to the operating-system layer (os_posix.cpp, os_windows_process.cpp).
 #pragma once
 
 #include <string>

@@ -7,7 +7,6 @@
 // standard handles, which are asked for at every use; 3 and up index a table
 // of the handles of open files.
 #include "textio/os.h"
-#include "textio/os_common.h"
 #include "textio/os_windows_devices.h"
 
 #define WIN32_LEAN_AND_MEAN
