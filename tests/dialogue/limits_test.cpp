@@ -9,12 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
 #include "support/child.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -53,15 +52,6 @@ std::string atoms(int first, int last) {
   std::string lines;
   for (int n = first; n <= last; ++n) lines += atom_lines[n - 1];
   return lines;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Run {

@@ -709,10 +709,10 @@ TEST_F(WithFatalHook, FormatIntoFieldOverflowIsError66) {
   };
   for (const auto& c : cases) {
     Field field(c.length, 'x');
-    try {
-      c.write(field);
+    const FatalStop stop = fatal_stop_of([&] { c.write(field); });
+    if (stop.number == -1) {
       ADD_FAILURE() << c.name << ": no fatal stop";
-    } catch (const FatalStop& stop) {
+    } else {
       EXPECT_EQ(stop.number, 66) << c.name;
       EXPECT_EQ(first_line(stop.report), report_first_line) << c.name;
     }

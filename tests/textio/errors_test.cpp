@@ -27,6 +27,7 @@
 
 #include "support/child.h"
 #include "support/fatal_catcher.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/units.h"
@@ -73,14 +74,6 @@ void expect_report(const std::string& text, const std::string& line) {
   EXPECT_EQ(frames.substr(0, 5), "  #0 ") << frames;
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back(), '\n');
-}
-
-std::string read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "<missing>";
-  std::string bytes = read_rest(fd);
-  ::close(fd);
-  return bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,13 +196,8 @@ TEST(FatalHook, ClosesTheFilesAndHandsOverTheReportLine) {
   TempFolder folder("quindrelax-errors");
   open_replace(UNIT_FRAGMENT_FILE, folder.file("frag_0001.gjf"));
   write_record(file_unit(UNIT_FRAGMENT_FILE), "written before");
-  set_fatal_hook(throw_fatal_stop);
-  FatalStop stop{-1, ""};
-  try {
-    fatal_io_error(29, UNIT_SYSTEM_FILE, "/w/template.gjf");
-  } catch (const FatalStop& s) {
-    stop = s;
-  }
+  const FatalStop stop =
+      fatal_stop_of([] { fatal_io_error(29, UNIT_SYSTEM_FILE, "/w/template.gjf"); });
   set_fatal_hook(nullptr);
   EXPECT_EQ(stop.number, 29);
   EXPECT_EQ(stop.report, "quindrelax: severe (29): file not found, unit 10, file /w/template.gjf\n");

@@ -48,13 +48,10 @@ std::string expected_line(int number, int unit, std::string_view name) {
 // line into *line).
 template <class F>
 int error_of(F&& f, std::string* line = nullptr) {
-  try {
-    f();
-    return 0;
-  } catch (const FatalStop& e) {
-    if (line != nullptr) *line = e.report.substr(0, e.report.find('\n'));
-    return e.number;
-  }
+  const FatalStop stop = fatal_stop_of(f);
+  if (stop.number == -1) return 0;
+  if (line != nullptr) *line = stop.report.substr(0, stop.report.find('\n'));
+  return stop.number;
 }
 
 uint64_t bits(double v) {

@@ -10,13 +10,13 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 #include <xmmintrin.h>
 
 #include "support/fatal_catcher.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "textio/fields.h"
 #include "textio/units.h"
@@ -26,22 +26,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-std::string padded(std::string text, std::size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A drive letter that names no drive of this system.
 std::string missing_drive() {

@@ -53,12 +53,8 @@ Outcome convert(std::string_view text) {
 
 // The same text through the reader as a text source: error 0, 59 or 64.
 int read_real(std::string_view text, double& v) {
-  try {
-    free_form_read(text_source(text), {real_item(v)});
-    return 0;
-  } catch (const FatalStop& e) {
-    return e.number;
-  }
+  const FatalStop stop = fatal_stop_of([&] { free_form_read(text_source(text), {real_item(v)}); });
+  return stop.number == -1 ? 0 : stop.number;
 }
 
 class RealConversion : public CatchFatalStops {};

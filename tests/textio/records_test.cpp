@@ -26,6 +26,7 @@
 
 #include "support/child.h"
 #include "support/fatal_catcher.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "textio/fields.h"
 #include "textio/units.h"
@@ -38,32 +39,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Helpers
-
-std::string padded(std::string text, std::size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
-}
-
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "<missing>";
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 // Writes all bytes to a descriptor.
 bool put(int fd, const std::string& bytes) {
