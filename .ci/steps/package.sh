@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Install rules and the Debian package, on the build of .ci/run: the layout
-# of `cmake --install`, then the .deb made by CPack, checked by lintian,
-# installed with apt-get, its /usr/bin/quindrelax run on the example of
-# examples/ and held against the build tree's program, then removed, leaving
-# no file behind.
+# Install rules and the Debian package, on a build of this step's own: the
+# layout of `cmake --install`, then the .deb made by CPack, checked by
+# lintian, installed with apt-get, its /usr/bin/quindrelax run on the example
+# of examples/ and held against the build tree's program, then removed,
+# leaving no file behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
 . .ci/packages.sh
 
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies.
-packages=(dpkg-dev lintian)
+packages=(cmake g++ make dpkg-dev lintian)
 install_missing "${packages[@]}"
+build="${QUINDRELAX_PACKAGE_BUILD:-build-package}"
 work=$(mktemp -d)
 cleanup() {
   if dpkg-query -W -f='${Status}' quindrelax 2>/dev/null | grep -q "install ok installed"; then
@@ -21,8 +22,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "-- build in $build"
+cmake -S . -B "$build" -DQUINDRELAX_TESTS=OFF -DQUINDRELAX_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
 echo "-- cmake --install"
-cmake --install build --prefix "$work/prefix" >/dev/null
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) >"$work/installed.txt"
 printf '%s\n' ./bin/quindrelax ./bin/quindrelax-plan ./share/doc/quindrelax/LICENSE \
   ./share/doc/quindrelax/README.md ./share/man/man1/quindrelax-plan.1 \
@@ -35,16 +40,16 @@ if [ -n "$missing" ]; then
 fi
 
 echo "-- cpack -G DEB"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 deb="quindrelax_${version}_${arch}.deb"
-rm -f build/quindrelax_*.deb
-(cd build && cpack -G DEB >/dev/null)
-[ -f "build/$deb" ] || { echo "FAIL: no build/$deb"; ls build/*.deb; exit 1; }
-dpkg-deb --field "build/$deb" Package Version Depends Maintainer
+rm -f "$build"/quindrelax_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+[ -f "$build/$deb" ] || { echo "FAIL: no $build/$deb"; ls "$build"/*.deb; exit 1; }
+dpkg-deb --field "$build/$deb" Package Version Depends Maintainer
 
 echo "-- lintian"
-lintian_out=$(lintian --info "build/$deb" 2>/dev/null || true)
+lintian_out=$(lintian --info "$build/$deb" 2>/dev/null || true)
 printf '%s\n' "${lintian_out:-(no tags)}"
 if grep -q '^E: ' <<<"$lintian_out"; then
   echo "FAIL: lintian reports errors"
@@ -55,7 +60,7 @@ echo "-- apt-get install ./$deb"
 if dpkg-query -W -f='${Status}' quindrelax 2>/dev/null | grep -q "install ok installed"; then
   apt-get purge -y -qq quindrelax >/dev/null
 fi
-(cd build && apt-get install -y -qq "./$deb" >/dev/null)
+(cd "$build" && apt-get install -y -qq "./$deb" >/dev/null)
 dpkg -L quindrelax >"$work/files.txt"
 for path in /usr/bin/quindrelax /usr/bin/quindrelax-plan /usr/share/doc/quindrelax/copyright \
     /usr/share/man/man1/quindrelax.1.gz /usr/share/man/man1/quindrelax-plan.1.gz; do
@@ -70,7 +75,7 @@ done
 
 # The installed program and the build tree's, each on a copy of the example.
 sh tests/example/run_example.sh /usr/bin/quindrelax . "$work/installed"
-sh tests/example/run_example.sh "$PWD/build/quindrelax" . "$work/built"
+sh tests/example/run_example.sh "$PWD/$build/quindrelax" . "$work/built"
 for f in stdout frag_0001.gjf frag_0002.gjf frag_0003.gjf; do
   cmp "$work/installed/$f" "$work/built/$f"
 done
