@@ -18,6 +18,7 @@
 #include "support/fatal_catcher.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/open_modes.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -115,16 +116,6 @@ TEST_F(WindowsNames, ExistenceThroughTheAttributes) {
 
 // ---------------------------------------------------------------------------
 // Opening
-
-enum class Mode { existing, replace };
-
-void open_in(Mode mode, int unit, const std::string& name) {
-  if (mode == Mode::existing) {
-    open_existing(unit, name);
-  } else {
-    open_replace(unit, name);
-  }
-}
 
 class WindowsOpen : public InFolder {};
 

@@ -28,6 +28,7 @@
 #include "support/fatal_catcher.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/open_modes.h"
 #include "textio/fields.h"
 #include "textio/units.h"
 #include "textio/records.h"
@@ -942,14 +943,18 @@ TEST_F(FileNames, ExistenceTest) {
   for (const Case& c : cases) EXPECT_EQ(file_exists(c.field), c.found) << shown(c.field);
 }
 
-enum class Mode { existing, replace };
+// An open that must fail: the mode, the unit and the name field, the error
+// number and its message as the report shows it.
+struct OpenCase {
+  Mode mode;
+  int unit;
+  std::string field;
+  int number;
+  std::string report;
+};
 
-void open_in(Mode mode, int unit, const std::string& name) {
-  if (mode == Mode::existing) {
-    open_existing(unit, name);
-  } else {
-    open_replace(unit, name);
-  }
+std::string expected_report(const OpenCase& c) {
+  return "quindrelax: severe (" + std::to_string(c.number) + "): " + c.report + "\n";
 }
 
 TEST_F(FileNames, OpenErrorsByCause) {
@@ -957,13 +962,7 @@ TEST_F(FileNames, OpenErrorsByCause) {
   write_file("a*b", "x\n");
   ASSERT_EQ(::mkdir("sub", 0755), 0);
   const std::string long_name(300, 'n');
-  struct Case {
-    Mode mode;
-    int unit;
-    std::string field;
-    int number;
-    std::string report;
-  } cases[] = {
+  const OpenCase cases[] = {
       {Mode::existing, 10, "missing.gjf", 29,
        "file not found, unit 10, file " + absolute("missing.gjf")},
       {Mode::existing, 10, "  nofolder/x.gjf  ", 29,
@@ -989,12 +988,11 @@ TEST_F(FileNames, OpenErrorsByCause) {
       {Mode::replace, 11, long_name, 43,
        "file name specification error, unit 11, file " + long_name},
   };
-  for (const Case& c : cases) {
+  for (const OpenCase& c : cases) {
     SCOPED_TRACE(shown(c.field));
     FatalStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
     EXPECT_EQ(stop.number, c.number);
-    EXPECT_EQ(stop.report, "quindrelax: severe (" + std::to_string(c.number) + "): " + c.report +
-                               "\n");
+    EXPECT_EQ(stop.report, expected_report(c));
     EXPECT_FALSE(file_unit(c.unit).is_open);
   }
   EXPECT_FALSE(exists("missing.gjf")) << "existing-file mode creates nothing";
@@ -1085,13 +1083,7 @@ TEST_F(FileNames, PermissionFailuresOfAnUnprivilegedUser) {
       return f.finish();
     }
     auto absolute_name = [&](const std::string& name) { return dir + "/" + name; };
-    struct Case {
-      Mode mode;
-      int unit;
-      std::string field;
-      int number;
-      std::string report;
-    } cases[] = {
+    const OpenCase cases[] = {
         {Mode::replace, 11, "ro.gjf", 38,
          "error during write, unit 11, file " + absolute_name("ro.gjf")},
         {Mode::replace, 11, "locked/frag_0001.gjf", 9,
@@ -1099,12 +1091,10 @@ TEST_F(FileNames, PermissionFailuresOfAnUnprivilegedUser) {
         {Mode::existing, 10, "secret.gjf", 9,
          "permission to access file denied, unit 10, file " + absolute_name("secret.gjf")},
     };
-    for (const Case& c : cases) {
+    for (const OpenCase& c : cases) {
       FatalStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
       f.expect(stop.number == c.number, c.field + ": number " + std::to_string(stop.number));
-      std::string expected =
-          "quindrelax: severe (" + std::to_string(c.number) + "): " + c.report + "\n";
-      f.expect(stop.report == expected, c.field + ": report " + stop.report);
+      f.expect(stop.report == expected_report(c), c.field + ": report " + stop.report);
     }
     // A read-only file opens in existing-file mode for reading only.
     FatalStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, "ro.gjf"); });
