@@ -83,7 +83,7 @@ echo "the installed program wrote the build tree's console output and fragment f
 
 # The installed quindrelax-plan and the build tree's: the same suggested answers
 # and the same check of them, on a copy of the example.
-for plan in /usr/bin/quindrelax-plan "$PWD/build/src/plan/quindrelax-plan"; do
+for plan in /usr/bin/quindrelax-plan "$PWD/$build/src/plan/quindrelax-plan"; do
   out="$work/plan-$(basename "$(dirname "$plan")")"
   mkdir "$out" && cp examples/template.gjf examples/water_trimer.gjf "$out/"
   (cd "$out" && "$plan" suggest water_trimer.gjf >suggested.txt \
