@@ -340,13 +340,20 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   // one of the inputs under another name.
   FileIdentity identity;
   DWORD attributes = 0;
-  if (existed && identity_of(h, identity, &attributes)) {
+  const bool known = existed && identity_of(h, identity, &attributes);
+  if (known) {
     bool refused = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     for (const FileIdentity& input : inputs) refused = refused || input == identity;
     if (refused) {
       ::CloseHandle(h);
       return 30;
     }
+  }
+  // An existing file on disk whose identity cannot be read is not emptied:
+  // it might be one of the inputs.
+  if (existed && !known && ::GetFileType(h) == FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return 38;
   }
   // Only a file on disk has a length to set; a device opened by its path
   // ("\\.\COM1", a pipe) is written as it is.
