@@ -126,16 +126,53 @@ constexpr std::size_t stack_room = 64;
 
 // A field wider than the stack buffer, composed in a buffer of its own. Kept
 // out of the editors themselves so that their common path stays small.
-void append_wide_fixed(std::string& out, double value, std::size_t width, int decimals) {
+void put_wide_fixed(char* field, std::size_t width, double value, int decimals) {
   std::string work(width + width + 4, ' ');
-  out.append(compose_fixed(work.data(), width, width + 4, width, value, decimals), width);
+  std::memcpy(field, compose_fixed(work.data(), width, width + 4, width, value, decimals), width);
 }
 
-// Appends a field of the given width to out and returns its first character.
-char* open_field(std::string& out, std::size_t width) {
+// Writes the fixed-point field into its `width` characters at `field`.
+void put_fixed(char* field, std::size_t width, double value, int decimals) {
+  // Nearly every coordinate fits its field by the exact path, which lays
+  // it out in place.
+  if (fixed_field(field, width, value, decimals)) [[likely]] return;
+  if (width > stack_lead) [[unlikely]] return put_wide_fixed(field, width, value, decimals);
+  char work[stack_lead + stack_room];
+  std::memset(work, ' ', stack_lead);
+  std::memcpy(field, compose_fixed(work, stack_lead, stack_room, width, value, decimals), width);
+}
+
+// The text being built, as a string: extend() adds n characters at its end
+// and returns the first of them, for an editor to fill.
+char* extend(std::string& out, std::size_t n) {
   const std::size_t start = out.size();
-  out.resize(start + width);
+  out.resize(start + n);
   return out.data() + start;
+}
+
+// The record being built by write_formatted: on the stack while it fits,
+// as nearly every record does, with room left for its CR LF; a longer one
+// moves on into a buffer kept per thread (see output_record below).
+struct RecordText {
+  char small[256];
+  std::size_t size = 0;
+  std::string* large = nullptr;
+};
+
+char* extend_large(RecordText& out, std::size_t n);
+
+inline char* extend(RecordText& out, std::size_t n) {
+  if (out.large == nullptr && n <= sizeof out.small - 2 - out.size) [[likely]] {
+    char* at = out.small + out.size;
+    out.size += n;
+    return at;
+  }
+  return extend_large(out, n);
+}
+
+template <class Text>
+void put_text(Text& out, std::string_view text) {
+  if (!text.empty()) std::memcpy(extend(out, text.size()), text.data(), text.size());
 }
 
 std::size_t width_of(int width) { return width > 0 ? static_cast<std::size_t>(width) : 0; }
@@ -146,24 +183,32 @@ std::size_t width_of(int width) { return width > 0 ? static_cast<std::size_t>(wi
 // Edits an item of a kind the field cannot show. Layouts and their items are
 // fixed when the program is built, so this is a defect of the caller; it
 // shows as asterisks rather than as a number that might be taken for data.
-void append_mismatch(std::string& out, const Edit& edit) {
-  out.append(edit.kind == EditKind::text_field ? 1 : width_of(edit.width), '*');
+template <class Text>
+void append_mismatch(Text& out, const Edit& edit) {
+  const std::size_t n = edit.kind == EditKind::text_field ? 1 : width_of(edit.width);
+  std::memset(extend(out, n), '*', n);
 }
 
-void append_item(std::string& out, const Edit& edit, const OutItem& item) {
+template <class Text>
+void append_item(Text& out, const Edit& edit, const OutItem& item) {
   switch (edit.kind) {
     case EditKind::text_field:
       if (item.kind != OutItem::text) return append_mismatch(out, edit);
-      out.append(item.chars);
+      put_text(out, item.chars);
       return;
-    case EditKind::integer_field:
+    case EditKind::integer_field: {
       if (item.kind != OutItem::integer) return append_mismatch(out, edit);
-      append_integer(out, item.integer_value, edit.width, edit.digits);
+      const std::size_t w = width_of(edit.width);
+      put_integer(extend(out, w), w, item.integer_value, edit.digits);
       return;
-    case EditKind::fixed_field:
+    }
+    case EditKind::fixed_field: {
       if (item.kind != OutItem::real) return append_mismatch(out, edit);
-      append_fixed(out, item.real_value, edit.width, edit.digits);
+      if (edit.width <= 0) return;
+      const std::size_t w = static_cast<std::size_t>(edit.width);
+      put_fixed(extend(out, w), w, item.real_value, edit.digits);
       return;
+    }
     case EditKind::literal:
     case EditKind::record_break:
       return;
@@ -181,7 +226,7 @@ void lay_out(std::span<const Edit> layout, std::initializer_list<OutItem> items,
   for (const Edit& edit : layout) {
     switch (edit.kind) {
       case EditKind::literal:
-        sink.text().append(edit.literal);
+        put_text(sink.text(), edit.literal);
         sink.piece_done();
         break;
       case EditKind::record_break:
@@ -200,9 +245,9 @@ void lay_out(std::span<const Edit> layout, std::initializer_list<OutItem> items,
   }
 }
 
-// Records of write_formatted are built in one buffer per thread, reused from
-// record to record and from call to call, so a write allocates nothing once
-// the buffer has grown to the program's longest record.
+// Records of write_formatted too long for the stack are built in one buffer
+// per thread, reused from record to record and from call to call, so a write
+// allocates nothing once the buffer has grown to the program's longest record.
 std::string& output_record() {
   thread_local std::string buffer;
   return buffer;
@@ -216,14 +261,31 @@ void release_if_huge(std::string& buffer) {
   if (buffer.capacity() > kept_capacity) std::string().swap(buffer);
 }
 
+char* extend_large(RecordText& out, std::size_t n) {
+  if (out.large == nullptr) {
+    out.large = &output_record();
+    out.large->assign(out.small, out.size);
+  }
+  return extend(*out.large, n);
+}
+
 struct ChannelSink {
+  // The record's characters are left unset until they are laid out.
+  explicit ChannelSink(Channel& c) : channel(c) {}
   Channel& channel;
-  std::string& record;
-  std::string& text() { return record; }
+  RecordText record;
+  RecordText& text() { return record; }
   void piece_done() {}
   void end_record() {
-    write_record(channel, record);
-    record.clear();
+    if (record.large == nullptr) {
+      write_record_in_place(channel, record.small, record.size);
+    } else {
+      write_record(channel, *record.large);
+      record.large->clear();
+      release_if_huge(*record.large);
+      record.large = nullptr;
+    }
+    record.size = 0;
   }
 };
 
@@ -255,7 +317,7 @@ std::string edit_text(std::string_view item) { return std::string(item); }
 
 void append_integer(std::string& out, int32_t value, int width, int min_digits) {
   const std::size_t w = width_of(width);
-  put_integer(open_field(out, w), w, value, min_digits);
+  put_integer(extend(out, w), w, value, min_digits);
 }
 
 std::string edit_integer(int32_t value, int width, int min_digits) {
@@ -267,16 +329,7 @@ std::string edit_integer(int32_t value, int width, int min_digits) {
 void append_fixed(std::string& out, double value, int width, int decimals) {
   if (width <= 0) return;
   const std::size_t w = static_cast<std::size_t>(width);
-  // Nearly every coordinate fits its field by the exact path, which lays
-  // it out in place.
-  const std::size_t start = out.size();
-  out.resize(start + w);
-  if (fixed_field(out.data() + start, w, value, decimals)) [[likely]] return;
-  out.resize(start);
-  if (w > stack_lead) [[unlikely]] return append_wide_fixed(out, value, w, decimals);
-  char work[stack_lead + stack_room];
-  std::memset(work, ' ', stack_lead);
-  out.append(compose_fixed(work, stack_lead, stack_room, w, value, decimals), w);
+  put_fixed(extend(out, w), w, value, decimals);
 }
 
 std::string edit_fixed(double value, int width, int decimals) {
@@ -287,13 +340,9 @@ std::string edit_fixed(double value, int width, int decimals) {
 
 void write_formatted(Channel& channel, std::span<const Edit> layout,
                      std::initializer_list<OutItem> items) {
-  std::string& record = output_record();
-  record.clear();
-  ChannelSink sink{channel, record};
+  ChannelSink sink(channel);
   lay_out(layout, items, sink);
-  write_record(channel, record);
-  record.clear();
-  release_if_huge(record);
+  sink.end_record();
 }
 
 void format_into_field(Field& field, std::span<const Edit> layout,

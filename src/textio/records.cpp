@@ -222,22 +222,11 @@ void skip_record(Channel& channel) {
 // ---------------------------------------------------------------------------
 // Writing records
 
-void write_record(Channel& channel, std::string_view text) {
-  // The record and its CR LF go out in one write, so they are put together
-  // first: on the stack for the short records that are nearly all of them.
-  char small[256];
-  const char* data = small;
-  const std::size_t size = text.size() + 2;
-  static std::string large;
-  if (size <= sizeof small) {
-    if (!text.empty()) std::memcpy(small, text.data(), text.size());
-    small[text.size()] = '\r';
-    small[text.size() + 1] = '\n';
-  } else {
-    large.assign(text);
-    large += "\r\n";
-    data = large.data();
-  }
+namespace {
+
+// Writes a record that already ends in its CR LF with one operating-system
+// write; a failure is fatal error 38.
+void write_whole_record(Channel& channel, const char* data, std::size_t size) {
   std::size_t written = 0;
   if (!os_write_all(channel.fd, data, size, &written)) [[unlikely]] {
     // A record cut off part-way (a disk that fills) is taken out again, so
@@ -245,6 +234,29 @@ void write_record(Channel& channel, std::string_view text) {
     if (written > 0 && !channel.is_console) os_cut_back(channel.fd, written);
     fatal_io_error(38, channel);
   }
+}
+
+}  // namespace
+
+void write_record(Channel& channel, std::string_view text) {
+  // The record and its CR LF go out in one write, so they are put together
+  // first: on the stack for the short records that are nearly all of them.
+  char small[256];
+  const std::size_t size = text.size() + 2;
+  if (size > sizeof small) {
+    static std::string large;
+    large.assign(text);
+    large += "\r\n";
+    return write_whole_record(channel, large.data(), size);
+  }
+  if (!text.empty()) std::memcpy(small, text.data(), text.size());
+  write_record_in_place(channel, small, text.size());
+}
+
+void write_record_in_place(Channel& channel, char* text, std::size_t size) {
+  text[size] = '\r';
+  text[size + 1] = '\n';
+  write_whole_record(channel, text, size + 2);
 }
 
 void write_free_form_line(std::string_view text) {

@@ -30,6 +30,9 @@ void skip_record(Channel& channel);
 // Writes text followed by CR LF with one operating-system write (continued
 // after partial writes and interruptions); a failure is fatal error 38.
 void write_record(Channel& channel, std::string_view text);
+// The same for a record of `size` characters at `text` built with room for
+// two more after it, where its CR LF is put.
+void write_record_in_place(Channel& channel, char* text, std::size_t size);
 
 // Writes a console line that begins with one blank, folded every 79 characters.
 void write_free_form_line(std::string_view text = {});

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/units.h"
@@ -85,12 +87,29 @@ inline uint16_t number_stops(const Reader& r) { return r.blank | C_COMMA | C_SLA
 // fatal) and sets the scan to its start.
 void next_record(Reader& r);
 
+// Passes over the spaces at p, eight at a time, without reaching e: the
+// columns of blanks between the fields of an atom line are mostly spaces.
+// Spaces are blanks in every source; any other blank is left to the caller.
+[[gnu::always_inline]] inline const char* skip_spaces(const char* p, const char* const e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t eight_spaces = 0x2020202020202020u;
+    while (e - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t other = word ^ eight_spaces;  // zero bytes: spaces
+      if (other != 0) return p + std::countr_zero(other) / 8;
+      p += 8;
+    }
+  }
+  return p;
+}
+
 // Moves to the next non-blank character; blank lines of console and file
 // sources are passed over, a text source that runs out is error 24.
 [[gnu::always_inline]] inline void skip_blanks(Reader& r) {
   for (;;) {
-    const char* p = r.p;  // locals keep the loop in registers
     const char* const e = r.end;
+    const char* p = skip_spaces(r.p, e);  // locals keep the loop in registers
     const uint16_t blank = r.blank;
     while (p != e && (cls(*p) & blank)) ++p;
     r.p = p;
