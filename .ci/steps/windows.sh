@@ -48,7 +48,13 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
   -DQUINDRELAX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-windows -j"$jobs"
 built=$(date +%s)
-ctest --test-dir build-windows --output-on-failure -j"$jobs"
+# The emulator now and then fails to start a program at all under load (no
+# output, status 1). Tests that fail are run once more, one at a time; a
+# real fault fails both times.
+if ! ctest --test-dir build-windows --output-on-failure -j"$jobs"; then
+  echo "== Windows step: running the failed tests once more, one at a time"
+  ctest --test-dir build-windows --output-on-failure --rerun-failed
+fi
 finished=$(date +%s)
 
 # The Windows package: a .zip with the program, the README and the licence.
