@@ -201,6 +201,25 @@ bool os_path_identity(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
+namespace {
+
+// Why an existing fragment file, open on handle, may not be emptied: 9 for a
+// folder, 30 for one of the inputs under another name, 38 for a file that
+// may only be read or is no regular file (a FIFO, a device); 0 when it may.
+int refusal_of_existing(int handle, bool may_write, std::span<const FileIdentity> inputs) {
+  struct stat st;
+  const bool known = ::fstat(handle, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) return 9;
+  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  for (const FileIdentity& input : inputs) {
+    if (known && input == identity) return 30;
+  }
+  if (!may_write || !known || !S_ISREG(st.st_mode)) return 38;
+  return 0;
+}
+
+}  // namespace
+
 int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
   if (path.empty()) return 29;
   int handle = -1;
@@ -230,24 +249,9 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
     if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
   }
   if (handle < 0) return open_error_number(errno);
-  struct stat st;
-  const bool known = ::fstat(handle, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
+  if (const int refused = refusal_of_existing(handle, may_write, inputs); refused != 0) {
     ::close(handle);
-    return 9;
-  }
-  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  for (const FileIdentity& input : inputs) {
-    if (known && input == identity) {
-      ::close(handle);
-      return 30;  // the template or the whole-system file under another name
-    }
-  }
-  // An existing file that may only be read cannot be emptied; nor can
-  // anything but a regular file (a FIFO, a device).
-  if (!may_write || !known || !S_ISREG(st.st_mode)) {
-    ::close(handle);
-    return 38;
+    return refused;
   }
   for (;;) {
     if (::ftruncate(handle, 0) == 0) break;
@@ -278,16 +282,9 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
     if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
   }
   if (handle < 0) return open_error_number(errno);
-  struct stat st;
-  const bool known = ::fstat(handle, &st) == 0;
+  const int refused = refusal_of_existing(handle, may_write, inputs);
   ::close(handle);
-  if (known && S_ISDIR(st.st_mode)) return 9;
-  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  for (const FileIdentity& input : inputs) {
-    if (known && input == identity) return 30;
-  }
-  if (!may_write || !known || !S_ISREG(st.st_mode)) return 38;
-  return 0;
+  return refused;
 }
 
 void os_open_standard_streams() {
