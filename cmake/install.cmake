@@ -11,12 +11,14 @@ if(WIN32)
   install(TARGETS quindrelax quindrelax-plan RUNTIME DESTINATION . COMPONENT program)
   install(FILES README.md LICENSE DESTINATION . COMPONENT program)
 else()
-  install(TARGETS quindrelax quindrelax-plan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(TARGETS quindrelax quindrelax-plan quindrelax-mbe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT program)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   # Manual pages, section 1, one line per page of man/. The Debian package
   # installs them compressed instead (cmake/package.cmake).
   set(QUINDRELAX_MAN_PAGES
       man/quindrelax.1
-      man/quindrelax-plan.1)
+      man/quindrelax-plan.1
+      man/quindrelax-mbe.1)
   install(FILES ${QUINDRELAX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
 endif()

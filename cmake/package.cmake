@@ -38,7 +38,8 @@ reads the answers from standard input, so it can be typed at or scripted
 with redirected answers.
 
 quindrelax-plan, beside it, writes the answers of a run that makes one
-fragment per molecule, and checks a run from its answers before it is made.")
+fragment per molecule, and checks a run from its answers before it is made.
+quindrelax-mbe writes the jobs of a many-body expansion of the fragments.")
 
   # What a Debian package has beyond the install rules: its copyright file
   # and changelog, and the manual pages compressed (the package takes these

@@ -29,8 +29,9 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 echo "-- cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) >"$work/installed.txt"
-printf '%s\n' ./bin/quindrelax ./bin/quindrelax-plan ./share/doc/quindrelax/LICENSE \
-  ./share/doc/quindrelax/README.md ./share/man/man1/quindrelax-plan.1 \
+printf '%s\n' ./bin/quindrelax ./bin/quindrelax-mbe ./bin/quindrelax-plan \
+  ./share/doc/quindrelax/LICENSE ./share/doc/quindrelax/README.md \
+  ./share/man/man1/quindrelax-mbe.1 ./share/man/man1/quindrelax-plan.1 \
   ./share/man/man1/quindrelax.1 >"$work/expected.txt"
 # Every file named must be there; files of further companion programs may be added.
 missing=$(comm -23 "$work/expected.txt" "$work/installed.txt")
@@ -62,14 +63,15 @@ if dpkg-query -W -f='${Status}' quindrelax 2>/dev/null | grep -q "install ok ins
 fi
 (cd "$build" && apt-get install -y -qq "./$deb" >/dev/null)
 dpkg -L quindrelax >"$work/files.txt"
-for path in /usr/bin/quindrelax /usr/bin/quindrelax-plan /usr/share/doc/quindrelax/copyright \
-    /usr/share/man/man1/quindrelax.1.gz /usr/share/man/man1/quindrelax-plan.1.gz; do
+for path in /usr/bin/quindrelax /usr/bin/quindrelax-plan /usr/bin/quindrelax-mbe \
+    /usr/share/doc/quindrelax/copyright /usr/share/man/man1/quindrelax.1.gz \
+    /usr/share/man/man1/quindrelax-plan.1.gz /usr/share/man/man1/quindrelax-mbe.1.gz; do
   grep -qxF "$path" "$work/files.txt" && [ -e "$path" ] \
     || { echo "FAIL: the package does not install $path"; exit 1; }
 done
-[ -x /usr/bin/quindrelax ] && [ -x /usr/bin/quindrelax-plan ] \
+[ -x /usr/bin/quindrelax ] && [ -x /usr/bin/quindrelax-plan ] && [ -x /usr/bin/quindrelax-mbe ] \
   || { echo "FAIL: the installed programs cannot be run"; exit 1; }
-for page in quindrelax quindrelax-plan; do
+for page in quindrelax quindrelax-plan quindrelax-mbe; do
   gzip -dc "/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
 done
 

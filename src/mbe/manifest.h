@@ -1,0 +1,68 @@
+// jobs.tsv, the manifest of a folder of many-body jobs: which monomers each
+// job holds as real atoms and which as ghosts, and what the job file must
+// hold (atoms, charge, multiplicity, electrons, formula). Written by `write`;
+// read by `slurm`, `status` and `collect`. A first comment line names the
+// expansion, then a header row and one row per job, separated by tabs, so
+// that spreadsheet and data-frame readers take it as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view MANIFEST_NAME = "jobs.tsv";
+// The header row, columns in order.
+inline constexpr std::string_view MANIFEST_HEADER =
+    "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula";
+// Job files are job_ and the number with at least this many digits.
+inline constexpr int JOB_NUMBER_DIGITS = 4;
+
+struct ManifestRow {
+  int32_t job = 0;                 // from 1, in the order of the rows
+  std::string file;                // "job_0001.gjf"
+  std::vector<int32_t> fragments;  // the monomers whose atoms are real, ascending
+  std::vector<int32_t> basis;      // every monomer whose atoms are in the file, ascending
+  int64_t atoms = 0;               // atom lines in the file, ghosts included
+  int32_t charge = 0;
+  int32_t multiplicity = 1;
+  int64_t electrons = 0;           // of the real atoms, less the charge
+  std::string formula;             // Hill formula of the real atoms
+};
+
+struct Manifest {
+  std::string version;     // of the quindrelax-mbe that wrote it
+  int32_t order = 0;       // the largest set of monomers, 1 to 4
+  std::string bsse;        // "nocp" or "vmfc"
+  std::string cutoff;      // as given to --cutoff ("3,4"), "none" without
+  std::vector<ManifestRow> rows;
+};
+
+// The digits every job number of a folder of `jobs` jobs is written with:
+// JOB_NUMBER_DIGITS, or more when the largest number needs more.
+int job_number_width(std::size_t jobs);
+
+// "job_0007" for job 7 at width 4: the stem of the job's .gjf, .log, .chk.
+std::string job_stem(int32_t job, int width);
+
+// "job_0007.gjf".
+std::string job_file_name(int32_t job, int width);
+
+// The bytes of jobs.tsv (lines end in LF).
+std::string format_manifest(const Manifest& manifest);
+
+// Reads the text of a manifest. On failure returns false with error set to
+// "PATH:LINE: what is wrong" (PATH as given, for messages). Every row is
+// checked: the columns, numbers, job numbers 1, 2, 3 ... in order, a file
+// name of the form job_NNNN.gjf that is the job's own, monomer lists
+// ascending, the real monomers within the basis.
+bool parse_manifest(std::string_view text, std::string_view path, Manifest& manifest,
+                    std::string& error);
+
+// Reads the manifest file at path (parse_manifest of its bytes); a file that
+// cannot be read is "PATH: cannot be read: REASON".
+bool read_manifest(const std::string& path, Manifest& manifest, std::string& error);
+
+// "3,17": a list of monomer numbers as the manifest writes it.
+std::string format_monomer_list(const std::vector<int32_t>& monomers);

@@ -1,0 +1,133 @@
+// The manifest of a folder of jobs: written, read back, and refused with
+// the file and line when a row is wrong.
+#include "mbe/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+Manifest two_waters() {
+  Manifest m;
+  m.version = "1.0.0";
+  m.order = 2;
+  m.bsse = "vmfc";
+  m.cutoff = "3.5";
+  m.rows.push_back({1, "job_0001.gjf", {1}, {1}, 3, 0, 1, 10, "H2O"});
+  m.rows.push_back({2, "job_0002.gjf", {2}, {2}, 3, 0, 1, 10, "H2O"});
+  m.rows.push_back({3, "job_0003.gjf", {1}, {1, 2}, 6, 0, 1, 10, "H2O"});
+  m.rows.push_back({4, "job_0004.gjf", {2}, {1, 2}, 6, 0, 1, 10, "H2O"});
+  m.rows.push_back({5, "job_0005.gjf", {1, 2}, {1, 2}, 6, -1, 2, 21, "H4O2"});
+  return m;
+}
+
+const char* const two_waters_text =
+    "# quindrelax-mbe 1.0.0 order=2 bsse=vmfc cutoff=3.5\n"
+    "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula\n"
+    "1\tjob_0001.gjf\t1\t1\t3\t0\t1\t10\tH2O\n"
+    "2\tjob_0002.gjf\t2\t2\t3\t0\t1\t10\tH2O\n"
+    "3\tjob_0003.gjf\t1\t1,2\t6\t0\t1\t10\tH2O\n"
+    "4\tjob_0004.gjf\t2\t1,2\t6\t0\t1\t10\tH2O\n"
+    "5\tjob_0005.gjf\t1,2\t1,2\t6\t-1\t2\t21\tH4O2\n";
+
+TEST(Manifest, WrittenAsDocumentedAndReadBack) {
+  const Manifest m = two_waters();
+  EXPECT_EQ(format_manifest(m), two_waters_text);
+  Manifest back;
+  std::string error;
+  ASSERT_TRUE(parse_manifest(two_waters_text, "mbe/jobs.tsv", back, error)) << error;
+  EXPECT_EQ(format_manifest(back), two_waters_text);
+  EXPECT_EQ(back.order, 2);
+  EXPECT_EQ(back.bsse, "vmfc");
+  EXPECT_EQ(back.cutoff, "3.5");
+  ASSERT_EQ(back.rows.size(), 5u);
+  EXPECT_EQ(back.rows[4].basis, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(back.rows[4].charge, -1);
+}
+
+TEST(Manifest, CrLfAndTrailingBlankLinesAreRead) {
+  std::string text;
+  for (const char c : std::string(two_waters_text)) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  text += "\n\n";
+  Manifest back;
+  std::string error;
+  EXPECT_TRUE(parse_manifest(text, "jobs.tsv", back, error)) << error;
+  EXPECT_EQ(back.rows.size(), 5u);
+}
+
+TEST(Manifest, JobNumberWidthGrowsPastFourDigits) {
+  EXPECT_EQ(job_number_width(1), 4);
+  EXPECT_EQ(job_number_width(9999), 4);
+  EXPECT_EQ(job_number_width(10000), 5);
+  EXPECT_EQ(job_number_width(123456), 6);
+  EXPECT_EQ(job_file_name(7, 4), "job_0007.gjf");
+  EXPECT_EQ(job_stem(42, 5), "job_00042");
+}
+
+struct BadManifest {
+  const char* name;
+  std::string from, to;  // replaced in the good text
+  const char* error;
+};
+
+// Shown by name in test listings, not as bytes.
+void PrintTo(const BadManifest& c, std::ostream* os) { *os << c.name; }
+
+class ManifestRefused : public testing::TestWithParam<BadManifest> {};
+
+TEST_P(ManifestRefused, NamesTheFileAndLine) {
+  std::string text = two_waters_text;
+  const BadManifest& c = GetParam();
+  const std::size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, c.from.size(), c.to);
+  Manifest back;
+  std::string error;
+  EXPECT_FALSE(parse_manifest(text, "mbe/jobs.tsv", back, error));
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManifestRefused,
+    testing::Values(
+        BadManifest{"other_file", "# quindrelax-mbe 1.0.0", "# other 1.0.0",
+                    "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
+        BadManifest{"unknown_bsse", "bsse=vmfc", "bsse=cp",
+                    "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
+        BadManifest{"header", "\tformula\n", "\tformulas\n",
+                    "mbe/jobs.tsv:2: the header row is not the one quindrelax-mbe writes"},
+        BadManifest{"columns", "\t10\tH2O\n2\t", "\t10\n2\t",
+                    "mbe/jobs.tsv:3: a row has 9 columns, this one 8"},
+        BadManifest{"job_order", "2\tjob_0002", "3\tjob_0002",
+                    "mbe/jobs.tsv:4: job number '3' where 2 was due"},
+        BadManifest{"file_of_other_job", "2\tjob_0002.gjf", "2\tjob_0003.gjf",
+                    "mbe/jobs.tsv:4: file 'job_0003.gjf' where job_0002.gjf was due"},
+        BadManifest{"file_with_path", "2\tjob_0002.gjf", "2\t../job_0002.gjf",
+                    "mbe/jobs.tsv:4: file '../job_0002.gjf' where job_0002.gjf was due"},
+        BadManifest{"descending", "1,2\t1,2\t6\t-1", "2,1\t1,2\t6\t-1",
+                    "mbe/jobs.tsv:7: fragments '2,1' is not a list of ascending fragment "
+                    "numbers"},
+        BadManifest{"outside_basis", "3\tjob_0003.gjf\t1\t1,2", "3\tjob_0003.gjf\t3\t1,2",
+                    "mbe/jobs.tsv:5: fragments 3 are not all in the basis 1,2"},
+        BadManifest{"multiplicity", "\t-1\t2\t21", "\t-1\t0\t21",
+                    "mbe/jobs.tsv:7: multiplicity '0' is not a positive number"},
+        BadManifest{"charge", "\t-1\t2\t21", "\t-1.5\t2\t21",
+                    "mbe/jobs.tsv:7: charge '-1.5' is not a whole number"}),
+    [](const testing::TestParamInfo<BadManifest>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(Manifest, UnreadableFileIsNamed) {
+  Manifest back;
+  std::string error;
+  EXPECT_FALSE(read_manifest("/nonexistent/jobs.tsv", back, error));
+  EXPECT_EQ(error.rfind("/nonexistent/jobs.tsv: cannot be read: ", 0), 0u) << error;
+}
+
+}  // namespace
