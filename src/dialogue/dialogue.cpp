@@ -2,8 +2,11 @@
 // the run in their fixed order.
 #include "dialogue/dialogue.h"
 
+#include <string>
+
 #include "fragments/fragments.h"
 #include "generate/generate.h"
+#include "generate/template_copy.h"
 #include "geometry/geometry.h"
 #include "textio/fields.h"
 #include "textio/units.h"
@@ -24,8 +27,8 @@ void write_banner() {
 }  // namespace
 
 void run_dialogue() {
-  Field line = make_field(200);         // typed path, file lines, fragment file names
-  Field definition = make_field(2000);  // one typed fragment definition
+  Field line = make_field(LINE_BUFFER_LENGTH);  // typed path, file lines, fragment file names
+  Field definition = make_field(DEFINITION_BUFFER_LENGTH);  // one typed fragment definition
   bool ALIVE = false;  // the typed path names an existing file that is not a folder
   int32_t NTMP = 0;
   int32_t NFRAG = 0;
@@ -33,8 +36,9 @@ void run_dialogue() {
   FragmentTable fragments;
 
   write_banner();
-  if (!file_exists("template.gjf")) {
-    write_free_form_line("ERROR: Unable to find template.gjf in current folder!");
+  if (!file_exists(TEMPLATE_NAME)) {
+    write_free_form_line(std::string("ERROR: Unable to find ") + TEMPLATE_NAME +
+                         " in current folder!");
     write_free_form_line("Press ENTER button to exit");
     skip_record(console_input());
     plain_stop();

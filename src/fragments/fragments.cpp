@@ -80,7 +80,7 @@ void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFR
 }
 
 bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table) {
-  if (find_first(definition, "a") > 0) {
+  if (find_first(definition, SHORTCUT_LETTER) > 0) {
     int32_t count = 0;
     free_form_read(text_source(definition), {text_item(line), integer_item(count)});
     fill_contiguous(table, count);

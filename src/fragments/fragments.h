@@ -36,8 +36,12 @@ ArrayColumn FRAGATM_column(FragmentTable& table, int32_t k);
 // `count` atoms, fragment f holding (f - 1) * count + 1 onward.
 void fill_contiguous(FragmentTable& table, int32_t count);
 
+// The letter that makes an answer the contiguous shortcut, wherever the
+// answer holds it (case-sensitive): "a 20" gives every fragment 20 atoms.
+inline constexpr std::string_view SHORTCUT_LETTER = "a";
+
 // One answer at prompt k: the contiguous shortcut when the definition holds
-// the letter "a" (true: the stage ends), otherwise the index list of
+// SHORTCUT_LETTER (true: the stage ends), otherwise the index list of
 // fragment k. The line buffer receives the shortcut's text value.
 bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table);
 

@@ -46,7 +46,7 @@ void skip_header(Channel& channel, Field& line) {
 void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms) {
   NTMP = TOTLINENUM(file);
   atoms.XYZ = create_real_table("XYZ", 3, NTMP);
-  atoms.ATMNAME = create_text_table("ATMNAME", NTMP, 10);
+  atoms.ATMNAME = create_text_table("ATMNAME", NTMP, ATMNAME_LENGTH);
 
   skip_header(file, line);
   skip_record(file);  // charge and multiplicity
@@ -59,7 +59,7 @@ void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms) {
     ++count;
     char* label = text_at(atoms.ATMNAME, count);
     double* xyz = atom_coordinates(atoms, count);
-    free_form_read(text_source(line), {text_item(label, 10), real_item(xyz[0]),
+    free_form_read(text_source(line), {text_item(label, ATMNAME_LENGTH), real_item(xyz[0]),
                                        real_item(xyz[1]), real_item(xyz[2])});
   }
 }

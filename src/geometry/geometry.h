@@ -8,12 +8,16 @@
 #include "textio/units.h"
 #include "textio/tables.h"
 
+// What the atom table keeps of a label: its first 10 characters, padded
+// with blanks.
+inline constexpr int32_t ATMNAME_LENGTH = 10;
+
 // The atoms of the whole system, in file order at positions 1 to atom_count.
 // Both tables have NTMP entries (the line count of the file), so the atom
 // count can never exceed their capacity; only the entries of the atoms read
 // take memory.
 struct AtomTable {
-  TextTable ATMNAME;    // 10-character labels
+  TextTable ATMNAME;    // labels of ATMNAME_LENGTH characters
   RealTable XYZ;        // rows 1 to 3: x, y, z
   int32_t atom_count = 0;
 };

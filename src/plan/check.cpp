@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dialogue/dialogue.h"
 #include "fragments/fragments.h"
+#include "generate/atom_line.h"
 #include "generate/generate.h"
+#include "generate/template_copy.h"
 #include "plan/check_plan.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
@@ -20,9 +23,7 @@
 namespace {
 
 constexpr const char* ANSWERS = "<stdin>";
-constexpr const char* TEMPLATE = "template.gjf";
-constexpr std::size_t LINE_LENGTH = 200;
-constexpr std::size_t DEFINITION_LENGTH = 2000;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string quoted(std::string_view text, std::size_t limit = 60) {
   std::string q = "\"";
@@ -109,73 +110,101 @@ bool contains_ignoring_case(std::string_view text, std::string_view pattern) {
   return it != text.end();
 }
 
-// What the fragment file stage meets in the template, which it reads again
-// for every fragment: the marker lines, and the status that ends the copy.
-struct TemplateScan {
-  int32_t markers = 0;      // marker lines before the copy ends
-  int read_status = -1;     // -1 end of file; a positive number: the failed read
-  int64_t failed_line = 0;
-  std::string name;         // the absolute path reports show
-};
-
-TemplateScan scan_template(Field& line, Problems& out) {
-  TemplateScan scan;
-  open_existing(UNIT_SYSTEM_FILE, TEMPLATE);
-  Channel& t = file_unit(UNIT_SYSTEM_FILE);
-  scan.name = t.name;
+// The template's traps, looked for in one copy of it that writes nothing:
+// a byte-order mark, lines the line buffer cuts, the marker in other
+// letters, no marker at all.
+struct TemplateLook {
+  Problems& out;
+  int32_t markers = 0;  // marker lines before the copy ends
+  bool opened = false;
   bool case_told = false;
-  for (;;) {
-    int status = 0;
-    read_record(t, line, &status);
-    if (status != 0) {
-      scan.read_status = status;
-      scan.failed_line = t.records_taken + 1;
-      break;
-    }
-    const int64_t n = t.records_taken;
-    const bool marker = find_first(line, "[GEOMETRY]") > 0;
-    if (marker) ++scan.markers;
-    if (n == 1 && !marker && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      out.push_back(make_problem("template_bom", TEMPLATE, n,
+
+  void open() { opened = true; }
+  void line(const TemplateLine& l) {
+    if (l.marker) ++markers;
+    if (l.number == 1 && !l.marker && l.text.starts_with(BYTE_ORDER_MARK)) {
+      out.push_back(make_problem("template_bom", TEMPLATE_NAME, l.number,
                          "the template begins with a UTF-8 byte-order mark, which is copied into "
                          "every fragment file."));
     }
-    if (t.last_record_length > LINE_LENGTH) {
-      out.push_back(make_problem("template_long_line", TEMPLATE, n,
-                         "the line has " + std::to_string(t.last_record_length) +
-                             " characters; the fragment files get only its first 200."));
+    if (l.length > LINE_BUFFER_LENGTH) {
+      out.push_back(make_problem("template_long_line", TEMPLATE_NAME, l.number,
+                         "the line has " + std::to_string(l.length) +
+                             " characters; the fragment files get only its first " +
+                             std::to_string(LINE_BUFFER_LENGTH) + "."));
     }
-    if (!marker && !case_told && contains_ignoring_case(line, "[GEOMETRY]")) {
+    if (!l.marker && !case_told && contains_ignoring_case(l.text, GEOMETRY_MARKER)) {
       case_told = true;
-      out.push_back(make_problem("template_marker_case", TEMPLATE, n,
-                         "the line holds the marker in other letters; only \"[GEOMETRY]\" in "
-                         "capitals is replaced by the atoms, this line is copied as it is."));
+      out.push_back(make_problem("template_marker_case", TEMPLATE_NAME, l.number,
+                         "the line holds the marker in other letters; only \"" +
+                             std::string(GEOMETRY_MARKER) +
+                             "\" in capitals is replaced by the atoms, this line is copied as it "
+                             "is."));
     }
   }
-  close_file(t);
-  if (scan.read_status > 0) scan.read_status = 39;
-  if (scan.markers == 0) {
-    out.push_back(make_problem("template_no_marker", TEMPLATE, 0,
-                       "no line holds \"[GEOMETRY]\", so the fragment files are plain copies of "
-                       "the template without atoms."));
+  void close() {}
+};
+
+// Looks for the template's traps. A read of the template that fails ends
+// the look quietly: the run meets it in its own copies, in its own order.
+void look_at_template(Field& line, Problems& out) {
+  TemplateLook look{out};
+  try {
+    copy_template(line, look);
+  } catch (const RunStop&) {
+    if (!look.opened) throw;
   }
-  return scan;
+  if (look.markers == 0) {
+    out.push_back(make_problem("template_no_marker", TEMPLATE_NAME, 0,
+                       "no line holds \"" + std::string(GEOMETRY_MARKER) +
+                           "\", so the fragment files are plain copies of the template without "
+                           "atoms."));
+  }
 }
+
+// The copy of the template into the file of fragment k as the run makes
+// it, with nothing written: the fragment file judged as the run would open
+// it, the atoms of every marker line checked as the run writes them.
+struct ForeseenCopy {
+  Field& name;  // the line buffer, holding the fragment file's name
+  AtomTable& atoms;
+  const FragmentTable& table;
+  int32_t k;
+  int64_t answer_line;  // the answer that defined fragment k
+  Where& where;
+
+  void open() {
+    where = {ANSWERS, answer_line, k};
+    if (const int error = replace_error(name); error != 0) {
+      fatal_io_error(error, UNIT_FRAGMENT_FILE, prepare_file_name(name));
+    }
+    where = {TEMPLATE_NAME, 1, k};
+  }
+  void line(const TemplateLine& l) {
+    if (l.marker) {
+      where = {ANSWERS, answer_line, k};
+      const int32_t count = FRAGNATM(table, k);
+      for (int32_t i = 1; i <= count; ++i) check_atom_number(atoms, FRAGATM(table, i, k));
+    }
+    where = {TEMPLATE_NAME, l.number + 1, k};
+  }
+  void close() {}
+};
 
 // The run, step by step as the program makes it.
 void replay(CheckResult& r, WholeSystem& system, Where& where) {
   Problems& problems = r.problems;
-  if (!file_exists(TEMPLATE)) {
-    Problem p = make_problem("template_missing", TEMPLATE, 0,
-                     "there is no template.gjf in this folder: the run stops at once and writes "
-                     "nothing.");
+  if (!file_exists(TEMPLATE_NAME)) {
+    Problem p = make_problem("template_missing", TEMPLATE_NAME, 0,
+                     std::string("there is no ") + TEMPLATE_NAME +
+                         " in this folder: the run stops at once and writes nothing.");
     p.fatal = true;
     problems.push_back(std::move(p));
     return;
   }
   Channel& in = console_input();
-  Field line = make_field(LINE_LENGTH);
-  Field definition = make_field(DEFINITION_LENGTH);
+  Field line = make_field(LINE_BUFFER_LENGTH);
+  Field definition = make_field(DEFINITION_BUFFER_LENGTH);
 
   // The path loop.
   for (;;) {
@@ -185,7 +214,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
     if (file_exists(line)) break;
     std::string message = "the path " + quoted(without_blanks(line)) +
                           " is not found; the run asks again and takes the next line as the path.";
-    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (line.starts_with(BYTE_ORDER_MARK)) {
       message = "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
                 "asks again and takes the next line as the path.";
     }
@@ -217,15 +246,17 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
     where = {ANSWERS, in.records_taken + 1, k};
     read_record(in, definition);
     where.line = in.records_taken;
-    if (in.last_record_length > DEFINITION_LENGTH) {
+    if (in.last_record_length > DEFINITION_BUFFER_LENGTH) {
       Problem p = make_problem("cut_definition", ANSWERS, where.line,
                        "the definition has " + std::to_string(in.last_record_length) +
-                           " characters and is cut after 2000; what follows is lost, and the "
-                           "last item may become another number.");
+                           " characters and is cut after " +
+                           std::to_string(DEFINITION_BUFFER_LENGTH) +
+                           "; what follows is lost, and the last item may become another "
+                           "number.");
       p.fragment = k;
       problems.push_back(std::move(p));
     }
-    const bool shortcut = find_first(definition, "a") > 0;
+    const bool shortcut = find_first(definition, SHORTCUT_LETTER) > 0;
     if (shortcut) {
       if (!plain_shortcut(trimmed(definition))) {
         Problem p = make_problem("shortcut_word", ANSWERS, where.line,
@@ -255,9 +286,9 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
   }
   r.definitions_complete = true;
 
-  // The fragments as the run writes them; fragment 10000 and later never
-  // get a file, so they are not listed.
-  const int32_t listed = std::min(NFRAG, int32_t{9999});
+  // The fragments as the run writes them; fragments after the last named
+  // one never get a file, so they are not listed.
+  const int32_t listed = std::min(NFRAG, LAST_NAMED_FRAGMENT);
   for (int32_t k = 1; k <= listed; ++k) {
     CheckedFragment f;
     f.number = k;
@@ -268,30 +299,15 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
     r.fragments.push_back(std::move(f));
   }
 
-  // The fragment file stage, without its files.
-  TemplateScan scan;
+  // The fragment file stage through the run's own template copy, without
+  // its files.
   for (int32_t k = 1; k <= NFRAG; ++k) {
-    where = {ANSWERS, answer_of[static_cast<std::size_t>(k - 1)], k};
+    const int64_t answer_line = answer_of[static_cast<std::size_t>(k - 1)];
+    where = {TEMPLATE_NAME, 0, k};
+    if (k == 1) look_at_template(line, problems);
     make_fragment_file_name(line, k);
-    if (k == 1) {
-      const Where before = where;
-      where = {TEMPLATE, 0, k};
-      scan = scan_template(line, problems);
-      make_fragment_file_name(line, k);
-      where = before;
-    }
-    // The fragment file as the run would open it, without creating it.
-    if (const int error = replace_error(line); error != 0) {
-      fatal_io_error(error, UNIT_FRAGMENT_FILE, prepare_file_name(line));
-    }
-    if (scan.markers > 0) {
-      const int32_t count = FRAGNATM(table, k);
-      for (int32_t i = 1; i <= count; ++i) check_atom_number(system.atoms, FRAGATM(table, i, k));
-    }
-    if (scan.read_status > 0) {
-      where = {TEMPLATE, scan.failed_line, k};
-      fatal_io_error(scan.read_status, UNIT_SYSTEM_FILE, scan.name);
-    }
+    ForeseenCopy copy{line, system.atoms, table, k, answer_line, where};
+    copy_template(line, copy);
   }
 
   // The final pause, and what it leaves unread.

@@ -2,9 +2,12 @@
 // one list per molecule in the order of its first atom, the final empty line.
 #include "plan/suggest.h"
 
+#include <string>
 #include <vector>
 
+#include "dialogue/dialogue.h"
 #include "fragments/fragments.h"
+#include "generate/generate.h"
 #include "plan/atom_lists.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
@@ -12,10 +15,6 @@
 #include "textio/records.h"
 
 namespace {
-
-constexpr std::size_t PATH_LENGTH = 200;        // the program's line buffer
-constexpr std::size_t DEFINITION_LENGTH = 2000; // its definition buffer
-constexpr int32_t LAST_FRAGMENT_FILE = 9999;    // frag_9999.gjf
 
 std::string tool_line(std::string_view text) { return "quindrelax-plan: " + std::string(text) + "\n"; }
 
@@ -25,14 +24,14 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
             std::string& messages) {
   // The path goes into the answers as given; it must come back from them
   // as the same name.
-  if (path.size() > PATH_LENGTH || path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
+  if (path.size() > LINE_BUFFER_LENGTH || path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
     messages += tool_line(std::string(path.substr(0, 60)) +
                           (path.size() > 60 ? "...: " : ": ") +
-                          "the path cannot be an answer: quindrelax reads one line of at most "
-                          "200 characters");
+                          "the path cannot be an answer: quindrelax reads one line of at most " +
+                          std::to_string(LINE_BUFFER_LENGTH) + " characters");
     return 2;
   }
-  Field name = make_field(PATH_LENGTH);
+  Field name = make_field(LINE_BUFFER_LENGTH);
   store_text(name, path);
   if (!file_exists(name)) {
     messages += tool_line(std::string(path) +
@@ -83,13 +82,14 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
   std::string lists;
   for (std::size_t k = 0; k < molecules.size(); ++k) {
     const std::string list = atom_ranges(molecules[k]);
-    if (list.size() > DEFINITION_LENGTH) {
+    if (list.size() > DEFINITION_BUFFER_LENGTH) {
       messages += tool_line(system.name + ":" + std::to_string(atom_line(system, molecules[k][0])) +
                             ": fragment " + std::to_string(k + 1) + " (" +
                             std::to_string(molecules[k].size()) + " atoms from atom " +
                             std::to_string(molecules[k][0]) + ") needs a list of " +
                             std::to_string(list.size()) +
-                            " characters; quindrelax keeps 2000 of a line");
+                            " characters; quindrelax keeps " +
+                            std::to_string(DEFINITION_BUFFER_LENGTH) + " of a line");
       return 2;
     }
     lists += list;
@@ -108,10 +108,11 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
                           " lines: quindrelax would stop after the count with " + stop.report);
     status = 2;
   }
-  if (NFRAG > LAST_FRAGMENT_FILE) {
-    messages += tool_line(std::to_string(NFRAG) +
-                          " fragments: quindrelax writes at most 9999 fragment files and would "
-                          "stop with error 43 at fragment 10000");
+  if (NFRAG > LAST_NAMED_FRAGMENT) {
+    messages += tool_line(std::to_string(NFRAG) + " fragments: quindrelax writes at most " +
+                          std::to_string(LAST_NAMED_FRAGMENT) +
+                          " fragment files and would stop with error 43 at fragment " +
+                          std::to_string(LAST_NAMED_FRAGMENT + 1));
     status = 2;
   }
   answers = std::string(path) + "\n" + std::to_string(NFRAG) + "\n" + lists + "\n";

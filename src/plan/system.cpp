@@ -5,6 +5,8 @@
 #include <map>
 #include <span>
 
+#include "dialogue/dialogue.h"
+#include "generate/atom_line.h"
 #include "plan/atom_lists.h"
 #include "plan/run_stop.h"
 #include "textio/editing.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t LABEL_LENGTH = 10;  // what the atom table keeps of a label
+constexpr std::size_t LABEL_LENGTH = ATMNAME_LENGTH;  // what the atom table keeps of a label
 
 std::string_view label_of(AtomTable& atoms, int32_t n) {
   const char* label = text_at(atoms.ATMNAME, n);
@@ -65,7 +67,7 @@ bool is_number(std::string_view token) {
 
 void read_system(std::string_view path, WholeSystem& system, int64_t* error_line) {
   system.name = std::string(path);
-  Field line = make_field(200);
+  Field line = make_field(LINE_BUFFER_LENGTH);
   store_text(line, path);
   Channel& file = file_unit(UNIT_SYSTEM_FILE);
   try {
@@ -117,7 +119,8 @@ void inspect_atoms(WholeSystem& s, Problems& problems) {
     for (int d = 0; d < 3; ++d) {
       if (!std::isfinite(xyz[d])) finite = false;
       else if (std::fabs(xyz[d]) > FARTHEST_BONDED) beyond = true;
-      if (edit_fixed(xyz[d], 14, 8).find('*') != std::string::npos) too_wide = true;
+      const std::string field = edit_fixed(xyz[d], COORDINATE_WIDTH, COORDINATE_DECIMALS);
+      if (field.find('*') != std::string::npos) too_wide = true;
     }
     if (!finite) not_a_number.atoms.push_back(n);
     else if (beyond) far.atoms.push_back(n);
@@ -126,7 +129,7 @@ void inspect_atoms(WholeSystem& s, Problems& problems) {
 
   // The atom lines again, as records of the file, for what the atom table
   // does not keep: the whole label, the values after the coordinates.
-  Field line = make_field(200);
+  Field line = make_field(LINE_BUFFER_LENGTH);
   store_text(line, s.name);
   Channel& file = file_unit(UNIT_SYSTEM_FILE);
   open_existing(UNIT_SYSTEM_FILE, line);
@@ -168,12 +171,16 @@ void inspect_atoms(WholeSystem& s, Problems& problems) {
                          " is not a finite number; they bond to nothing.");
   tell(far, "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; they bond to nothing.");
   tell(wide, "a coordinate of " + atoms_word(wide) +
-                 " does not fit the 14 characters of a fragment file's atom line and would be "
-                 "written as asterisks.");
+                 " does not fit the " + std::to_string(COORDINATE_WIDTH) +
+                 " characters of a fragment file's atom line and would be written as "
+                 "asterisks.");
   tell(long_line, "the lines of " + atoms_word(long_line) +
-                      " are longer than 200 characters; only their first 200 are read.");
+                      " are longer than " + std::to_string(LINE_BUFFER_LENGTH) +
+                      " characters; only their first " + std::to_string(LINE_BUFFER_LENGTH) +
+                      " are read.");
   tell(long_label, "the labels of " + atoms_word(long_label) +
-                       " are cut to their first 10 characters in the fragment files (" +
+                       " are cut to their first " + std::to_string(LABEL_LENGTH) +
+                       " characters in the fragment files (" +
                        long_label.example + ").");
   tell(freeze, "the lines of " + atoms_word(freeze) +
                    " have a freeze flag (0 or -1) before the coordinates; it is read as x, and x "
