@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,79 @@ TEST_F(FreeForm, AtomLines) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(bits(xyz[i]), bits(expected[i])) << c.line << " item " << i + 2 << ": "
                                                   << xyz[i] << " instead of " << expected[i];
+    }
+  }
+}
+
+// The decimals of a coordinate are taken eight digits at a time where eight
+// digits follow. A character that is no digit, put in every place of two such
+// blocks and just after them, must end the number or fail it exactly as it
+// does where the digits are taken one by one: "/" and ":" lie on either side
+// of the digits, "\xB5" is a digit but for its top bit, a blank ends the
+// value, a second period fails it. The line is "C <number> 2 3"; then the
+// number, one digit longer each time, ends the line.
+TEST_F(FreeForm, CharacterBesideTheDigitsInEveryPlaceOfTheBlock) {
+  const std::string digits = "1234567890123456";
+  auto number = [](const std::string& text) {
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(ec == std::errc() && ptr == text.data() + text.size()) << text;
+    return v;
+  };
+  for (const std::string prefix : {"0.", "-12.", "0.000"}) {
+    for (std::size_t place = 0; place <= digits.size(); ++place) {
+      for (const char c : {'/', ':', '\xB5', ' ', '.'}) {
+        std::string token = prefix + digits;
+        if (place < digits.size()) {
+          token[prefix.size() + place] = c;
+        } else {
+          token += c;
+        }
+        const std::string line = "C " + token + " 2 3";
+        const double before = number(prefix + digits.substr(0, place));
+        const std::string after = place < digits.size() ? digits.substr(place + 1) : "";
+        int error = 0;
+        double want[3] = {before, 2, 3};
+        switch (c) {
+          case '/': want[1] = 8, want[2] = 9; break;  // the read ends at the slash
+          case ' ':
+            if (!after.empty()) want[1] = number(after), want[2] = 2;
+            break;
+          default:  // a bad character in the token
+            error = 59, want[0] = 7, want[1] = 8, want[2] = 9;
+        }
+        Field label = make_field(10);
+        double xyz[3] = {7, 8, 9};
+        std::string report;
+        const int got = error_of(
+            [&] {
+              free_form_read(ExactText(line).source(), {text_item(label), real_item(xyz[0]),
+                                                        real_item(xyz[1]), real_item(xyz[2])});
+            },
+            &report);
+        expect_text_error(error, got, report, line);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(bits(xyz[i]), bits(want[i]))
+              << line << " item " << i + 2 << ": " << xyz[i] << " instead of " << want[i];
+        }
+      }
+    }
+    // The record ends within the decimals, one short of a block, at one and
+    // after it: nothing past the end is read (AddressSanitizer shows it).
+    for (std::size_t count = 0; count <= digits.size(); ++count) {
+      const std::string token = prefix + digits.substr(0, count);
+      const std::string line = "C 2 3 " + token;
+      double xyz[3] = {7, 8, 9};
+      Field label = make_field(10);
+      std::string report;
+      const int got = error_of(
+          [&] {
+            free_form_read(ExactText(line).source(), {text_item(label), real_item(xyz[0]),
+                                                      real_item(xyz[1]), real_item(xyz[2])});
+          },
+          &report);
+      expect_text_error(0, got, report, line);
+      EXPECT_EQ(bits(xyz[2]), bits(number(token))) << line;
     }
   }
 }
