@@ -45,6 +45,8 @@ case.json keys:
                  ("when_exists": "name" instead of "after": once the file exists);
                  the answers go through a pipe that stays open until the end
   "raw_files": true                  expect/files/ compared as raw bytes
+  "trace": ["text"]                  texts the call trace after the report line
+                 must hold (routine names as a reader writes them: demangled)
   "remove_after": {"after": "text", "path": "template.gjf", "then": "text"}
                  remove a file once stdout shows text, then feed more answers
   "generate": {"name": [["text", count], ...]}  files of the working folder made
@@ -413,6 +415,10 @@ def check(case, settings, status, stdout, stderr, before, after, label):
             problems.append("report line %r, expected %r" % (got_report, want_report))
         if want_report and b"\nCall trace (innermost first):\n" not in stderr:
             problems.append("no call trace after the report line: %r" % stderr)
+    trace = stderr.split(b"\nCall trace (innermost first):\n", 1)[-1]
+    for text in settings.get("trace", []):
+        if text.encode() not in trace:
+            problems.append("the call trace lacks %r: %r" % (text, trace[:600]))
     expected_files = dict(before)
     raw = settings.get("raw_files", False)
     for name, data in case.files.items():
