@@ -56,31 +56,36 @@ constexpr std::array<Edit, 4> fragment_prompt = {
     record_break(), lit(" Input atom indices in fragment"), int_field(4),
     lit(", e.g. 1,7-12,1,19")};
 
-}  // namespace
-
-void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
-                      FragmentTable& table) {
-  write_free_form_line();
-  write_free_form_line("How many fragments? e.g. 8");
-  NFRAG = 0;  // an answer of only a slash or a comma means no fragments
-  free_form_read(channel_source(console_input()), {integer_item(NFRAG)});
-  table = create_fragment_table(NTMP, NFRAG);
-
-  const int32_t prompts = NFRAG;
-  for (int32_t k = 1; k <= prompts; ++k) {
+// The program's watcher of the loop: the prompts, and nothing else.
+struct ConsolePrompts {
+  void ask(int32_t k) {
+    if (k == 0) {
+      write_free_form_line();
+      write_free_form_line("How many fragments? e.g. 8");
+      return;
+    }
     write_formatted(console_output(), fragment_prompt, {k});
     if (k == 1) {
       write_record(console_output(),
                    " If inputting e.g. \"a 20\", then all fragments will have 20 atoms and the "
                    "atom indices are contiguous");
     }
-    read_record(console_input(), definition);
-    if (define_fragment(line, definition, k, table)) return;
   }
+  void counted(int32_t) {}
+  void answer(const Definition&) {}
+};
+
+}  // namespace
+
+void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
+                      FragmentTable& table) {
+  ConsolePrompts prompts;
+  define_fragments(line, definition, NTMP, NFRAG, table, prompts);
 }
 
-bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table) {
-  if (find_first(definition, SHORTCUT_LETTER) > 0) {
+bool define_fragment(Field& line, std::string_view definition, bool shortcut, int32_t k,
+                     FragmentTable& table) {
+  if (shortcut) {
     int32_t count = 0;
     free_form_read(text_source(definition), {text_item(line), integer_item(count)});
     fill_contiguous(table, count);

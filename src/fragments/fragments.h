@@ -2,12 +2,16 @@
 // the fragment count and the atoms of every fragment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fragments/str2arr.h"
 #include "textio/fields.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
 #include "textio/tables.h"
+#include "textio/units.h"
 
 // The fragment table. FRAGNATM(k) is the atom count of fragment k and
 // FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.
@@ -40,12 +44,53 @@ void fill_contiguous(FragmentTable& table, int32_t count);
 // answer holds it (case-sensitive): "a 20" gives every fragment 20 atoms.
 inline constexpr std::string_view SHORTCUT_LETTER = "a";
 
-// One answer at prompt k: the contiguous shortcut when the definition holds
-// SHORTCUT_LETTER (true: the stage ends), otherwise the index list of
-// fragment k. The line buffer receives the shortcut's text value.
-bool define_fragment(Field& line, std::string_view definition, int32_t k, FragmentTable& table);
+// One answer at prompt k, already judged a shortcut or not: the contiguous
+// shortcut (true: the stage ends), otherwise the index list of fragment k.
+// The line buffer receives the shortcut's text value. The step of the loop
+// below, which is in this header for its watchers; callers use the loop.
+bool define_fragment(Field& line, std::string_view definition, bool shortcut, int32_t k,
+                     FragmentTable& table);
 
-// The fragment definition stage: asks for NFRAG and every fragment's atoms
-// through the definition buffer, and creates and fills the table.
+// One answer of the definition loop, as a watcher sees it before the loop
+// applies it.
+struct Definition {
+  int32_t k;               // the prompt it answers, from 1
+  std::string_view text;   // the definition buffer
+  std::size_t length;      // the typed line's length before the buffer cut it
+  bool shortcut;           // holds SHORTCUT_LETTER: defines every fragment, ends the loop
+};
+
+// The definition loop: reads NFRAG from the console, creates the table and
+// reads one definition per prompt from the console into the definition
+// buffer until NFRAG are read or a shortcut ends the loop. `watch` is called
+//   watch.ask(k)                   before answer k is read (k = 0: the count);
+//                                  the program writes its prompts here
+//   watch.counted(NFRAG)           after the count is read, before the table
+//                                  is created
+//   watch.answer(const Definition&)  after answer k is read, before it is
+//                                  applied
+// A template parameter, so the program's loop is compiled as it reads.
+template <class Watch>
+void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
+                      FragmentTable& table, Watch& watch) {
+  Channel& in = console_input();
+  watch.ask(0);
+  NFRAG = 0;  // an answer of only a slash or a comma means no fragments
+  free_form_read(channel_source(in), {integer_item(NFRAG)});
+  watch.counted(NFRAG);
+  table = create_fragment_table(NTMP, NFRAG);
+
+  const int32_t prompts = NFRAG;
+  for (int32_t k = 1; k <= prompts; ++k) {
+    watch.ask(k);
+    read_record(in, definition);
+    const bool shortcut = find_first(definition, SHORTCUT_LETTER) > 0;
+    watch.answer(Definition{k, definition, in.last_record_length, shortcut});
+    if (define_fragment(line, definition, shortcut, k, table)) return;
+  }
+}
+
+// The fragment definition stage of the program: the loop above with its
+// prompts on the console.
 void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
                       FragmentTable& table);

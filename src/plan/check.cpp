@@ -93,7 +93,7 @@ bool plain_shortcut(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
   const std::string_view word = text.substr(0, i);
-  if (word != "a" && word != "all") return false;
+  if (word != SHORTCUT_LETTER && word != "all") return false;
   std::size_t j = i;
   while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == ',')) ++j;
   if (j == i || j == text.size()) return false;
@@ -191,6 +191,59 @@ struct ForeseenCopy {
   void close() {}
 };
 
+// The definition loop as check watches it: where each answer stands, which
+// answer defined each fragment, and the findings of each answer before the
+// loop applies it.
+struct DefinitionWatch {
+  CheckResult& r;
+  Where& where;
+  Channel& in;
+  std::vector<int64_t>& answer_of;  // per fragment, the line of its answer
+
+  void ask(int32_t k) {
+    where = {ANSWERS, in.records_taken + 1, k};
+    if (k == 1) answer_of.assign(static_cast<std::size_t>(r.NFRAG), 0);
+  }
+  void counted(int32_t NFRAG) {
+    r.NFRAG = NFRAG;
+    where.line = in.records_taken;
+  }
+  void answer(const Definition& d) {
+    where.line = in.records_taken;
+    Problems& problems = r.problems;
+    auto add = [&](const char* kind, std::string message) {
+      Problem p = make_problem(kind, ANSWERS, where.line, std::move(message));
+      p.fragment = d.k;
+      problems.push_back(std::move(p));
+    };
+    if (d.length > DEFINITION_BUFFER_LENGTH) {
+      add("cut_definition", "the definition has " + std::to_string(d.length) +
+                                " characters and is cut after " +
+                                std::to_string(DEFINITION_BUFFER_LENGTH) +
+                                "; what follows is lost, and the last item may become another "
+                                "number.");
+    }
+    if (!d.shortcut) {
+      dropped_items(d.text, where, problems);
+      answer_of[static_cast<std::size_t>(d.k - 1)] = where.line;
+      return;
+    }
+    const std::string_view text = trimmed(d.text);
+    if (!plain_shortcut(text)) {
+      add("shortcut_word", "the line " + quoted(without_blanks(text)) + " holds the letter \"" +
+                               std::string(SHORTCUT_LETTER) +
+                               "\", so it is taken as the shortcut that gives every fragment "
+                               "the same number of contiguous atoms.");
+    }
+    if (d.k > 1) {
+      add("shortcut_late", "the shortcut at fragment " + std::to_string(d.k) +
+                               " also redefines fragments 1 to " + std::to_string(d.k - 1) +
+                               " and ends the questions.");
+    }
+    std::fill(answer_of.begin(), answer_of.end(), where.line);
+  }
+};
+
 // The run, step by step as the program makes it.
 void replay(CheckResult& r, WholeSystem& system, Where& where) {
   Problems& problems = r.problems;
@@ -234,56 +287,12 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
   r.atom_count = system.atoms.atom_count;
   inspect_atoms(system, problems);
 
-  // The count and the definitions.
-  where = {ANSWERS, in.records_taken + 1, 0};
-  int32_t NFRAG = 0;  // an answer of only a slash or a comma means no fragments
-  free_form_read(channel_source(in), {integer_item(NFRAG)});
-  r.NFRAG = NFRAG;
-  where.line = in.records_taken;
-  FragmentTable table = create_fragment_table(system.NTMP, NFRAG);
-  std::vector<int64_t> answer_of(static_cast<std::size_t>(std::max(NFRAG, 0)), 0);
-  for (int32_t k = 1; k <= NFRAG; ++k) {
-    where = {ANSWERS, in.records_taken + 1, k};
-    read_record(in, definition);
-    where.line = in.records_taken;
-    if (in.last_record_length > DEFINITION_BUFFER_LENGTH) {
-      Problem p = make_problem("cut_definition", ANSWERS, where.line,
-                       "the definition has " + std::to_string(in.last_record_length) +
-                           " characters and is cut after " +
-                           std::to_string(DEFINITION_BUFFER_LENGTH) +
-                           "; what follows is lost, and the last item may become another "
-                           "number.");
-      p.fragment = k;
-      problems.push_back(std::move(p));
-    }
-    const bool shortcut = find_first(definition, SHORTCUT_LETTER) > 0;
-    if (shortcut) {
-      if (!plain_shortcut(trimmed(definition))) {
-        Problem p = make_problem("shortcut_word", ANSWERS, where.line,
-                         "the line " + quoted(without_blanks(trimmed(definition))) +
-                             " holds the letter \"a\", so it is taken as the shortcut that gives "
-                             "every fragment the same number of contiguous atoms.");
-        p.fragment = k;
-        problems.push_back(std::move(p));
-      }
-      if (k > 1) {
-        Problem p = make_problem("shortcut_late", ANSWERS, where.line,
-                         "the shortcut at fragment " + std::to_string(k) +
-                             " also redefines fragments 1 to " + std::to_string(k - 1) +
-                             " and ends the questions.");
-        p.fragment = k;
-        problems.push_back(std::move(p));
-      }
-    } else {
-      dropped_items(definition, where, problems);
-    }
-    const bool ended = define_fragment(line, definition, k, table);
-    if (ended) {
-      std::fill(answer_of.begin(), answer_of.end(), where.line);
-      break;
-    }
-    answer_of[static_cast<std::size_t>(k - 1)] = where.line;
-  }
+  // The count and the definitions, through the run's own loop.
+  int32_t NFRAG = 0;
+  FragmentTable table;
+  std::vector<int64_t> answer_of;
+  DefinitionWatch watch{r, where, in, answer_of};
+  define_fragments(line, definition, system.NTMP, NFRAG, table, watch);
   r.definitions_complete = true;
 
   // The fragments as the run writes them; fragments after the last named
