@@ -43,6 +43,11 @@ void make_fragment_file_name(Field& line, int32_t k) {
 
 void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
                           const FragmentTable& fragments) {
+  // A run beside this one in the same folder would write the same files.
+  if (NFRAG >= 1) {
+    make_fragment_file_name(line, 1);
+    lock_current_folder(UNIT_FRAGMENT_FILE, line);
+  }
   for (int32_t k = 1; k <= NFRAG; ++k) {
     make_fragment_file_name(line, k);
     FragmentFileCopy copy{line, atoms, fragments, k};

@@ -15,6 +15,7 @@
 #include "plan/check_report.h"
 #include "plan/run_stop.h"
 #include "plan/suggest.h"
+#include "textio/errors.h"
 
 #ifndef QUINDRELAX_PLAN_VERSION
 #define QUINDRELAX_PLAN_VERSION "1.0.0"
@@ -140,6 +141,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_limit();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -133,8 +133,17 @@ void fatal_run_error(int number, std::initializer_list<ReportArg> args) {
   os_exit(number);
 }
 
+std::string shown_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return shown;
+}
+
 void fatal_io_error(int number, int unit, std::string_view name) {
-  fatal_run_error(number, {unit, name});
+  fatal_run_error(number, {unit, shown_name(name)});
 }
 
 void fatal_io_error(int number, const Channel& channel) {
@@ -194,8 +203,13 @@ void memory_exhausted() { out_of_memory(); }
 void start_up(int /*argc*/, char** /*argv*/) {
   // The command line is ignored: the program has no options.
   os_open_standard_streams();
+  os_ignore_file_size_limit();
   os_set_floating_point();
   std::set_new_handler(memory_exhausted);
   os_prepare_call_trace();
-  os_start_console_events(console_event);
+  // Without its thread no console event would be reported: the run does
+  // not start (the thread's stack is what a tight memory limit refuses).
+  if (!os_start_console_events(console_event)) out_of_memory();
 }
+
+void ignore_file_size_limit() { os_ignore_file_size_limit(); }

@@ -30,9 +30,14 @@ std::string report_line(int number, std::initializer_list<ReportArg> args);
 // ends the process with the error number as its status.
 void raise_run_error(int number, std::initializer_list<ReportArg> args);
 [[noreturn]] void fatal_run_error(int number, std::initializer_list<ReportArg> args);
-// An input/output error: the channel's unit number and name fill the message.
+// An input/output error: the channel's unit number and name fill the message,
+// the name as shown_name shows it.
 [[noreturn]] void fatal_io_error(int number, const Channel& channel);
 [[noreturn]] void fatal_io_error(int number, int unit, std::string_view name);
+// A name as a report shows it: each control character (codes 0 to 31 and
+// 127) written as "?", so that a hostile name cannot split the report line
+// or move the terminal's cursor or colour; every other byte unchanged.
+std::string shown_name(std::string_view name);
 // A failed range check: fatal error 408 with the diagnostic
 // "bounds: (check): text".
 [[noreturn]] void fatal_bounds_error(int check, const std::string& text);
@@ -47,9 +52,13 @@ void raise_run_error(int number, std::initializer_list<ReportArg> args);
 // Console events: 0 Ctrl-C, 1 Ctrl-Break, 2 the console closed.
 [[noreturn]] void on_console_event(int kind);
 
-// Start-up settings: floating-point environment, console-event thread,
-// call-trace facility, memory exhaustion as error 41.
+// Start-up settings: standard streams, file-size limits as failed writes,
+// floating-point environment, memory exhaustion as error 41, call-trace
+// facility, console-event thread (error 41 when it cannot be made).
 void start_up(int argc, char** argv);
+// For the companion tools, which make no other start-up setting: a write
+// beyond a file-size limit fails instead of ending the process.
+void ignore_file_size_limit();
 
 // Seam for tests and fuzz targets: when set, a fatal stop closes the open
 // files and then calls the hook with the error number and the whole report

@@ -74,7 +74,16 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
 // then read as the console or written with its output or a report. One that
 // is closed gets the null device, opened so that using it fails as using the
 // closed one did. Ends the process (status 30) when that cannot be done.
+// Standard input and output that are regular files are noted then:
+// os_open_replace refuses them (error 30) as it refuses the inputs.
 void os_open_standard_streams();
+
+// Takes an exclusive lock on the current folder without waiting and holds
+// it until the process ends, so that two runs never write files in one
+// folder at once. False only when another process holds the lock; where
+// the folder cannot be locked at all (no such support, no access), true
+// without a lock. Taken once: a later call returns true at once.
+bool os_lock_current_folder();
 
 // Writes a report to standard error with one write.
 void os_write_error_stream(const std::string& text);
@@ -82,13 +91,17 @@ void os_write_error_stream(const std::string& text);
 
 // Floating point: round to nearest, every exception masked, subnormals kept.
 void os_set_floating_point();
+// A write beyond a file-size limit fails (EFBIG) instead of ending the
+// process (SIGXFSZ ignored on POSIX; nothing to do on Windows).
+void os_ignore_file_size_limit();
 // Has handler(kind) called, on a thread other than the main one, for each
 // console event: 0 Ctrl-C, 1 Ctrl-Break, 2 the console closed. On POSIX these
 // are SIGINT, SIGQUIT and SIGHUP, blocked in every thread and waited for on a
 // thread of their own; on Windows the system calls the console control
 // handler on a thread it starts. A closed standard output must report a
-// failed write, not kill the process.
-void os_start_console_events(void (*handler)(int kind));
+// failed write, not kill the process. False when the events cannot be set
+// up (the thread cannot be made).
+bool os_start_console_events(void (*handler)(int kind));
 // The exit status of a console event of the given kind.
 int os_console_event_status(int kind);
 // Loads what the call trace needs, so that a report made later does not fail.

@@ -1,11 +1,13 @@
 // The parts of the operating-system layer that are the same on POSIX and on
 // Windows: the error-stream write, the floating-point start-up settings that
-// both share, and the demangling of the call trace's routine names.
+// both share, the standard streams that are files, and the demangling of the
+// call trace's routine names.
 #include "textio/os_common.h"
 
 #include <cfenv>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <iterator>
 
 #include "textio/os.h"
 
@@ -27,6 +29,23 @@ void os_set_floating_point() {
   csr |= 0x1F80u;
   _mm_setcsr(csr);
 #endif
+}
+
+namespace {
+
+FileIdentity standard_files[2];
+std::size_t standard_file_count = 0;
+
+}  // namespace
+
+void os_note_standard_file(const FileIdentity& identity) {
+  if (standard_file_count < std::size(standard_files)) {
+    standard_files[standard_file_count++] = identity;
+  }
+}
+
+std::span<const FileIdentity> os_standard_files() {
+  return {standard_files, standard_file_count};
 }
 
 std::string os_readable_name(const std::string& mangled) {

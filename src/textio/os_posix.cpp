@@ -10,10 +10,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 long os_read(int fd, char* buffer, std::size_t n) {
   for (;;) {
@@ -204,8 +203,9 @@ bool os_path_identity(const std::string& path, FileIdentity& identity) {
 namespace {
 
 // Why an existing fragment file, open on handle, may not be emptied: 9 for a
-// folder, 30 for one of the inputs under another name, 38 for a file that
-// may only be read or is no regular file (a FIFO, a device); 0 when it may.
+// folder, 30 for one of the inputs under another name or the file that
+// standard input or output is, 38 for a file that may only be read or is no
+// regular file (a FIFO, a device); 0 when it may.
 int refusal_of_existing(int handle, bool may_write, std::span<const FileIdentity> inputs) {
   struct stat st;
   const bool known = ::fstat(handle, &st) == 0;
@@ -213,6 +213,9 @@ int refusal_of_existing(int handle, bool may_write, std::span<const FileIdentity
   const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   for (const FileIdentity& input : inputs) {
     if (known && input == identity) return 30;
+  }
+  for (const FileIdentity& stream : os_standard_files()) {
+    if (known && stream == identity) return 30;
   }
   if (!may_write || !known || !S_ISREG(st.st_mode)) return 38;
   return 0;
@@ -298,6 +301,33 @@ void os_open_standard_streams() {
     int null_device = open_retrying("/dev/null", modes[fd] | O_NOCTTY, 0);
     if (null_device != fd) ::_exit(30);
   }
+  // The answers redirected from a file, or the console log into one: no
+  // fragment file may be written over them.
+  for (int fd : {OS_STANDARD_INPUT, OS_STANDARD_OUTPUT}) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      os_note_standard_file({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+    }
+  }
+}
+
+bool os_lock_current_folder() {
+  static bool taken = false;
+  if (taken) return true;
+  // The descriptor stays open, and with it the lock, until the process
+  // ends, whichever way it ends.
+  const int folder = open_retrying(".", O_RDONLY | O_DIRECTORY, 0);
+  if (folder < 0) return true;  // no folder to lock: the run goes on unlocked
+  for (;;) {
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(folder);
+    if (held) return false;
+    return true;  // a file system that cannot lock: unlocked, as before
+  }
+  taken = true;
+  return true;
 }
 
 void os_exit(int status) { ::_exit(status); }
@@ -320,23 +350,34 @@ sigset_t console_signals() {
   return set;
 }
 
+void (*console_event_handler)(int kind) = nullptr;
+
+void* wait_for_console_events(void*) {
+  const sigset_t set = console_signals();
+  for (;;) {
+    int signal_number = 0;
+    if (sigwait(&set, &signal_number) != 0) continue;
+    if (signal_number == SIGINT) console_event_handler(0);
+    if (signal_number == SIGQUIT) console_event_handler(1);
+    if (signal_number == SIGHUP) console_event_handler(2);
+  }
+}
+
 }  // namespace
 
-void os_start_console_events(void (*handler)(int kind)) {
+void os_ignore_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool os_start_console_events(void (*handler)(int kind)) {
   std::signal(SIGPIPE, SIG_IGN);
+  console_event_handler = handler;
   sigset_t set = console_signals();
   // Blocked here before the thread starts, so every thread inherits the mask
   // and only the waiting thread receives the signals.
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([handler, set] {
-    for (;;) {
-      int signal_number = 0;
-      if (sigwait(&set, &signal_number) != 0) continue;
-      if (signal_number == SIGINT) handler(0);
-      if (signal_number == SIGQUIT) handler(1);
-      if (signal_number == SIGHUP) handler(2);
-    }
-  }).detach();
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, wait_for_console_events, nullptr) != 0) return false;
+  pthread_detach(thread);
+  return true;
 }
 
 int os_console_event_status(int kind) {

@@ -7,6 +7,7 @@
 // standard handles, which are asked for at every use; 3 and up index a table
 // of the handles of open files.
 #include "textio/os.h"
+#include "textio/os_common.h"
 #include "textio/os_windows_devices.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -337,13 +338,15 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   HANDLE h = open_file(path, may_write, existed, error);
   if (h == nullptr) return error;
   // Refused before anything is emptied: a reparse point, and a file that is
-  // one of the inputs under another name.
+  // one of the inputs under another name or the file standard input or
+  // output is.
   FileIdentity identity;
   DWORD attributes = 0;
   const bool known = existed && identity_of(h, identity, &attributes);
   if (known) {
     bool refused = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     for (const FileIdentity& input : inputs) refused = refused || input == identity;
+    for (const FileIdentity& stream : os_standard_files()) refused = refused || stream == identity;
     if (refused) {
       ::CloseHandle(h);
       return 30;
@@ -371,4 +374,23 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   }
   fd = take_slot(h);
   return fd < 0 ? 30 : 0;
+}
+
+bool os_lock_current_folder() {
+  static bool taken = false;
+  if (taken) return true;
+  // The lock is a handle of the folder that asks for the right to add files
+  // and lets no one else have it (no FILE_SHARE_WRITE): a second run asking
+  // the same meets a sharing violation, while listing the folder, creating
+  // files in it and making it the current folder still work for everyone.
+  // The handle is never closed; the system closes it when the process ends.
+  HANDLE folder = ::CreateFileW(L".", FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    // Held by another run; any other failure (no such access, a file
+    // system without sharing modes) leaves the run unlocked, as before.
+    return ::GetLastError() != ERROR_SHARING_VIOLATION;
+  }
+  taken = true;
+  return true;
 }

@@ -36,6 +36,16 @@ void os_open_standard_streams() {
       ::ExitProcess(30);
     }
   }
+  // The answers redirected from a file, or the console log into one: no
+  // fragment file may be written over them.
+  for (DWORD kind : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
+    HANDLE h = ::GetStdHandle(kind);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info)) {
+      os_note_standard_file({info.dwVolumeSerialNumber,
+                             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
+    }
+  }
 }
 
 void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
@@ -64,12 +74,18 @@ BOOL WINAPI on_control_event(DWORD event) {
 
 }  // namespace
 
-void os_start_console_events(void (*handler)(int kind)) {
+void os_ignore_file_size_limit() {}  // Windows has no file-size limit that signals
+
+bool os_start_console_events(void (*handler)(int kind)) {
   // CTRL_C_EVENT, CTRL_BREAK_EVENT and CTRL_CLOSE_EVENT are 0, 1 and 2, the
   // kinds of the handler. Writing to a closed pipe fails with an error on
   // Windows; nothing has to be switched off for that.
+  // The system starts the handler's thread when an event comes; nothing is
+  // made here that could fail for want of memory, and a process without a
+  // console (its result then) has no events to miss.
   console_event_handler = handler;
   ::SetConsoleCtrlHandler(on_control_event, TRUE);
+  return true;
 }
 
 int os_console_event_status(int kind) {

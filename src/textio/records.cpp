@@ -23,51 +23,69 @@ constexpr std::size_t LOOK_CHUNK = 65536;  // what a pipe holds by default
 
 namespace {
 
-// Ends a fetched record: drops the CR (or, for free-form reading, every CR)
-// before its LF and recognises the end-of-file mark.
-Fetch finish_record(std::string& record, bool had_lf, bool for_free_form) {
-  if (had_lf) {
-    if (for_free_form) {
-      while (!record.empty() && record.back() == '\r') record.pop_back();
-    } else if (!record.empty() && record.back() == '\r') {
-      record.pop_back();
-    }
+// A record being fetched: at most `keep` of its bytes are stored (the rest
+// is only counted), so a line of any length costs no more memory than the
+// longest field takes; the length and the CRs at its end are counted
+// whole, so that the record ends as the whole line would have.
+struct Taking {
+  std::string& record;
+  std::size_t keep;
+  std::size_t length = 0;    // bytes of the line before its LF, seen so far
+  std::size_t final_crs = 0;  // how many of them, at the end, are CRs
+
+  void add(const char* data, std::size_t n) {
+    if (n == 0) return;
+    if (record.size() < keep) record.append(data, std::min(n, keep - record.size()));
+    length += n;
+    std::size_t i = n;
+    while (i > 0 && data[i - 1] == '\r') --i;
+    final_crs = i == 0 ? final_crs + n : n - i;
   }
-  if (record.size() == 1 && record[0] == '\x1A') return Fetch::end_of_file;
+};
+
+// Ends a fetched record: drops the CR (or, for free-form reading, every CR)
+// before its LF, keeps what the caller takes of it, and recognises the
+// end-of-file mark. `length` is the record's whole length.
+Fetch finish_record(Taking& t, bool had_lf, bool for_free_form, std::size_t& length) {
+  length = t.length;
+  if (had_lf) length -= for_free_form ? t.final_crs : std::min<std::size_t>(t.final_crs, 1);
+  if (t.record.size() > length) t.record.resize(length);
+  if (length == 1 && t.record[0] == '\x1A') return Fetch::end_of_file;
   return Fetch::record;
 }
 
 // Console input read one byte per call: nothing past the LF is taken from a
 // pipe, terminal or socket shared with other readers. `any` tells whether
 // bytes of this record were taken already.
-Fetch fetch_bytewise(Channel& ch, std::string& record, bool for_free_form, bool any = false) {
+Fetch fetch_bytewise(Channel& ch, Taking& t, bool for_free_form, std::size_t& length,
+                     bool any = false) {
   for (;;) {
     char c;
     long got = os_read(ch.fd, &c, 1);
     if (got < 0) return Fetch::failed;
     if (got == 0) {
       if (!any) return Fetch::end_of_file;
-      return finish_record(record, false, for_free_form);
+      return finish_record(t, false, for_free_form, length);
     }
     any = true;
-    if (c == '\n') return finish_record(record, true, for_free_form);
-    record.push_back(c);
+    if (c == '\n') return finish_record(t, true, for_free_form, length);
+    t.add(&c, 1);
   }
 }
 
 // Console input that cannot seek: what the pipe holds is looked at without
 // being taken, and exactly the bytes up to and including the LF are then
 // read. Where the input cannot be looked into, it is read byte by byte.
-Fetch fetch_looking_ahead(Channel& ch, std::string& record, bool for_free_form) {
+Fetch fetch_looking_ahead(Channel& ch, Taking& t, bool for_free_form, std::size_t& length) {
   if (ch.buffer.size() < LOOK_CHUNK) ch.buffer.resize(LOOK_CHUNK);
   char* const data = ch.buffer.data();
   bool any = false;
   for (;;) {
     const long seen = os_peek(ch.fd, data, LOOK_CHUNK);
-    if (seen < 0) return fetch_bytewise(ch, record, for_free_form, any);
+    if (seen < 0) return fetch_bytewise(ch, t, for_free_form, length, any);
     if (seen == 0) {
       if (!any) return Fetch::end_of_file;
-      return finish_record(record, false, for_free_form);
+      return finish_record(t, false, for_free_form, length);
     }
     any = true;
     const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(seen)));
@@ -80,17 +98,17 @@ Fetch fetch_looking_ahead(Channel& ch, std::string& record, bool for_free_form) 
       taken += static_cast<std::size_t>(got);
     }
     if (lf != nullptr) {
-      record.append(data, take - 1);
-      return finish_record(record, true, for_free_form);
+      t.add(data, take - 1);
+      return finish_record(t, true, for_free_form, length);
     }
-    record.append(data, take);
+    t.add(data, take);
   }
 }
 
 // Console input that is a regular file: read ahead in chunks, then move the
 // offset back over what was read past the LF of the line taken, with one
 // relative seek (none when the LF ends the chunk).
-Fetch fetch_seeking(Channel& ch, std::string& record, bool for_free_form) {
+Fetch fetch_seeking(Channel& ch, Taking& t, bool for_free_form, std::size_t& length) {
   if (ch.buffer.size() < CONSOLE_CHUNK) ch.buffer.resize(CONSOLE_CHUNK);
   bool any = false;
   for (;;) {
@@ -98,23 +116,23 @@ Fetch fetch_seeking(Channel& ch, std::string& record, bool for_free_form) {
     if (got < 0) return Fetch::failed;
     if (got == 0) {
       if (!any) return Fetch::end_of_file;
-      return finish_record(record, false, for_free_form);
+      return finish_record(t, false, for_free_form, length);
     }
     any = true;
     const char* data = ch.buffer.data();
     const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(got)));
     if (lf != nullptr) {
-      record.append(data, lf);
+      t.add(data, static_cast<std::size_t>(lf - data));
       const int64_t unread = got - ((lf - data) + 1);
       if (unread > 0 && !os_seek_relative(ch.fd, -unread)) return Fetch::failed;
-      return finish_record(record, true, for_free_form);
+      return finish_record(t, true, for_free_form, length);
     }
-    record.append(data, static_cast<std::size_t>(got));
+    t.add(data, static_cast<std::size_t>(got));
   }
 }
 
 // File channel: buffered reading; the buffer belongs to the channel.
-Fetch fetch_buffered(Channel& ch, std::string& record, bool for_free_form) {
+Fetch fetch_buffered(Channel& ch, Taking& t, bool for_free_form, std::size_t& length) {
   if (ch.buffer.size() < FILE_CHUNK) ch.buffer.resize(FILE_CHUNK);
   bool any = false;
   for (;;) {
@@ -125,7 +143,7 @@ Fetch fetch_buffered(Channel& ch, std::string& record, bool for_free_form) {
       ch.buffer_end = static_cast<std::size_t>(got);
       if (got == 0) {
         if (!any) return Fetch::end_of_file;
-        return finish_record(record, false, for_free_form);
+        return finish_record(t, false, for_free_form, length);
       }
     }
     any = true;
@@ -133,11 +151,11 @@ Fetch fetch_buffered(Channel& ch, std::string& record, bool for_free_form) {
     std::size_t available = ch.buffer_end - ch.buffer_start;
     const char* lf = static_cast<const char*>(std::memchr(data, '\n', available));
     if (lf != nullptr) {
-      record.append(data, lf);
+      t.add(data, static_cast<std::size_t>(lf - data));
       ch.buffer_start += static_cast<std::size_t>(lf - data) + 1;
-      return finish_record(record, true, for_free_form);
+      return finish_record(t, true, for_free_form, length);
     }
-    record.append(data, available);
+    t.add(data, available);
     ch.buffer_start = ch.buffer_end;
   }
 }
@@ -169,14 +187,18 @@ bool take_buffered_record(Channel& ch, char* chars, std::size_t length) {
 
 }  // namespace
 
-Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form) {
+Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form, std::size_t keep) {
   record.clear();
-  const Fetch fetched = !channel.is_console ? fetch_buffered(channel, record, for_free_form)
-                        : channel.seekable  ? fetch_seeking(channel, record, for_free_form)
-                                            : fetch_looking_ahead(channel, record, for_free_form);
+  // One byte at least, to tell the end-of-file mark.
+  Taking t{record, std::max<std::size_t>(keep, 1)};
+  std::size_t length = 0;
+  const Fetch fetched = !channel.is_console ? fetch_buffered(channel, t, for_free_form, length)
+                        : channel.seekable  ? fetch_seeking(channel, t, for_free_form, length)
+                                            : fetch_looking_ahead(channel, t, for_free_form, length);
+  if (record.size() > keep) record.resize(keep);
   if (fetched == Fetch::record) {
     ++channel.records_taken;
-    channel.last_record_length = record.size();
+    channel.last_record_length = length;
   }
   return fetched;
 }
@@ -187,7 +209,7 @@ void read_record(Channel& channel, char* chars, std::size_t length, int* status)
     return;
   }
   static std::string record;
-  switch (fetch_record(channel, record, false)) {
+  switch (fetch_record(channel, record, false, length)) {
     case Fetch::record:
       take_record(record, chars, length);
       if (status) *status = 0;
@@ -209,7 +231,7 @@ void read_record(Channel& channel, Field& field, int* status) {
 
 void skip_record(Channel& channel) {
   static std::string record;
-  switch (fetch_record(channel, record, false)) {
+  switch (fetch_record(channel, record, false, 0)) {
     case Fetch::record:
       return;
     case Fetch::end_of_file:
@@ -375,6 +397,10 @@ int replace_error(std::string_view name_field) {
   int error = os_probe_replace(path, inputs_as_read());
   if (error == 30) error = os_probe_replace(path, inputs_still_there());
   return error;
+}
+
+void lock_current_folder(int unit, std::string_view first_name_field) {
+  if (!os_lock_current_folder()) fatal_io_error(30, unit, prepare_file_name(first_name_field));
 }
 
 void rewind_file(Channel& channel) {

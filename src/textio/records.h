@@ -12,11 +12,20 @@
 // Result of fetching one raw record.
 enum class Fetch { record, end_of_file, failed };
 
+// The most of a line that a read keeps, 4 MiB: a read into a field keeps no
+// more than the field takes (2000 characters at most), but a free-form value
+// may begin anywhere on its line. What a line holds beyond is skipped and
+// only counted, so that an endless line costs no memory.
+inline constexpr std::size_t RECORD_KEPT = std::size_t{1} << 22;
+
 // Fetches the next record of a reading channel into `record` (without its LF;
-// one CR before the LF dropped, or every CR there when `for_free_form`). The
+// one CR before the LF dropped, or every CR there when `for_free_form`),
+// keeping at most its first `keep` characters and skipping the rest to the
+// LF; the channel's last_record_length gets its whole length. The
 // end-of-file mark (a record holding only byte 26) reports end_of_file after
 // the read position has moved past it. Nothing is consumed beyond the LF.
-Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form);
+Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form,
+                   std::size_t keep = RECORD_KEPT);
 
 // Reads one record into a field. With status == nullptr, end of file is fatal
 // error 24 and a failed read fatal error 39; otherwise *status is set to 0,
@@ -52,5 +61,10 @@ void open_replace(int unit, std::string_view name_field);
 // creating or emptying anything (0: it would open the file); for tools that
 // check a run before it is made.
 int replace_error(std::string_view name_field);
+// Takes the lock that keeps two runs from writing in the current folder at
+// once, before the first file of the unit is emptied or made, and holds it
+// to the end of the run; when another run holds it, fatal error 30 naming
+// that first file. Where the folder cannot be locked, nothing happens.
+void lock_current_folder(int unit, std::string_view first_name_field);
 void rewind_file(Channel& channel);  // fatal error 20 when the seek fails
 void close_file(Channel& channel);   // nothing when closed; fatal error 28 when refused
