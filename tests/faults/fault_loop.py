@@ -20,8 +20,9 @@ answers on standard input both as a regular file and through a pipe:
                     the clean run's, and the file being written exactly the
                     lines written to it before the failure.
   partial_eio,      the N-th call, a write, moves only half of its bytes, and
-  partial_enospc    every later write on the same descriptor fails: a disk
-                    that fills or fails in the middle of a record. The run
+  partial_enospc,   every later write on the same descriptor fails: a disk
+  partial_efbig     that fills or fails, or a file-size limit reached, in
+                    the middle of a record. The run
                     must end as for eio and enospc on that write, with the
                     record cut back out of the file being written, so every
                     file ends on a whole line; standard output, which cannot
@@ -143,6 +144,8 @@ def expected_failure(calls, n, work):
     when the program has a sound way round it and ends as the clean run."""
     c = calls[n - 1]
     call = c["call"]
+    if call == "open" and c["target"] == ".":
+        return None  # the folder's lock: where it cannot be had, the run goes on unlocked
     if call == "open":
         base = os.path.basename(c["target"])
         return 30, 11 if base.startswith("frag_") else 10, c["target"]
@@ -251,7 +254,8 @@ def main():
         kinds = sorted({c["call"] for c in clean["calls"]})
         print("stdin as a %s: the clean job makes %d calls (%s)" % (
             stdin_kind, total, ", ".join(kinds)))
-        for mode in ("interrupt", "short", "eio", "enospc", "partial_eio", "partial_enospc"):
+        for mode in ("interrupt", "short", "eio", "enospc", "partial_eio", "partial_enospc",
+                     "partial_efbig"):
             before = len(problems)
             partial = mode.startswith("partial")
             points = [c["n"] for c in clean["calls"]

@@ -17,9 +17,10 @@
 //                                     errno (close: the descriptor is closed)
 //                          partial_eio     a write of more than one byte
 //                          partial_enospc  moves only half of them, and every
-//                                     later write on the same descriptor
-//                                     fails with EIO or ENOSPC: what a disk
-//                                     that fills or fails during a write does
+//                          partial_efbig   later write on the same descriptor
+//                                     fails with EIO, ENOSPC or EFBIG: what a
+//                                     disk that fills or fails, or a file-size
+//                                     limit, does during a write
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -84,6 +85,9 @@ void set_up() {
   } else if (std::strcmp(mode, "partial_enospc") == 0) {
     state.mode = partial;
     state.fault_errno = ENOSPC;
+  } else if (std::strcmp(mode, "partial_efbig") == 0) {
+    state.mode = partial;
+    state.fault_errno = EFBIG;
   }
 }
 
