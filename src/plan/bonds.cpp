@@ -182,6 +182,7 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
     work += (last - first) * around;
     if (work > budget) {
       result.bonds.clear();
+      result.coincident.clear();
       result.too_dense = true;
       result.dense_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
       result.dense_candidates = around;
@@ -202,12 +203,18 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
           const double dy = xyz[3 * b + 1] - pa[1];
           const double dz = xyz[3 * b + 2] - pa[2];
           const double d2 = dx * dx + dy * dy + dz * dz;
-          if (!(d2 > shortest2)) continue;
+          const Bond pair{static_cast<int32_t>(a), static_cast<int32_t>(b)};
+          if (!(d2 > shortest2)) {
+            result.coincident.push_back(pair);
+            continue;
+          }
           const double cutoff = radius[a] + radius[b] + tolerance;
           if (d2 >= cutoff * cutoff) continue;
           const double d = std::sqrt(d2);
-          if (d > SHORTEST_BOND && d < cutoff) {
-            result.bonds.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b)});
+          if (!(d > SHORTEST_BOND)) {
+            result.coincident.push_back(pair);
+          } else if (d < cutoff) {
+            result.bonds.push_back(pair);
           }
         }
       }

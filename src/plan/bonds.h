@@ -21,6 +21,9 @@ struct Bond {
 
 struct BondSearch {
   std::vector<Bond> bonds;  // each pair once
+  // Pairs at most SHORTEST_BOND apart, which never bond (a duplicated atom
+  // line), each once.
+  std::vector<Bond> coincident;
   // The atoms lie so densely that the search would not end in reasonable
   // time: an atom (from 0) of the cell where it stopped, and how many atoms
   // that cell and its neighbours hold.

@@ -245,7 +245,7 @@ struct DefinitionWatch {
 };
 
 // The run, step by step as the program makes it.
-void replay(CheckResult& r, WholeSystem& system, Where& where) {
+void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& where) {
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE_NAME)) {
     Problem p = make_problem("template_missing", TEMPLATE_NAME, 0,
@@ -285,7 +285,7 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
   }
   r.system_read = true;
   r.atom_count = system.atoms.atom_count;
-  inspect_atoms(system, problems);
+  inspect_atoms(system, rules, problems);
 
   // The count and the definitions, through the run's own loop.
   int32_t NFRAG = 0;
@@ -357,13 +357,13 @@ void replay(CheckResult& r, WholeSystem& system, Where& where) {
 
 }  // namespace
 
-CheckResult check_run(double tolerance) {
+CheckResult check_run(double tolerance, const AtomRules& rules) {
   CheckResult r;
   WholeSystem system;
   Where where;
   std::vector<Problem> ending;  // the run error, told last
   try {
-    replay(r, system, where);
+    replay(r, system, rules, where);
   } catch (const RunStop& stop) {
     Problem p = make_problem("run_error", where.file, where.line,
                      "the run would end with error " + std::to_string(stop.number) + ": " +

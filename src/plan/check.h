@@ -2,8 +2,10 @@
 // writing anything, and the problems of the plan it holds.
 #pragma once
 
+#include "plan/atom_rules.h"
 #include "plan/check_result.h"
 
 // Replays the run in the current folder with the answers of the console
-// input, as `quindrelax < answers` would make it there.
-CheckResult check_run(double tolerance);
+// input, as `quindrelax < answers` would make it there; atoms are read and
+// bonded by the rules given.
+CheckResult check_run(double tolerance, const AtomRules& rules);

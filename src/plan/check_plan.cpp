@@ -8,6 +8,7 @@
 #include <map>
 
 #include "plan/atom_lists.h"
+#include "plan/formula.h"
 
 namespace {
 
@@ -88,8 +89,9 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     r.problems.push_back(std::move(p));
   }
   std::vector<int32_t> none;
+  // The translation vectors of a periodic cell are no atoms to assign.
   for (int32_t a = 1; a <= n; ++a) {
-    if (owner[static_cast<std::size_t>(a)] == 0) none.push_back(a);
+    if (owner[static_cast<std::size_t>(a)] == 0 && !is_translation(system, a)) none.push_back(a);
   }
   if (!none.empty()) {
     Problem p = make_problem("unassigned", r.system, atom_line(system, none[0]),
@@ -125,29 +127,5 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
 }
 
 void set_formulas(CheckResult& r, const WholeSystem& system) {
-  for (CheckedFragment& f : r.fragments) {
-    std::vector<int64_t> counts(LAST_ELEMENT + 1, 0);
-    int64_t ghosts = 0, dummies = 0, unknown = 0;
-    for (int32_t a : f.atoms) {
-      if (a < 1 || a > r.atom_count) continue;
-      const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
-      switch (e.kind) {
-        case LabelReading::element: ++counts[static_cast<std::size_t>(e.Z)]; break;
-        case LabelReading::ghost: ++ghosts; break;
-        case LabelReading::dummy: ++dummies; break;
-        case LabelReading::unknown: ++unknown; break;
-      }
-    }
-    f.formula = hill_formula(counts);
-    auto extra = [&](int64_t c, const char* what) {
-      if (c == 0) return;
-      if (!f.formula.empty()) f.formula += ' ';
-      f.formula += what;
-      if (c > 1) f.formula += std::to_string(c);
-    };
-    extra(ghosts, "Bq");
-    extra(dummies, "X");
-    extra(unknown, "?");
-  }
+  for (CheckedFragment& f : r.fragments) f.formula = formula_of(system, f.atoms);
 }
-

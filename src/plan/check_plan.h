@@ -11,6 +11,5 @@
 // fragment, bonds between two fragments.
 void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds);
 
-// The Hill formula of every fragment; ghost, dummy and unknown atoms follow
-// it as "Bq", "X" and "?" with their counts.
+// The formula of every fragment (formula_of, formula.h).
 void set_formulas(CheckResult& r, const WholeSystem& system);

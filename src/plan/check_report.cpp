@@ -24,18 +24,6 @@ std::string fragment_line(const CheckedFragment& f) {
   return out + "\n";
 }
 
-void field(std::string& out, const char* name, std::string_view text) {
-  out += ", \"";
-  out += name;
-  out += "\": ";
-  append_json_string(out, text);
-}
-
-void field(std::string& out, const char* name, int64_t value) {
-  out += ", \"";
-  out += name;
-  out += "\": " + std::to_string(value);
-}
 
 }  // namespace
 
@@ -87,7 +75,7 @@ std::string check_json(const CheckResult& r) {
   } else {
     out += "null";
   }
-  field(out, "atoms", r.atom_count);
+  append_json_field(out, "atoms", r.atom_count);
   out += ", \"fragment_count\": ";
   out += r.definitions_complete ? std::to_string(r.NFRAG) : "null";
   out += ", \"fragments\": [";
@@ -96,10 +84,10 @@ std::string check_json(const CheckResult& r) {
     out += first ? "\n  " : ",\n  ";
     first = false;
     out += "{\"number\": " + std::to_string(f.number);
-    field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
-    field(out, "formula", f.formula);
-    field(out, "ranges", atom_ranges(f.atoms));
-    field(out, "line", f.answer_line);
+    append_json_field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
+    append_json_field(out, "formula", f.formula);
+    append_json_field(out, "ranges", atom_ranges(f.atoms));
+    append_json_field(out, "line", f.answer_line);
     out += "}";
   }
   out += first ? "]" : "\n]";
@@ -108,22 +96,10 @@ std::string check_json(const CheckResult& r) {
   for (const Problem& p : r.problems) {
     out += first ? "\n  " : ",\n  ";
     first = false;
-    out += "{\"kind\": ";
-    append_json_string(out, p.kind);
-    if (!p.file.empty()) field(out, "file", p.file);
-    if (p.line > 0) field(out, "line", p.line);
-    if (p.fragment > 0) field(out, "fragment", p.fragment);
-    if (!p.atoms.empty()) field(out, "atoms", p.atoms);
-    if (p.kind == "run_error") {
-      field(out, "error", p.error);
-      field(out, "report", p.report);
-    }
-    out += p.fatal ? ", \"fatal\": true" : ", \"fatal\": false";
-    field(out, "message", p.message);
-    out += "}";
+    append_problem_json(out, p);
   }
   out += first ? "]" : "\n]";
-  field(out, "status", check_status(r));
+  append_json_field(out, "status", check_status(r));
   out += "}\n";
   return out;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "plan/atom_rules.h"
 #include "plan/bonds.h"
 #include "plan/check.h"
 #include "plan/check_report.h"
@@ -35,7 +36,12 @@ const char* const usage_text =
     "\n"
     "  -t, --tolerance=T   bond when 0.4 < d < r1 + r2 + T angstrom (default 0.45,\n"
     "                      at most 5); covalent radii of Cordero et al. 2008\n"
-    "      --json          check: print the report as one JSON document\n"
+    "  -e, --element=LABEL=SYMBOL  read the atoms labelled LABEL as the element\n"
+    "                      SYMBOL (or Bq, X), such as CA=C; repeatable\n"
+    "  -r, --radius=SYMBOL=R  bond the element SYMBOL with radius R angstrom (0 to\n"
+    "                      5; 0 bonds it to nothing), such as Na=0; repeatable\n"
+    "      --json          print the answers (suggest) or the report (check) as one\n"
+    "                      JSON document\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
@@ -74,10 +80,14 @@ int finish(int status) {
 
 int run(int argc, char** argv) {
   double tolerance = DEFAULT_TOLERANCE;
+  AtomRules rules;
+  std::string rule_error;
   bool json = false;
   enum { OPTION_JSON = 1000, OPTION_HELP, OPTION_VERSION };
   static const option options[] = {
       {"tolerance", required_argument, nullptr, 't'},
+      {"element", required_argument, nullptr, 'e'},
+      {"radius", required_argument, nullptr, 'r'},
       {"json", no_argument, nullptr, OPTION_JSON},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
@@ -88,7 +98,7 @@ int run(int argc, char** argv) {
   static char program_name[] = "quindrelax-plan";
   if (argc > 0) argv[0] = program_name;
   for (;;) {
-    const int c = getopt_long(argc, argv, "t:", options, nullptr);
+    const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 't':
@@ -96,6 +106,12 @@ int run(int argc, char** argv) {
           return usage_error(std::string("invalid tolerance '") + optarg +
                              "': a number of angstrom from 0 to 5");
         }
+        break;
+      case 'e':
+        if (!add_element_rule(rules, optarg, &rule_error)) return usage_error(rule_error);
+        break;
+      case 'r':
+        if (!add_radius_rule(rules, optarg, &rule_error)) return usage_error(rule_error);
         break;
       case OPTION_JSON:
         json = true;
@@ -120,18 +136,18 @@ int run(int argc, char** argv) {
   report_run_errors_as_values();
   if (command == "suggest") {
     if (operands != 1) return usage_error("suggest takes one whole-system file");
-    if (json) return usage_error("--json applies to check only");
-    std::string answers, messages;
-    const int status = suggest(argv[optind + 1], tolerance, answers, messages);
-    write_out(stdout, answers);
-    write_out(stderr, messages);
-    return finish(status);
+    const SuggestResult result = suggest(argv[optind + 1], tolerance, rules);
+    // The document holds the problems and the stops; the answers come with
+    // their messages on standard error.
+    write_out(stdout, json ? suggest_json(result) : result.answers);
+    if (!json) write_out(stderr, suggest_messages(result));
+    return finish(result.status);
   }
   if (command == "check") {
     if (operands != 0) {
       return usage_error("check reads the answers from standard input and takes no operand");
     }
-    const CheckResult result = check_run(tolerance);
+    const CheckResult result = check_run(tolerance, rules);
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));
   }

@@ -38,3 +38,7 @@ inline Problem make_problem(std::string kind, std::string file, int64_t line, st
 
 // "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set.
 std::string problem_line(const Problem& p);
+
+// Appends the problem as one JSON object: its kind, the places that are set,
+// the error and report of a run error, whether it is fatal, its sentence.
+void append_problem_json(std::string& out, const Problem& p);

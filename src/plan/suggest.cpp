@@ -9,6 +9,8 @@
 #include "fragments/fragments.h"
 #include "generate/generate.h"
 #include "plan/atom_lists.h"
+#include "plan/formula.h"
+#include "plan/json.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
 #include "textio/fields.h"
@@ -18,26 +20,111 @@ namespace {
 
 std::string tool_line(std::string_view text) { return "quindrelax-plan: " + std::string(text) + "\n"; }
 
+// The file stopped the run: as a problem of the JSON document, with the
+// program's error and report line.
+Problem read_stop(const SuggestResult& r, int64_t line, const RunStop& stop) {
+  Problem p = make_problem("run_error", r.system, line,
+                           "the run would end with error " + std::to_string(stop.number) + ": " +
+                               stop.report);
+  p.fatal = true;
+  p.error = stop.number;
+  p.report = stop.report;
+  return p;
+}
+
+// The molecules, each a list of ascending atom numbers in the order of its
+// first atom; translation vectors belong to none.
+std::vector<std::vector<int32_t>> molecules_of(const WholeSystem& system,
+                                               const std::vector<Bond>& bonds) {
+  const int32_t count = system.atoms.atom_count;
+  const std::vector<int32_t> roots = molecule_roots(count, bonds);
+  std::vector<int32_t> index(static_cast<std::size_t>(count), -1);
+  std::vector<std::vector<int32_t>> molecules;
+  for (int32_t a = 0; a < count; ++a) {
+    if (is_translation(system, a + 1)) continue;
+    const auto root = static_cast<std::size_t>(roots[static_cast<std::size_t>(a)]);
+    if (index[root] < 0) {
+      index[root] = static_cast<int32_t>(molecules.size());
+      molecules.emplace_back();
+    }
+    molecules[static_cast<std::size_t>(index[root])].push_back(a + 1);
+  }
+  return molecules;
+}
+
+void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
+  std::string lists;
+  for (std::vector<int32_t>& atoms : molecules_of(system, bonds)) {
+    const std::string list = atom_ranges(atoms);
+    if (list.size() > DEFINITION_BUFFER_LENGTH) {
+      r.stops.push_back(system.name + ":" + std::to_string(atom_line(system, atoms[0])) +
+                        ": fragment " + std::to_string(r.fragments.size() + 1) + " (" +
+                        std::to_string(atoms.size()) + " atoms from atom " +
+                        std::to_string(atoms[0]) + ") needs a list of " +
+                        std::to_string(list.size()) +
+                        " characters; quindrelax keeps " +
+                        std::to_string(DEFINITION_BUFFER_LENGTH) + " of a line");
+      r.fragments.clear();
+      r.status = 2;
+      return;
+    }
+    lists += list;
+    lists += '\n';
+    SuggestedFragment f;
+    f.formula = formula_of(system, atoms);
+    f.electrons = electrons_of(system, atoms);
+    for (int32_t a : atoms) {
+      if (system.elements[static_cast<std::size_t>(a - 1)].guessed) f.guessed.push_back(a);
+    }
+    f.atoms = std::move(atoms);
+    r.fragments.push_back(std::move(f));
+  }
+
+  const auto NFRAG = static_cast<int32_t>(r.fragments.size());
+  r.partitioned = true;
+  r.status = r.problems.empty() ? 0 : 1;
+  // The limits of the run itself: the fragment table it creates, and the
+  // four digits of the fragment file names.
+  try {
+    (void)create_fragment_table(system.NTMP, NFRAG);
+  } catch (const RunStop& stop) {
+    r.stops.push_back(std::to_string(NFRAG) + " fragments of a file of " +
+                      std::to_string(system.NTMP) +
+                      " lines: quindrelax would stop after the count with " + stop.report);
+    r.status = 2;
+  }
+  if (NFRAG > LAST_NAMED_FRAGMENT) {
+    r.stops.push_back(std::to_string(NFRAG) + " fragments: quindrelax writes at most " +
+                      std::to_string(LAST_NAMED_FRAGMENT) +
+                      " fragment files and would stop with error 43 at fragment " +
+                      std::to_string(LAST_NAMED_FRAGMENT + 1));
+    r.status = 2;
+  }
+  r.answers = r.system + "\n" + std::to_string(NFRAG) + "\n" + lists + "\n";
+}
+
 }  // namespace
 
-int suggest(std::string_view path, double tolerance, std::string& answers,
-            std::string& messages) {
+SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules) {
+  SuggestResult r;
+  r.system = std::string(path);
+  r.status = 2;
   // The path goes into the answers as given; it must come back from them
   // as the same name.
-  if (path.size() > LINE_BUFFER_LENGTH || path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
-    messages += tool_line(std::string(path.substr(0, 60)) +
-                          (path.size() > 60 ? "...: " : ": ") +
-                          "the path cannot be an answer: quindrelax reads one line of at most " +
-                          std::to_string(LINE_BUFFER_LENGTH) + " characters");
-    return 2;
+  if (path.size() > LINE_BUFFER_LENGTH ||
+      path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
+    r.stops.push_back(std::string(path.substr(0, 60)) + (path.size() > 60 ? "...: " : ": ") +
+                      "the path cannot be an answer: quindrelax reads one line of at most " +
+                      std::to_string(LINE_BUFFER_LENGTH) + " characters");
+    return r;
   }
   Field name = make_field(LINE_BUFFER_LENGTH);
   store_text(name, path);
   if (!file_exists(name)) {
-    messages += tool_line(std::string(path) +
-                          ": no such file where quindrelax looks for it (a folder, a missing "
-                          "file or a name with * or ? is not found)");
-    return 2;
+    r.stops.push_back(std::string(path) +
+                      ": no such file where quindrelax looks for it (a folder, a missing "
+                      "file or a name with * or ? is not found)");
+    return r;
   }
 
   WholeSystem system;
@@ -47,74 +134,80 @@ int suggest(std::string_view path, double tolerance, std::string& answers,
   } catch (const RunStop& stop) {
     // Line 0: the file stopped the run before its first line (it cannot
     // be opened, it is empty, it cannot be read from its start again).
-    messages += tool_line(error_line > 0 ? std::string(path) + ":" + std::to_string(error_line) +
-                                               ": quindrelax would stop reading here: " + stop.report
-                                         : std::string(path) + ": quindrelax would stop on this "
-                                                               "file: " + stop.report);
-    return 2;
+    r.stops.push_back(error_line > 0 ? std::string(path) + ":" + std::to_string(error_line) +
+                                           ": quindrelax would stop reading here: " + stop.report
+                                     : std::string(path) + ": quindrelax would stop on this "
+                                                           "file: " + stop.report);
+    r.problems.push_back(read_stop(r, error_line, stop));
+    return r;
   }
+  r.system_read = true;
+  r.atom_count = system.atoms.atom_count;
 
-  Problems problems;
-  inspect_atoms(system, problems);
-  const std::vector<Bond> bonds = system_bonds(system, tolerance, problems);
-  bool fatal = false;
-  for (const Problem& p : problems) {
-    messages += tool_line(problem_line(p));
-    fatal = fatal || p.fatal || bonds_not_searched(p);
+  inspect_atoms(system, rules, r.problems);
+  const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
+  for (const Problem& p : r.problems) {
+    if (p.fatal || bonds_not_searched(p)) return r;
   }
-  if (fatal) return 2;
+  find_molecules(r, system, bonds);
+  return r;
+}
 
-  const int32_t count = system.atoms.atom_count;
-  const std::vector<int32_t> roots = molecule_roots(count, bonds);
-  // Molecule number of each root, in the order of first atoms; then the
-  // atoms of each, ascending.
-  std::vector<int32_t> index(static_cast<std::size_t>(count), -1);
-  std::vector<std::vector<int32_t>> molecules;
-  for (int32_t a = 0; a < count; ++a) {
-    const auto root = static_cast<std::size_t>(roots[static_cast<std::size_t>(a)]);
-    if (index[root] < 0) {
-      index[root] = static_cast<int32_t>(molecules.size());
-      molecules.emplace_back();
+std::string suggest_messages(const SuggestResult& r) {
+  std::string out;
+  for (const Problem& p : r.problems) {
+    // A file the run refuses is told by its stop line alone.
+    if (p.kind != "run_error") out += tool_line(problem_line(p));
+  }
+  for (const std::string& s : r.stops) out += tool_line(s);
+  return out;
+}
+
+std::string suggest_json(const SuggestResult& r) {
+  std::string out = "{\"system\": ";
+  append_json_string(out, r.system);
+  out += ", \"atoms\": ";
+  out += r.system_read ? std::to_string(r.atom_count) : "null";
+  out += ", \"fragment_count\": ";
+  out += r.partitioned ? std::to_string(r.fragments.size()) : "null";
+  out += ", \"fragments\": [";
+  auto numbers = [&](const std::vector<int32_t>& list) {
+    out += '[';
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (k > 0) out += ", ";
+      out += std::to_string(list[k]);
     }
-    molecules[static_cast<std::size_t>(index[root])].push_back(a + 1);
+    out += ']';
+  };
+  for (std::size_t k = 0; k < r.fragments.size(); ++k) {
+    const SuggestedFragment& f = r.fragments[k];
+    out += k == 0 ? "\n  " : ",\n  ";
+    out += "{\"number\": " + std::to_string(k + 1);
+    append_json_field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
+    out += ", \"atoms\": ";
+    numbers(f.atoms);
+    append_json_field(out, "ranges", atom_ranges(f.atoms));
+    append_json_field(out, "formula", f.formula);
+    out += ", \"electrons\": ";
+    out += f.electrons >= 0 ? std::to_string(f.electrons) : "null";
+    out += ", \"guessed\": ";
+    numbers(f.guessed);
+    out += "}";
   }
-
-  std::string lists;
-  for (std::size_t k = 0; k < molecules.size(); ++k) {
-    const std::string list = atom_ranges(molecules[k]);
-    if (list.size() > DEFINITION_BUFFER_LENGTH) {
-      messages += tool_line(system.name + ":" + std::to_string(atom_line(system, molecules[k][0])) +
-                            ": fragment " + std::to_string(k + 1) + " (" +
-                            std::to_string(molecules[k].size()) + " atoms from atom " +
-                            std::to_string(molecules[k][0]) + ") needs a list of " +
-                            std::to_string(list.size()) +
-                            " characters; quindrelax keeps " +
-                            std::to_string(DEFINITION_BUFFER_LENGTH) + " of a line");
-      return 2;
-    }
-    lists += list;
-    lists += '\n';
+  out += r.fragments.empty() ? "]" : "\n]";
+  out += ", \"problems\": [";
+  for (std::size_t k = 0; k < r.problems.size(); ++k) {
+    out += k == 0 ? "\n  " : ",\n  ";
+    append_problem_json(out, r.problems[k]);
   }
-
-  const auto NFRAG = static_cast<int32_t>(molecules.size());
-  int status = problems.empty() ? 0 : 1;
-  // The limits of the run itself: the fragment table it creates, and the
-  // four digits of the fragment file names.
-  try {
-    (void)create_fragment_table(system.NTMP, NFRAG);
-  } catch (const RunStop& stop) {
-    messages += tool_line(std::to_string(NFRAG) + " fragments of a file of " +
-                          std::to_string(system.NTMP) +
-                          " lines: quindrelax would stop after the count with " + stop.report);
-    status = 2;
+  out += r.problems.empty() ? "]" : "\n]";
+  out += ", \"stops\": [";
+  for (std::size_t k = 0; k < r.stops.size(); ++k) {
+    if (k > 0) out += ", ";
+    append_json_string(out, r.stops[k]);
   }
-  if (NFRAG > LAST_NAMED_FRAGMENT) {
-    messages += tool_line(std::to_string(NFRAG) + " fragments: quindrelax writes at most " +
-                          std::to_string(LAST_NAMED_FRAGMENT) +
-                          " fragment files and would stop with error 43 at fragment " +
-                          std::to_string(LAST_NAMED_FRAGMENT + 1));
-    status = 2;
-  }
-  answers = std::string(path) + "\n" + std::to_string(NFRAG) + "\n" + lists + "\n";
-  return status;
+  out += "]";
+  append_json_field(out, "status", r.status);
+  out += "}\n";
+  return out;
 }

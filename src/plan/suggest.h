@@ -1,13 +1,45 @@
 // suggest: the answers of a run that makes one fragment per molecule.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Reads the whole-system file at `path` as the program does and returns the
-// exit status: 0 answers written and nothing to report, 1 answers written
-// with problems reported, 2 the run would fail or the file cannot be read
-// (answers written only when a partition was found). `answers` receives the
-// answers, `messages` the lines for standard error.
-int suggest(std::string_view path, double tolerance, std::string& answers,
-            std::string& messages);
+#include "plan/atom_rules.h"
+#include "plan/problems.h"
+
+struct SuggestedFragment {
+  std::vector<int32_t> atoms;    // ascending, from 1
+  std::string formula;
+  int64_t electrons = -1;        // -1 when an atom has no element
+  std::vector<int32_t> guessed;  // atoms whose element was guessed from their label
+};
+
+struct SuggestResult {
+  std::string system;            // the path as given
+  bool system_read = false;
+  int32_t atom_count = 0;
+  bool partitioned = false;      // the molecules were found: fragments and answers hold them
+  std::vector<SuggestedFragment> fragments;
+  std::string answers;           // the answers, when partitioned
+  Problems problems;             // of the atoms, the labels, the bonds
+  // What makes suggest stop or the run fail, one sentence each, for
+  // standard error after the problems.
+  std::vector<std::string> stops;
+  // 0 answers written and nothing to report, 1 answers written with
+  // problems reported, 2 the run would fail or the file cannot be read
+  // (answers written only when a partition was found).
+  int status = 0;
+};
+
+// Reads the whole-system file at `path` as the program does, with the
+// user's rules for labels and radii, and finds its molecules.
+SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules);
+
+// The lines for standard error: each problem, then each stop, led by the
+// program's name.
+std::string suggest_messages(const SuggestResult& result);
+
+// The result as one JSON document.
+std::string suggest_json(const SuggestResult& result);

@@ -1,6 +1,8 @@
 // Reading the whole-system file and inspecting its atom lines.
 #include "plan/system.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <span>
@@ -58,6 +60,13 @@ std::vector<std::string_view> split_values(std::string_view text) {
   return values;
 }
 
+// A distance in angstrom with three decimals, correctly rounded.
+std::string distance_text(double d) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 3);
+  return ec == std::errc() ? std::string(text, end) : std::string("?");
+}
+
 bool is_number(std::string_view token) {
   double v;
   return !token.empty() && convert_real(token, v);
@@ -82,12 +91,13 @@ void read_system(std::string_view path, WholeSystem& system, int64_t* error_line
   close_file(file);
 }
 
-void inspect_atoms(WholeSystem& s, Problems& problems) {
+void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
   const int32_t count = s.atoms.atom_count;
   s.elements.assign(static_cast<std::size_t>(count), {});
   s.radius.assign(static_cast<std::size_t>(count), -1.0);
+  s.cell.clear();
   // Atoms of one kind of problem are told together, at the line of the
-  // first; a label without an element, or an ambiguous one, once per label.
+  // first; a label without an element, guessed or ambiguous, once per label.
   struct Group {
     const char* kind;
     std::vector<int32_t> atoms;
@@ -95,23 +105,38 @@ void inspect_atoms(WholeSystem& s, Problems& problems) {
   };
   Group not_a_number{"not_a_number", {}, {}}, far{"far_atom", {}, {}},
       wide{"wide_coordinate", {}, {}}, long_line{"long_line", {}, {}},
-      long_label{"long_label", {}, {}}, freeze{"freeze_column", {}, {}};
+      long_label{"long_label", {}, {}}, freeze{"freeze_column", {}, {}},
+      translation{"translation_vector", {}, {}};
   std::map<std::string, bool, std::less<>> told;
   for (int32_t n = 1; n <= count; ++n) {
     const std::string_view label = label_of(s.atoms, n);
-    const LabelReading r = read_label(label);
+    const LabelReading r = read_label(label, rules);
     s.elements[static_cast<std::size_t>(n - 1)] = r;
-    if (r.kind == LabelReading::element) s.radius[static_cast<std::size_t>(n - 1)] = covalent_radius(r.Z);
-    if ((r.kind == LabelReading::unknown || r.ambiguous) && !told.contains(label)) {
+    s.radius[static_cast<std::size_t>(n - 1)] = bond_radius(r, rules);
+    if (r.kind == LabelReading::translation) {
+      const double* v = atom_coordinates(s.atoms, n);
+      s.cell.push_back({v[0], v[1], v[2]});
+      translation.atoms.push_back(n);
+      continue;
+    }
+    if ((r.kind == LabelReading::unknown || r.ambiguous || r.guessed) && !told.contains(label)) {
       told.emplace(std::string(label), true);
+      const std::string name = "\"" + std::string(label) + "\"";
       if (r.kind == LabelReading::unknown) {
         problems.push_back(at_atom(s, n, "no_element",
-            "the label \"" + std::string(label) + "\" names no element, so its atoms bond to nothing."));
+            "the label " + name + " names no element, so its atoms bond to nothing; --element " +
+            std::string(label) + "=SYMBOL names one."));
+      } else if (r.guessed) {
+        problems.push_back(at_atom(s, n, "guessed_element",
+            "the label " + name + " names no element and is read as " +
+            std::string(element_symbol(r.Z)) + ", by its first letter; --element " +
+            std::string(label) + "=SYMBOL says otherwise."));
       } else {
         problems.push_back(at_atom(s, n, "ambiguous_label",
-            "the label \"" + std::string(label) + "\" is read as " +
-            std::string(element_symbol(r.Z)) + ", not as " + std::string(1, label[0]) +
-            "; write the symbol in its usual case to be sure."));
+            "the label " + name + " is read as " + std::string(element_symbol(r.Z)) +
+            ", not as " + std::string(1, label[0]) + "; write the symbol in its usual case, or "
+            "say which with --element " + std::string(label) + "=" + std::string(1, label[0]) +
+            " or --element " + std::string(label) + "=" + std::string(element_symbol(r.Z)) + "."));
       }
     }
     const double* xyz = atom_coordinates(s.atoms, n);
@@ -185,6 +210,13 @@ void inspect_atoms(WholeSystem& s, Problems& problems) {
   tell(freeze, "the lines of " + atoms_word(freeze) +
                    " have a freeze flag (0 or -1) before the coordinates; it is read as x, and x "
                    "and y as y and z.");
+  tell(translation,
+       (translation.atoms.size() == 1
+            ? std::string("the line \"Tv\" is a translation vector")
+            : "the " + std::to_string(translation.atoms.size()) +
+                  " lines \"Tv\" are the translation vectors") +
+           " of a periodic cell, not atoms: they belong to no molecule and no fragment, and "
+           "bonds are also found to the nearest image.");
 }
 
 std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems& problems) {
@@ -194,15 +226,61 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
     AtomTable& atoms = const_cast<AtomTable&>(s.atoms);
     xyz = std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
   }
-  BondSearch found = find_bonds(xyz, s.radius, tolerance);
-  if (found.too_dense) {
-    Problem p = at_atom(s, found.dense_atom + 1, "too_dense",
-        "atom " + std::to_string(found.dense_atom + 1) + " has " +
-        std::to_string(found.dense_candidates) +
+  CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, s.cell);
+  if (found.search.too_dense) {
+    Problem p = at_atom(s, found.search.dense_atom + 1, "too_dense",
+        "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
+        std::to_string(found.search.dense_candidates) +
         " atoms within two cells of it: the atoms lie far closer together than in any "
         "molecule, and the bonds are not searched.");
     problems.push_back(std::move(p));
     return {};
   }
-  return std::move(found.bonds);
+  // A duplicated atom line: the two atoms never bond to each other, but
+  // each bonds to the other's neighbours, so a doubled water reads as H2O2.
+  std::sort(found.search.coincident.begin(), found.search.coincident.end(),
+            [](const Bond& x, const Bond& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; });
+  for (const Bond& b : found.search.coincident) {
+    const double* p = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.i + 1);
+    const double* q = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.j + 1);
+    const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                               (p[2] - q[2]) * (p[2] - q[2]));
+    const std::string i = std::to_string(b.i + 1), j = std::to_string(b.j + 1);
+    const std::string apart = d <= SHORTEST_BOND
+                                  ? "lie " + distance_text(d) + " angstrom apart"
+                                  : std::string("lie within 0.4 angstrom across the cell");
+    Problem c = at_atom(s, b.j + 1, "coincident_atoms",
+        "atoms " + i + " and " + j + " " + apart +
+        ", as if one atom line were written twice: they never bond to each other, but each "
+        "bonds to the other's neighbours.");
+    c.atoms = i + "," + j;
+    problems.push_back(std::move(c));
+  }
+  // Molecules bonded across the faces of the cell.
+  if (!found.across.empty()) {
+    const std::vector<int32_t> roots = molecule_roots(count, found.search.bonds);
+    std::map<int32_t, Bond> wrapped;  // by root: the first bond across
+    for (const Bond& b : found.across) wrapped.try_emplace(roots[static_cast<std::size_t>(b.i)], b);
+    std::map<int32_t, std::vector<int32_t>> members;
+    for (int32_t a = 0; a < count; ++a) {
+      if (wrapped.contains(roots[static_cast<std::size_t>(a)])) {
+        members[roots[static_cast<std::size_t>(a)]].push_back(a + 1);
+      }
+    }
+    for (const auto& [root, b] : wrapped) {
+      const std::vector<int32_t>& atoms = members[root];
+      const std::string what =
+          atoms.size() == 1 ? std::string("the atom") : std::to_string(atoms.size()) + " atoms";
+      const std::string other =
+          b.i == b.j ? std::string("its own image") : "atom " + std::to_string(b.j + 1);
+      Problem w = at_atom(s, root + 1, "wrapped_molecule",
+          "the molecule of " + what + " is bonded across the cell (atom " +
+          std::to_string(b.i + 1) + " to " + other +
+          "): its atoms lie in different images, and its fragment file would hold them far "
+          "apart.");
+      w.atoms = atom_ranges(atoms);
+      problems.push_back(std::move(w));
+    }
+  }
+  return std::move(found.search.bonds);
 }

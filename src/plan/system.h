@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "plan/atom_rules.h"
 #include "plan/bonds.h"
+#include "plan/cell.h"
 #include "plan/elements.h"
 #include "plan/problems.h"
 
@@ -19,6 +21,7 @@ struct WholeSystem {
   int64_t first_atom_line = 0;   // line of the file that holds atom 1
   std::vector<LabelReading> elements;  // per atom, from 0
   std::vector<double> radius;          // per atom; -1 for one that bonds to nothing
+  std::vector<Vector> cell;            // the translation vectors, in file order
 };
 
 // Opens the file on unit 10 and reads it through the program's own reading
@@ -29,10 +32,16 @@ void read_system(std::string_view path, WholeSystem& system, int64_t* error_line
 // Line of the file that holds atom n (from 1).
 inline int64_t atom_line(const WholeSystem& s, int32_t n) { return s.first_atom_line + n - 1; }
 
-// Elements and radii of every atom from its label; problems of the labels,
-// of the atom lines (read again from the file) and of the coordinates.
-void inspect_atoms(WholeSystem& system, Problems& problems);
+inline bool is_translation(const WholeSystem& s, int32_t n) {
+  return s.elements[static_cast<std::size_t>(n - 1)].kind == LabelReading::translation;
+}
 
-// The bonds of the system; a system too dense to search is a problem of
-// its own (fatal) and gives no bonds.
+// Elements and radii of every atom from its label and the user's rules;
+// the translation vectors; problems of the labels, of the atom lines (read
+// again from the file) and of the coordinates.
+void inspect_atoms(WholeSystem& system, const AtomRules& rules, Problems& problems);
+
+// The bonds of the system, to the nearest image in a periodic cell;
+// coincident atoms and molecules wrapped across the cell are problems. A
+// system too dense to search is a problem of its own and gives no bonds.
 std::vector<Bond> system_bonds(const WholeSystem& system, double tolerance, Problems& problems);

@@ -72,13 +72,17 @@ TEST(Bonds, GridFindsWhatEveryPairFinds) {
 
 TEST(Bonds, ShortAndLongDistancesAtTheLimits) {
   // Two carbons: bonded strictly between 0.4 and 0.76 + 0.76 + 0.45 = 1.97.
-  const double lengths[] = {0.3, 0.4, 0.41, 1.5, 1.96, 1.97, 1.98, 3.0};
-  const bool bonded[] = {false, false, true, true, true, false, false, false};
+  // Up to 0.4 they are coincident (a duplicated atom line).
+  const double lengths[] = {0.0, 0.3, 0.4, 0.41, 1.5, 1.96, 1.97, 1.98, 3.0};
+  const bool bonded[] = {false, false, false, true, true, true, false, false, false};
+  const bool coincident[] = {true, true, true, false, false, false, false, false, false};
   for (std::size_t k = 0; k < std::size(lengths); ++k) {
     SCOPED_TRACE(lengths[k]);
     const std::vector<double> xyz = {0, 0, 0, lengths[k], 0, 0};
     const std::vector<double> radius = {0.76, 0.76};
-    EXPECT_EQ(find_bonds(xyz, radius, DEFAULT_TOLERANCE).bonds.size(), bonded[k] ? 1u : 0u);
+    const BondSearch found = find_bonds(xyz, radius, DEFAULT_TOLERANCE);
+    EXPECT_EQ(found.bonds.size(), bonded[k] ? 1u : 0u);
+    EXPECT_EQ(found.coincident.size(), coincident[k] ? 1u : 0u);
   }
 }
 

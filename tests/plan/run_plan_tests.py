@@ -87,6 +87,30 @@ def atoms_file(lines, title="test system"):
     return "#p hf/sto-3g\n\n" + title + "\n\n0 1\n" + "".join(l + "\n" for l in lines) + "\n"
 
 
+def gromacs_waters(n):
+    """Waters labelled as GROMACS labels them, 3 A apart."""
+    lines = []
+    for k in range(n):
+        x = 3.0 * k
+        lines += [f" OW {x:.3f} 0.000 0.000", f" HW1 {x + 0.957:.3f} 0.000 0.000",
+                  f" HW2 {x - 0.240:.3f} 0.927 0.000"]
+    return lines
+
+
+def water_lines_at(x):
+    return [f" O {x:.3f} 5.000 5.000", f" H {x + 0.957:.3f} 5.000 5.000",
+            f" H {x - 0.240:.3f} 5.927 5.000"]
+
+
+# A water whose hydrogens lie across the face x = 10 of a 10 A cube, then
+# the cube's translation vectors.
+WRAPPED_WATER = [" O 0.200 5.000 5.000", " H 9.600 5.600 5.000", " H 9.600 4.400 5.000"]
+TV_CUBE = [" Tv 10.0 0.0 0.0", " Tv 0.0 10.0 0.0", " Tv 0.0 0.0 10.0"]
+# Na+ between two waters, Na-O 2.4 A: below 1.66 + 0.66 + 0.45.
+HYDRATED_SODIUM = [" Na 0.0 0.0 0.0", " O 2.4 0.0 0.0", " H 2.98 0.76 0.0", " H 2.98 -0.76 0.0",
+                   " O -2.4 0.0 0.0", " H -2.98 0.76 0.0", " H -2.98 -0.76 0.0"]
+
+
 # ---------------------------------------------------------------------------
 # check: one case per problem kind
 
@@ -100,7 +124,11 @@ def check_cases():
     long_labels = atoms_file([" O-TIP3P-0.834 -1.513567 0.856366 -0.084379",
                               " H-TIP3P-0.417 -1.649306 1.473720 0.643992",
                               " H-TIP3P-0.417 -0.553122 0.871316 -0.272544"])
-    odd_labels = atoms_file([" CA 0.0 0.0 0.0", " Foo 5.0 0.0 0.0"])
+    odd_labels = atoms_file([" CA 0.0 0.0 0.0", " Lp 5.0 0.0 0.0"])
+    gromacs = atoms_file(gromacs_waters(3))
+    cell = atoms_file(WRAPPED_WATER + water_lines_at(5.0) + TV_CUBE)
+    doubled = atoms_file(WATER_LINES * 2)
+    sodium = atoms_file(HYDRATED_SODIUM)
     wide = atoms_file([" He 123456.0 0.0 0.0"])
     zmatrix = atoms_file([" O", " H 1 0.96"])
     pile = atoms_file([" C 1.0 1.0 1.0"] * 20000)
@@ -148,6 +176,25 @@ def check_cases():
         ("long_label", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": long_labels}, 1, {"long_label"}),
         ("labels", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 1,
          {"ambiguous_label", "no_element"}),
+        ("labels_settled", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 0, set(),
+         ["--element", "CA=C", "--element=Lp=X"]),
+        ("guessed_element", trimer_ok, {"mol.gjf": gromacs}, 1, {"guessed_element"}),
+        ("guessed_element_settled", trimer_ok, {"mol.gjf": gromacs}, 0, set(),
+         ["-e", "OW=O", "-e", "HW1=H", "-e", "HW2=H"]),
+        # The waters of three fragments, one of them wrapped across the cell.
+        ("guessed_element_cut", "mol.gjf\n3\n1-2\n3-6\n7-9\n\n", {"mol.gjf": gromacs}, 1,
+         {"guessed_element", "broken_molecule"}),
+        ("translation_vector", "mol.gjf\n2\n1-3\n4-6\n\n", {"mol.gjf": cell}, 1,
+         {"translation_vector", "wrapped_molecule"}),
+        # The image bonds count as bonds: atom 1 cut from atoms 2 and 3.
+        ("wrapped_molecule_cut", "mol.gjf\n3\n1\n2-3\n4-6\n\n", {"mol.gjf": cell}, 1,
+         {"translation_vector", "wrapped_molecule", "broken_molecule"}),
+        ("coincident_atoms", "mol.gjf\n2\n1-3\n4-6\n\n", {"mol.gjf": doubled}, 1,
+         {"coincident_atoms", "broken_molecule"}),
+        ("ion_bonded_to_its_shell", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 1,
+         {"broken_molecule"}),
+        ("ion_kept_apart", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 0, set(),
+         ["--radius", "Na=0"]),
         ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"}),
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
         # The bonds cannot be searched, but the run itself succeeds.
@@ -212,7 +259,8 @@ def kinds_of(doc):
 
 
 def group_check():
-    for name, answers, extra, status, kinds in check_cases():
+    for name, answers, extra, status, kinds, *more in check_cases():
+        options = more[0] if more else []
         files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
         files.update(extra)
         prepare = files.pop("prepare", None)
@@ -225,7 +273,8 @@ def group_check():
         with tempfile.TemporaryDirectory() as work:
             make(work)
             before = snapshot(work)
-            code, out, err = run([ARGS.plan, "check", "--json"], work, answers.encode(), True)
+            code, out, err = run([ARGS.plan, "check", "--json"] + options, work, answers.encode(),
+                                 True)
             if snapshot(work) != before:
                 fail(name, "check changed the folder")
             try:
@@ -240,7 +289,7 @@ def group_check():
             if err:
                 fail(name, f"unexpected standard error {err!r}")
             # The text report: every problem on one line with its kind.
-            tcode, text, _ = run([ARGS.plan, "check"], work, answers.encode(), True)
+            tcode, text, _ = run([ARGS.plan, "check"] + options, work, answers.encode(), True)
             lines = text.decode().splitlines()
             for p in doc["problems"]:
                 if not any(f": {p['kind']}" in l and p["message"] in l for l in lines):
@@ -346,11 +395,33 @@ def suggest_cases():
         # Without the 0.45: O-H of 0.964 stays below 0.66 + 0.31, 0.978 does not.
         ("tolerance_zero", WATER_TRIMER, ["--tolerance=0"], 0,
          ["1-2", "3", "4-5", "6", "7-8", "9"], ""),
-        ("no_element", atoms_file([" Foo 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 1,
+        ("no_element", atoms_file([" Lp 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 1,
          ["1", "2-3"], "no_element"),
+        # Labels of simulation files, read by their first letter.
+        ("gromacs_labels", atoms_file(gromacs_waters(100)), [], 1,
+         [f"{3 * k + 1}-{3 * k + 3}" for k in range(100)], "guessed_element"),
+        ("pdb_labels", atoms_file([" N 0.0 0.0 0.0", " CA 1.46 0.0 0.0", " C 2.0 1.42 0.0",
+                                   " O 1.25 2.4 0.0", " CB 2.0 -0.8 1.2", " HA 1.8 -0.5 -0.9",
+                                   " OXT 3.3 1.5 0.0"]), [], 1,
+         ["1-7"], "ambiguous_label"),
+        ("pdb_labels_settled", atoms_file([" N 0.0 0.0 0.0", " CA 1.46 0.0 0.0", " C 2.0 1.42 0.0",
+                                           " O 1.25 2.4 0.0", " CB 2.0 -0.8 1.2",
+                                           " HA 1.8 -0.5 -0.9", " OXT 3.3 1.5 0.0"]),
+         ["--element", "CA=C", "-e", "CB=C", "-e", "HA=H", "-e", "OXT=O"], 0, ["1-7"], ""),
+        ("hydrated_sodium", atoms_file(HYDRATED_SODIUM), [], 0, ["1-7"], ""),
+        ("sodium_kept_apart", atoms_file(HYDRATED_SODIUM), ["--radius", "Na=0"], 0,
+         ["1", "2-4", "5-7"], ""),
+        ("periodic_cell", atoms_file(WRAPPED_WATER + water_lines_at(5.0) + TV_CUBE), [], 1,
+         ["1-3", "4-6"], "wrapped_molecule (atoms 1-3)"),
+        # Without the cell the wrapped water's atoms stand alone.
+        ("cell_without_vectors", atoms_file(WRAPPED_WATER + water_lines_at(5.0)), [], 0,
+         ["1", "2", "3", "4-6"], ""),
+        ("doubled_atom_lines", atoms_file(WATER_LINES * 2), [], 1, ["1-6"],
+         "coincident_atoms (atoms 1,4)"),
         ("one_molecule_of_100000", atoms_file(lattice), [], 0, ["1-100000"], ""),
         ("no_bonds", atoms_file([" He 0 0 0", " He 5 0 0", " He 10 0 0"]), [], 0, ["1", "2", "3"], ""),
-        ("same_position", atoms_file([" C 1.0 1.0 1.0"] * 4), [], 0, ["1", "2", "3", "4"], ""),
+        ("same_position", atoms_file([" C 1.0 1.0 1.0"] * 4), [], 1, ["1", "2", "3", "4"],
+         "coincident_atoms (atoms 3,4)"),
         ("pile_of_atoms", atoms_file([" C 1.0 1.0 1.0"] * 20000), [], 2, None, "too_dense"),
         ("not_numbers", atoms_file([" C NaN 0 0", " C 1e300 0 0", " C 1e300 1.0 0", " C 0 0 0",
                                     " C 1.5 0 0"]), [], 1, ["1", "2", "3", "4-5"], "not_a_number"),
@@ -364,6 +435,40 @@ def suggest_cases():
 
 
 WATER_LINES = []
+
+
+def expand(ranges):
+    atoms = []
+    for item in ranges.split(","):
+        low, _, high = item.partition("-")
+        atoms += list(range(int(low), int(high or low) + 1))
+    return atoms
+
+
+def suggest_json_agrees(name, work, options, code, lists, err):
+    """suggest --json: the same status and fragments as the answers, each
+    with its atoms as an array, and the problems of standard error; nothing
+    on standard error itself."""
+    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + ["mol.gjf"], work)
+    try:
+        doc = json.loads(out)
+    except ValueError as e:
+        fail(name, f"suggest --json does not parse: {e}: {out[:200]!r}")
+        return
+    if jcode != code or doc["status"] != code or jerr:
+        fail(name, f"suggest --json: status {jcode} / {doc['status']}, {jerr!r}")
+    if [f["ranges"] for f in doc["fragments"]] != lists or doc["fragment_count"] != len(lists):
+        fail(name, f"suggest --json fragments {doc['fragments'][:3]}")
+    for f in doc["fragments"]:
+        if f["atoms"] != expand(f["ranges"]) or f["atom_count"] != len(f["atoms"]):
+            fail(name, f"suggest --json fragment {f}")
+    told = [l for l in err.decode().splitlines()]
+    for p in doc["problems"]:
+        if not any(f": {p['kind']}" in l and p["message"] in l for l in told):
+            fail(name, f"standard error lacks the {p['kind']} problem of the document")
+    if len(doc["problems"]) + len(doc["stops"]) != len(told):
+        fail(name, f"{len(told)} lines on standard error, the document holds "
+                   f"{len(doc['problems'])} problems and {len(doc['stops'])} stops")
 
 
 def group_suggest():
@@ -384,6 +489,7 @@ def group_suggest():
             expect = "mol.gjf\n" + f"{len(lists)}\n" + "".join(l + "\n" for l in lists) + "\n"
             if out.decode() != expect:
                 fail(name, f"answers {out.decode()[:300]!r}, expected {expect[:300]!r}")
+            suggest_json_agrees(name, work, options, code, lists, err)
             if status == 0:
                 # The intended use: the answers fed to the program.
                 pcode, _, perr = run([ARGS.program], work, out)
@@ -445,7 +551,14 @@ def group_usage():
         (["suggest"], 64, "", "one whole-system file"),
         (["suggest", "a.gjf", "b.gjf"], 64, "", "one whole-system file"),
         (["check", "answers.txt"], 64, "", "takes no operand"),
-        (["--json", "suggest", "mol.gjf"], 64, "", "--json applies to check only"),
+        (["--element", "CA", "check"], 64, "", "invalid --element 'CA'"),
+        (["--element=CA=Zz", "check"], 64, "", "'Zz' is not an element symbol"),
+        (["-r", "Na", "check"], 64, "", "invalid --radius 'Na'"),
+        (["--radius", "Na=-1", "check"], 64, "", "invalid --radius"),
+        (["--radius", "Qq=1", "check"], 64, "", "invalid --radius"),
+        (["--element"], 64, "", "requires an argument"),
+        (["-e", "O=O", "--rad", "O=0.7", "suggest", "mol.gjf"], 0, "mol.gjf\n3\n", ""),
+        (["--json", "suggest", "mol.gjf"], 0, '{"system": "mol.gjf", "atoms": 9, ', ""),
         (["--tolerance", "x", "check"], 64, "", "invalid tolerance 'x'"),
         (["--tolerance=-1", "check"], 64, "", "invalid tolerance"),
         (["--tolerance", "nan", "check"], 64, "", "invalid tolerance"),
