@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Real Gaussian inputs: installs ASE, the independent reader the realdata test
-# holds the program against, builds the program in a folder of this step's
-# own and runs that test.
+# holds the program against, builds the program and quindrelax-plan in a
+# folder of this step's own and runs the tests labelled realdata (the
+# program's reading of the inputs, and the molecules of quindrelax-plan
+# against ASE's neighbour list).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
@@ -12,7 +14,7 @@ install_missing "${packages[@]}"
 
 build="${QUINDRELAX_REALDATA_BUILD:-build-realdata}"
 cmake -S . -B "$build" -DQUINDRELAX_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quindrelax >/dev/null
+cmake --build "$build" -j"$(nproc)" --target quindrelax quindrelax-plan >/dev/null
 
 # Here a missing ASE is a failure, not a skip; and a build without the test
 # (no data folder found) fails too.
