@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* ANSWERS = "<stdin>";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string quoted(std::string_view text, std::size_t limit = 60) {
@@ -46,8 +45,14 @@ struct Where {
   int32_t fragment = 0;
 };
 
-// A blank of a text source of the free-form reader.
-bool text_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank_of(char c) { return text_class(c) == TextClass::blank; }
+
+// Where the reader ends an unquoted text value.
+bool ends_unquoted(char c) {
+  const TextClass k = text_class(c);
+  return k == TextClass::blank || k == TextClass::comma || k == TextClass::slash ||
+         k == TextClass::nul;
+}
 
 // Items of an index list whose text goes on after the value the list reader
 // takes ("1 2 3" gives 1 only): items end at commas, a value at a blank, a
@@ -60,19 +65,19 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
     if (end == std::string_view::npos || end > n) end = n;
     const std::string_view item = definition.substr(start, end - start);
     std::size_t i = 0;
-    while (i < item.size() && text_blank(item[i])) ++i;
+    while (i < item.size() && is_blank_of(item[i])) ++i;
     const std::size_t value_start = i;
-    if (i < item.size() && (item[i] == '\'' || item[i] == '"')) {
+    if (i < item.size() && text_class(item[i]) == TextClass::quote) {
       const std::size_t close = item.find(item[i], i + 1);
       i = close == std::string_view::npos ? item.size() : close + 1;
     } else {
-      while (i < item.size() && !text_blank(item[i]) && item[i] != '/' && item[i] != '\0') ++i;
+      while (i < item.size() && !ends_unquoted(item[i])) ++i;
     }
     std::size_t rest = i;
-    while (rest < item.size() && text_blank(item[rest])) ++rest;
-    if (rest < item.size() && item[rest] == '/') {
+    while (rest < item.size() && is_blank_of(item[rest])) ++rest;
+    if (rest < item.size() && text_class(item[rest]) == TextClass::slash) {
       ++rest;
-      while (rest < item.size() && text_blank(item[rest])) ++rest;
+      while (rest < item.size() && is_blank_of(item[rest])) ++rest;
     }
     if (rest < item.size()) {
       Problem p = make_problem("dropped_items", at.file, at.line,
@@ -95,7 +100,7 @@ bool plain_shortcut(std::string_view text) {
   const std::string_view word = text.substr(0, i);
   if (word != SHORTCUT_LETTER && word != "all") return false;
   std::size_t j = i;
-  while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == ',')) ++j;
+  while (j < text.size() && (is_blank_of(text[j]) || text_class(text[j]) == TextClass::comma)) ++j;
   if (j == i || j == text.size()) return false;
   for (std::size_t k = j; k < text.size(); ++k) {
     if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;

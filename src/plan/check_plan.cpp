@@ -1,7 +1,6 @@
 // The problems of the plan itself, once the definitions are known:
 // overlaps, repeats, empty fragments, atoms in no fragment or outside the
-// system, bonds cut;
-// and the formula of every fragment.
+// system, bonds cut; and the formula of every fragment.
 #include "plan/check_plan.h"
 
 #include <algorithm>
@@ -9,12 +8,6 @@
 
 #include "plan/atom_lists.h"
 #include "plan/formula.h"
-
-namespace {
-
-constexpr const char* ANSWERS = "<stdin>";
-
-}  // namespace
 
 // Overlaps, empty fragments, atoms in no fragment, atoms outside the system,
 // bonds cut.

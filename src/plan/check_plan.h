@@ -7,8 +7,8 @@
 #include "plan/check_result.h"
 #include "plan/system.h"
 
-// Overlaps, repeated atoms, atoms outside 1 to the atom count, atoms in no
-// fragment, bonds between two fragments.
+// Overlaps, repeated atoms, fragments without atoms, atoms outside 1 to the
+// atom count, atoms in no fragment, bonds between two fragments.
 void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds);
 
 // The formula of every fragment (formula_of, formula.h).

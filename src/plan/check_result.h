@@ -9,6 +9,9 @@
 
 #include "plan/problems.h"
 
+// The file the answers on standard input are named by in problems.
+inline constexpr const char* ANSWERS = "<stdin>";
+
 struct CheckedFragment {
   int32_t number = 0;
   std::vector<int32_t> atoms;  // as the run writes them, repeats included

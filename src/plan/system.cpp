@@ -13,6 +13,7 @@
 #include "plan/run_stop.h"
 #include "textio/editing.h"
 #include "textio/fields.h"
+#include "textio/freeform.h"
 #include "textio/realconv.h"
 #include "textio/records.h"
 #include "textio/tables.h"
@@ -38,24 +39,30 @@ Problem at_atom(const WholeSystem& s, int32_t n, std::string kind, std::string m
 }
 
 // Values of an atom line as the free-form reader splits them: separated by
-// blanks, tabs and commas, ended by a slash; a quoted value is one value.
+// blanks and commas, ended by a slash; a quoted value is one value.
 std::vector<std::string_view> split_values(std::string_view text) {
   std::vector<std::string_view> values;
   std::size_t i = 0;
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  auto separator = [](char c) {
+    const TextClass k = text_class(c);
+    return k == TextClass::blank || k == TextClass::comma;
+  };
   while (i < text.size()) {
     while (i < text.size() && separator(text[i])) ++i;
-    if (i == text.size() || text[i] == '/') break;
+    if (i == text.size() || text_class(text[i]) == TextClass::slash) break;
     const std::size_t start = i;
-    if (text[i] == '\'' || text[i] == '"') {
+    if (text_class(text[i]) == TextClass::quote) {
       const std::size_t close = text.find(text[i], i + 1);
       i = close == std::string_view::npos ? text.size() : close + 1;
       values.push_back(text.substr(start + 1, i - start - 2 + (close == std::string_view::npos)));
       continue;
     }
-    while (i < text.size() && !separator(text[i]) && text[i] != '/' && text[i] != '\0') ++i;
+    while (i < text.size() && !separator(text[i]) && text_class(text[i]) != TextClass::slash &&
+           text_class(text[i]) != TextClass::nul) {
+      ++i;
+    }
     values.push_back(text.substr(start, i - start));
-    if (i < text.size() && text[i] == '\0') break;
+    if (i < text.size() && text_class(text[i]) == TextClass::nul) break;
   }
   return values;
 }

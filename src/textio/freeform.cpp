@@ -265,3 +265,13 @@ void free_form_read(const Source& source, std::span<const Item> items) {
 void free_form_read(const Source& source, std::initializer_list<Item> items) {
   free_form_read(source, std::span<const Item>(items.begin(), items.size()));
 }
+
+TextClass text_class(char c) {
+  const uint16_t k = scan::cls(c);
+  if (k & scan::C_SPACE) return TextClass::blank;  // the blanks of a text source
+  if (k & scan::C_COMMA) return TextClass::comma;
+  if (k & scan::C_SLASH) return TextClass::slash;
+  if (k & scan::C_QUOTE) return TextClass::quote;
+  if (k & scan::C_NUL) return TextClass::nul;
+  return TextClass::other;
+}

@@ -45,3 +45,10 @@ inline Source text_source(std::string_view text) { return Source{nullptr, text};
 // With no items it is skip_record on the channel.
 void free_form_read(const Source& source, std::span<const Item> items);
 void free_form_read(const Source& source, std::initializer_list<Item> items);
+
+// How a text source classes a character, for the tools that must show which
+// part of a text a read takes: blanks (space, tab, line feed) and commas
+// separate values, a slash ends the values of the text, an apostrophe or a
+// quotation mark opens a quoted value, a NUL ends an unquoted one.
+enum class TextClass { blank, comma, slash, quote, nul, other };
+TextClass text_class(char c);

@@ -221,6 +221,18 @@ int refusal_of_existing(int handle, bool may_write, std::span<const FileIdentity
   return 0;
 }
 
+// An existing entry whose open for writing was refused (errno still tells
+// why), opened for reading only so that refusal_of_existing can say why it
+// may not be emptied; never through a symbolic link. Returns the open's
+// error number, or 0 with the handle set. An entry gone in between keeps the
+// first refusal.
+int reopen_read_only(const std::string& path, int flags, int& handle) {
+  const int first = errno;
+  handle = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | flags, 0);
+  if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+  return 0;
+}
+
 }  // namespace
 
 int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
@@ -246,10 +258,8 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
     // Removed between the two opens: create it after all.
   }
   if (handle < 0 && write_refused(errno)) {
-    int first = errno;
     may_write = false;
-    handle = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW, 0);
-    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+    if (const int error = reopen_read_only(path, 0, handle); error != 0) return error;
   }
   if (handle < 0) return open_error_number(errno);
   if (const int refused = refusal_of_existing(handle, may_write, inputs); refused != 0) {
@@ -279,10 +289,8 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
     return 0;
   }
   if (handle < 0 && write_refused(errno)) {
-    const int first = errno;
     may_write = false;
-    handle = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
-    if (handle < 0) return open_error_number(errno == ENOENT ? first : errno);
+    if (const int error = reopen_read_only(path, O_NONBLOCK, handle); error != 0) return error;
   }
   if (handle < 0) return open_error_number(errno);
   const int refused = refusal_of_existing(handle, may_write, inputs);

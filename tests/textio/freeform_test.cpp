@@ -368,6 +368,40 @@ TEST_F(FreeForm, TextItem) {
   }
 }
 
+// The classes text_class gives the tools are the reader's own: for every
+// byte, whether it ends an unquoted text value, separates it from the next,
+// ends the values of the text, or opens a quoted value.
+TEST_F(FreeForm, TextClassesAreTheReadersOwn) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const TextClass k = text_class(c);
+    Field first = make_field(8);
+    Field second = make_field(8);
+    store_text(second, "-");
+    const std::string text = std::string("x") + c + "y";
+    const int error = error_of([&] {
+      free_form_read(text_source(text), {text_item(first), text_item(second)});
+    });
+    std::string seen = std::string(trimmed(first)) + "|" + std::string(trimmed(second));
+    if (error != 0) seen += " error " + std::to_string(error);
+    std::string want;
+    switch (k) {
+      case TextClass::blank:
+      case TextClass::comma: want = "x|y"; break;
+      case TextClass::slash: want = "x|-"; break;
+      case TextClass::nul: want = "x|"; break;  // the NUL and what follows it read as blank
+      case TextClass::quote:
+      case TextClass::other: want = text + "|- error 24"; break;
+    }
+    EXPECT_EQ(seen, want) << "byte " << b;
+    // A quoted value: the character opens one exactly when it is a quote.
+    const std::string quoted = std::string(1, c) + "a b" + std::string(1, c);
+    Field value = make_field(8);
+    error_of([&] { free_form_read(text_source(quoted), {text_item(value)}); });
+    EXPECT_EQ(trimmed(value) == "a b", k == TextClass::quote) << "byte " << b;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A 200-character text item and an integer (the shortcut line); the integer
 // starts as 99.
