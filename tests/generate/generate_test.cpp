@@ -1,15 +1,12 @@
 // The fragment file stage: what a template gives, and how its reading ends.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "generate/generate.h"
 #include "support/fatal_catcher.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 #include "textio/fields.h"
 #include "textio/tables.h"
@@ -18,12 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // One atom, C at (0, 1.5, -0.25), and one fragment holding it.
 AtomTable one_atom() {
@@ -57,8 +48,10 @@ const TemplateCase template_cases[] = {
     {"marker_line_replaced", "#p sp\n\n[GEOMETRY] and more\n\n", -1,
      std::string("#p sp\r\n\r\n") + ATOM_LINE + "\r\n"},
     {"copy_ends_at_the_end_of_file_mark", "first\n\x1A\nafter the mark\n", -1, "first\r\n"},
+#ifndef _WIN32
     // A read that fails is error 39 on unit 10, not the end of the template.
     {"failed_read_is_error_39", nullptr, 39, ""},
+#endif
 };
 
 class Template : public ::testing::TestWithParam<TemplateCase> {};
@@ -67,7 +60,7 @@ TEST_P(Template, GivesTheFragmentFile) {
   const TemplateCase& c = GetParam();
   TempFolder folder("quindrelax-generate", true);
   if (c.text != nullptr) {
-    std::ofstream(folder.file("template.gjf"), std::ios::binary) << c.text;
+    write_file(folder.file("template.gjf"), c.text);
   } else {
     // Reading this file at its start fails with EIO.
     fs::create_symlink("/proc/self/mem", folder.file("template.gjf"));
@@ -81,7 +74,7 @@ TEST_P(Template, GivesTheFragmentFile) {
     EXPECT_EQ(stop.report, "quindrelax: severe (39): error during read, unit 10, file " +
                                folder.file("template.gjf") + "\n");
   }
-  EXPECT_EQ(contents(folder.file("frag_0001.gjf")), c.written);
+  EXPECT_EQ(read_file(folder.file("frag_0001.gjf")), c.written);
   EXPECT_FALSE(file_unit(UNIT_SYSTEM_FILE).is_open);
   EXPECT_FALSE(file_unit(UNIT_FRAGMENT_FILE).is_open);
 }

@@ -102,17 +102,18 @@ TEST(TemplateCopy, ACallerReplacesLinesAndWritesElsewhere) {
 // The atom line of a label as the atom table keeps it: padded with blanks
 // or cut to ATMNAME_LENGTH characters.
 struct AtomLineCase {
+  const char* name;
   const char* label;
   double x, y, z;
   const char* written;
 };
 
 const AtomLineCase atom_line_cases[] = {
-    {"C", 0, 1.5, -0.25, "C             0.00000000    1.50000000   -0.25000000"},
-    {"O-Bq", -1e-9, 12.5, -1234.5, "O-Bq         -0.00000000   12.50000000-1234.50000000"},
-    {"ABCDEFGHIJ", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
-    {"ABCDEFGHIJKL", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
-    {"", 0, 0, 1e7, "              0.00000000    0.00000000**************"},
+    {"short_label_padded", "C", 0, 1.5, -0.25, "C             0.00000000    1.50000000   -0.25000000"},
+    {"ghost_atom", "O-Bq", -1e-9, 12.5, -1234.5, "O-Bq         -0.00000000   12.50000000-1234.50000000"},
+    {"label_of_ten", "ABCDEFGHIJ", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
+    {"long_label_cut", "ABCDEFGHIJKL", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
+    {"no_label_and_too_wide", "", 0, 0, 1e7, "              0.00000000    0.00000000**************"},
 };
 
 class AtomLine : public ::testing::TestWithParam<AtomLineCase> {};
@@ -127,7 +128,7 @@ TEST_P(AtomLine, IsWrittenAsTheFragmentFilesHoldIt) {
 }
 
 std::string atom_line_name(const ::testing::TestParamInfo<AtomLineCase>& param) {
-  return "label_" + std::to_string(param.index);
+  return param.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, AtomLine, ::testing::ValuesIn(atom_line_cases), atom_line_name);

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <random>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "support/fatal_catcher.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/temp_folder.h"
 #include "textio/fields.h"
@@ -535,8 +534,7 @@ std::string written_to_file(const std::function<void(Channel&)>& write) {
   write(file_unit(UNIT_FRAGMENT_FILE));
   close_file(file_unit(UNIT_FRAGMENT_FILE));
   // Read and closed before the folder goes: Windows removes no open file.
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return read_file(path);
 }
 
 struct WriteCase {
