@@ -11,7 +11,10 @@
 #include "generate/atom_line.h"
 #include "generate/generate.h"
 #include "generate/template_copy.h"
+#include "plan/check_folder.h"
 #include "plan/check_plan.h"
+#include "plan/check_template.h"
+#include "plan/remedies.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
 #include "textio/errors.h"
@@ -25,11 +28,7 @@ namespace {
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string quoted(std::string_view text, std::size_t limit = 60) {
-  std::string q = "\"";
-  q += text.substr(0, limit);
-  if (text.size() > limit) q += "...";
-  q += '"';
-  return q;
+  return shown_quoted(text, limit);
 }
 
 std::string_view without_blanks(std::string_view text) {
@@ -117,9 +116,11 @@ bool contains_ignoring_case(std::string_view text, std::string_view pattern) {
 
 // The template's traps, looked for in one copy of it that writes nothing:
 // a byte-order mark, lines the line buffer cuts, the marker in other
-// letters, no marker at all.
+// letters, no marker at all; and what the lines hold for the analysis
+// (job steps and their charge lines, marker lines with text, a checkpoint).
 struct TemplateLook {
   Problems& out;
+  TemplateFindings& findings;
   int32_t markers = 0;  // marker lines before the copy ends
   bool opened = false;
   bool case_told = false;
@@ -127,6 +128,7 @@ struct TemplateLook {
   void open() { opened = true; }
   void line(const TemplateLine& l) {
     if (l.marker) ++markers;
+    look_at_template_line(findings, l.number, l.text, l.marker);
     if (l.number == 1 && !l.marker && l.text.starts_with(BYTE_ORDER_MARK)) {
       out.push_back(make_problem("template_bom", TEMPLATE_NAME, l.number,
                          "the template begins with a UTF-8 byte-order mark, which is copied into "
@@ -152,13 +154,14 @@ struct TemplateLook {
 
 // Looks for the template's traps. A read of the template that fails ends
 // the look quietly: the run meets it in its own copies, in its own order.
-void look_at_template(Field& line, Problems& out) {
-  TemplateLook look{out};
+void look_at_template(Field& line, Problems& out, TemplateFindings& findings) {
+  TemplateLook look{out, findings};
   try {
     copy_template(line, look);
   } catch (const RunStop&) {
     if (!look.opened) throw;
   }
+  end_template_look(findings);
   if (look.markers == 0) {
     out.push_back(make_problem("template_no_marker", TEMPLATE_NAME, 0,
                        "no line holds \"" + std::string(GEOMETRY_MARKER) +
@@ -204,14 +207,25 @@ struct DefinitionWatch {
   Where& where;
   Channel& in;
   std::vector<int64_t>& answer_of;  // per fragment, the line of its answer
+  int32_t asked = 0;                // the last prompt: those before it are defined
 
   void ask(int32_t k) {
     where = {ANSWERS, in.records_taken + 1, k};
+    asked = k;
     if (k == 1) answer_of.assign(static_cast<std::size_t>(r.NFRAG), 0);
   }
   void counted(int32_t NFRAG) {
     r.NFRAG = NFRAG;
+    r.count_read = true;
     where.line = in.records_taken;
+    if (NFRAG <= 0) {
+      r.problems.push_back(make_problem(
+          "count_out_of_range", ANSWERS, where.line,
+          "the fragment count is read as " + std::to_string(NFRAG) +
+              (NFRAG == INT32_MIN ? " (a count beyond 2147483647 wraps around)" : "") +
+              ", so the run asks for no fragment, writes no file and still ends with status "
+              "0."));
+    }
   }
   void answer(const Definition& d) {
     where.line = in.records_taken;
@@ -250,7 +264,24 @@ struct DefinitionWatch {
 };
 
 // The run, step by step as the program makes it.
-void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& where) {
+// The fragments 1 to `upto` as the run writes them; fragments after the
+// last named one never get a file, so they are not listed.
+void list_fragments(CheckResult& r, const FragmentTable& table,
+                    const std::vector<int64_t>& answer_of, int32_t upto) {
+  const int32_t listed = std::min(upto, LAST_NAMED_FRAGMENT);
+  for (int32_t k = 1; k <= listed; ++k) {
+    CheckedFragment f;
+    f.number = k;
+    f.answer_line = answer_of[static_cast<std::size_t>(k - 1)];
+    const int32_t count = FRAGNATM(table, k);
+    f.atoms.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int32_t i = 1; i <= count; ++i) f.atoms.push_back(FRAGATM(table, i, k));
+    r.fragments.push_back(std::move(f));
+  }
+}
+
+void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& where,
+            TemplateFindings& findings) {
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE_NAME)) {
     Problem p = make_problem("template_missing", TEMPLATE_NAME, 0,
@@ -297,28 +328,22 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   FragmentTable table;
   std::vector<int64_t> answer_of;
   DefinitionWatch watch{r, where, in, answer_of};
-  define_fragments(line, definition, system.NTMP, NFRAG, table, watch);
-  r.definitions_complete = true;
-
-  // The fragments as the run writes them; fragments after the last named
-  // one never get a file, so they are not listed.
-  const int32_t listed = std::min(NFRAG, LAST_NAMED_FRAGMENT);
-  for (int32_t k = 1; k <= listed; ++k) {
-    CheckedFragment f;
-    f.number = k;
-    f.answer_line = answer_of[static_cast<std::size_t>(k - 1)];
-    const int32_t count = FRAGNATM(table, k);
-    f.atoms.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int32_t i = 1; i <= count; ++i) f.atoms.push_back(FRAGATM(table, i, k));
-    r.fragments.push_back(std::move(f));
+  try {
+    define_fragments(line, definition, system.NTMP, NFRAG, table, watch);
+  } catch (const RunStop&) {
+    // A definition that stops the run leaves those before it defined.
+    if (watch.asked > 1) list_fragments(r, table, answer_of, watch.asked - 1);
+    throw;
   }
+  r.definitions_complete = true;
+  list_fragments(r, table, answer_of, NFRAG);
 
   // The fragment file stage through the run's own template copy, without
   // its files.
   for (int32_t k = 1; k <= NFRAG; ++k) {
     const int64_t answer_line = answer_of[static_cast<std::size_t>(k - 1)];
     where = {TEMPLATE_NAME, 0, k};
-    if (k == 1) look_at_template(line, problems);
+    if (k == 1) look_at_template(line, problems, findings);
     make_fragment_file_name(line, k);
     ForeseenCopy copy{line, system.atoms, table, k, answer_line, where};
     copy_template(line, copy);
@@ -366,13 +391,22 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
   CheckResult r;
   WholeSystem system;
   Where where;
+  TemplateFindings findings;
   std::vector<Problem> ending;  // the run error, told last
   try {
-    replay(r, system, rules, where);
+    replay(r, system, rules, where, findings);
   } catch (const RunStop& stop) {
-    Problem p = make_problem("run_error", where.file, where.line,
-                     "the run would end with error " + std::to_string(stop.number) + ": " +
-                         stop.report);
+    const RunInput input = where.file == ANSWERS                    ? RunInput::answers
+                           : r.system_read || where.file != r.system ? RunInput::any
+                                                                      : RunInput::system_file;
+    std::string message =
+        "the run would end with error " + std::to_string(stop.number) + ": " + stop.report;
+    if (const std::string_view remedy = remedy_for(stop.number, report_unit(stop.report), input);
+        !remedy.empty()) {
+      message += "; ";
+      message += remedy;
+    }
+    Problem p = make_problem("run_error", where.file, where.line, std::move(message));
     p.fragment = where.fragment;
     p.fatal = true;
     p.error = stop.number;
@@ -382,8 +416,12 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
   if (r.system_read) {
     const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
     set_formulas(r, system);
-    if (r.definitions_complete) plan_problems(r, system, bonds);
+    if (r.definitions_complete) {
+      plan_problems(r, system, bonds);
+      template_problems(r, findings, system);
+    }
   }
+  folder_problems(r);
   for (Problem& p : ending) r.problems.push_back(std::move(p));
   return r;
 }

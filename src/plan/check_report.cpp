@@ -37,9 +37,9 @@ int check_status(const CheckResult& r) {
 std::string check_text(const CheckResult& r) {
   std::string out;
   if (r.system_read) {
-    out += "system " + r.system + ": " + std::to_string(r.atom_count) +
+    out += "system " + shown_name(r.system) + ": " + std::to_string(r.atom_count) +
            (r.atom_count == 1 ? " atom" : " atoms");
-    if (r.definitions_complete) {
+    if (r.count_read) {
       out += ", " + std::to_string(r.NFRAG) + (r.NFRAG == 1 ? " fragment" : " fragments");
     }
     out += "\n";
@@ -77,7 +77,7 @@ std::string check_json(const CheckResult& r) {
   }
   append_json_field(out, "atoms", r.atom_count);
   out += ", \"fragment_count\": ";
-  out += r.definitions_complete ? std::to_string(r.NFRAG) : "null";
+  out += r.count_read ? std::to_string(r.NFRAG) : "null";
   out += ", \"fragments\": [";
   bool first = true;
   for (const CheckedFragment& f : r.fragments) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,9 +37,19 @@ inline Problem make_problem(std::string kind, std::string file, int64_t line, st
   return p;
 }
 
-// "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set.
+// "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set;
+// the file as shown_name shows it.
 std::string problem_line(const Problem& p);
 
 // Appends the problem as one JSON object: its kind, the places that are set,
 // the error and report of a run error, whether it is fatal, its sentence.
 void append_problem_json(std::string& out, const Problem& p);
+
+// A text between double quotes as a user must see it: control characters
+// (codes 0-31 and 127), the backslash and the double quote written as C
+// escapes ("\r", "\t", "\033"), cut after `limit` characters with "...".
+std::string shown_quoted(std::string_view text, std::size_t limit = 60);
+
+// A file name as it is: quoted as by shown_quoted, without a limit, when it
+// holds a control character, so that "mol.gjf\r" is not taken for "mol.gjf".
+std::string shown_name(std::string_view name);

@@ -136,10 +136,16 @@ def check_cases():
     no_marker = TEMPLATE.replace("[GEOMETRY]\n", "")
     long_line = TEMPLATE.replace("Water molecule", "Water molecule " + "x" * 250)
     bom = "\ufeff" + TEMPLATE
-    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds)
+    checkpoint = "%chk=water.chk\n" + TEMPLATE
+    second_step = TEMPLATE + "--Link1--\n#p freq\n\nfreq\n\n0 2\n[GEOMETRY]\n\n"
+    far = atoms_file([" He 0.0 0.0 0.0", " He 2e9 0.0 0.0"])
+    long_atom_line = atoms_file([" He 0.0 0.0 0.0" + " " * 200 + "x", " He 5.0 0.0 0.0"])
+    stale = {f"frag_{n:04d}.gjf": "an earlier run\n" for n in (4, 5, 9)}
+    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds
+    #  [, what else the JSON and the text report must hold])
     return [
         ("no_problem", trimer_ok, {}, 0, set()),
-        ("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", {}, 1, {"overlap"}),
+        ("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", {}, 1, {"overlap", "impossible_multiplicity"}),
         ("unassigned", "mol.gjf\n2\n1-3\n4-6\n\n", {}, 1, {"unassigned"}),
         ("beyond_atoms", "mol.gjf\n3\n1-3\n4-6\n7-10\n\n", {}, 2, {"beyond_atoms", "run_error"}),
         ("atom_zero", "mol.gjf\n3\n0-3\n4-6\n7-9\n\n", {}, 2, {"beyond_atoms", "run_error"}),
@@ -159,7 +165,8 @@ def check_cases():
         ("answers_with_bom", "\ufeffmol.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
         ("path_loop_runs_out", "nope.gjf\n", {}, 2, {"path_not_found", "run_error"}),
         ("count_not_a_number", "mol.gjf\nthree\n", {}, 2, {"run_error"}),
-        ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1, {"broken_molecule"}),
+        ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1,
+         {"broken_molecule", "impossible_multiplicity"}),
         ("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", {}, 1, {"repeated_atom"}),
         # Enter pressed twice: fragment 2 gets nothing, the pause takes 7-9.
         ("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", {}, 1,
@@ -211,6 +218,50 @@ def check_cases():
         ("fragment_file_the_system", trimer_ok, {"prepare": hard_link("frag_0002.gjf", "mol.gjf")},
          2, {"run_error"}),
         ("fragment_files_replaced", trimer_ok, {"frag_0001.gjf": "an earlier run\n"}, 0, set()),
+        ("stale_fragment_files", trimer_ok, stale, 1, {"stale_fragment_files"},
+         {"text": "3 fragment files from frag_0004.gjf to frag_0009.gjf"}),
+        # The charge and multiplicity of the template against each fragment.
+        ("impossible_multiplicity", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 2\n")},
+         1, {"impossible_multiplicity"}, {"text": "template.gjf:7: impossible_multiplicity "
+                                                  "(fragment 3): H2O, 10 electrons"}),
+        ("impossible_charge", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "-1 1\n")}, 1,
+         {"impossible_multiplicity"}, {"text": "11 electrons with the charge -1"}),
+        ("impossible_ions", "mol.gjf\n2\n1-5\n6\n\n", {"mol.gjf": atoms_file(nh4cl(0.0))}, 1,
+         {"impossible_multiplicity"}, {"text": "(fragment 2): Cl, 17 electrons"}),
+        ("impossible_second_step", trimer_ok, {"template.gjf": second_step}, 1,
+         {"impossible_multiplicity"}, {"text": "template.gjf:15: impossible_multiplicity"}),
+        ("fragment_pairs", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 1 0 1\n")}, 0,
+         set()),
+        ("no_charge_line", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "")}, 1,
+         {"no_charge_line"}, {"text": "template.gjf:7: no_charge_line: the marker line stands"}),
+        ("no_charge_line_title", trimer_ok,
+         {"template.gjf": TEMPLATE.replace("trimer\n\n", "trimer\n")}, 1, {"no_charge_line"},
+         {"text": "template.gjf:5: no_charge_line: job step 1 has no charge and multiplicity line"}),
+        ("template_not_gaussian", trimer_ok, {"template.gjf": "[GEOMETRY]\n"}, 0, set()),
+        ("marker_with_text", trimer_ok,
+         {"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]", "0 1 [GEOMETRY]")}, 1,
+         {"marker_with_text", "no_charge_line"}, {"text": "also holds \"0 1\", which is lost"}),
+        ("marker_with_text_cr", trimer_ok, {"template.gjf": TEMPLATE.replace("\n", "\r")}, 1,
+         {"marker_with_text"}, {"text": "end in CR alone"}),
+        ("shared_checkpoint", trimer_ok, {"template.gjf": checkpoint}, 1, {"shared_checkpoint"},
+         {"text": "template.gjf:1: shared_checkpoint: every fragment file names the checkpoint "
+                  "\"water.chk\""}),
+        ("checkpoint_one_fragment", "mol.gjf\n1\n1-9\n\n", {"template.gjf": checkpoint}, 0, set()),
+        # A count the run reads as 0 or less: nothing is written, status 0.
+        ("count_zero", "mol.gjf\n0\n\n", {}, 1, {"count_out_of_range", "unassigned"},
+         {"fragment_count": 0}),
+        ("count_negative", "mol.gjf\n-3\n\n", {}, 1, {"count_out_of_range", "unassigned"},
+         {"fragment_count": -3}),
+        ("count_wraps", "mol.gjf\n4.9e9\n\n", {}, 1, {"count_out_of_range", "unassigned"},
+         {"fragment_count": -2147483648, "text": "read as -2147483648 (a count beyond"}),
+        # What was read before a definition stopped the run stays reported.
+        ("definitions_before_the_error", "mol.gjf\n3\n1-3\n4-6\nx\n\n", {}, 2, {"run_error"},
+         {"fragment_count": 3, "fragments": 2}),
+        # A name with a control character, shown with C escapes.
+        ("path_with_a_tab", "mol.gjf\t\n" + trimer_ok, {}, 1, {"path_not_found"},
+         {"text": 'the path "mol.gjf\\t" is not found'}),
+        ("far_atom", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": far}, 1, {"far_atom", "wide_coordinate"}),
+        ("long_line", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": long_atom_line}, 1, {"long_line"}),
     ]
 
 
@@ -260,7 +311,9 @@ def kinds_of(doc):
 
 def group_check():
     for name, answers, extra, status, kinds, *more in check_cases():
-        options = more[0] if more else []
+        # A list: options of check; a dict: what else the reports must hold.
+        options = next((m for m in more if isinstance(m, list)), [])
+        expect = next((m for m in more if isinstance(m, dict)), {})
         files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
         files.update(extra)
         prepare = files.pop("prepare", None)
@@ -297,6 +350,12 @@ def group_check():
             if tcode != code:
                 fail(name, f"text report status {tcode}, JSON {code}")
             check_text_agrees(name, doc, lines)
+            if "fragment_count" in expect and doc["fragment_count"] != expect["fragment_count"]:
+                fail(name, f"fragment_count {doc['fragment_count']}, expected {expect['fragment_count']}")
+            if "fragments" in expect and len(doc["fragments"]) != expect["fragments"]:
+                fail(name, f"{len(doc['fragments'])} fragments, expected {expect['fragments']}")
+            if "text" in expect and expect["text"] not in text.decode():
+                fail(name, f"text report lacks {expect['text']!r}: {text.decode()}")
             compare_with_program(name, work, make, answers, doc)
     group_check_unprivileged()
 
@@ -331,6 +390,7 @@ def compare_with_program(name, work, make, answers, doc):
     check says."""
     with tempfile.TemporaryDirectory() as copy:
         make(copy)
+        before = snapshot(copy)
         code, _, err = run([ARGS.program], copy, answers.encode(), True)
         errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
         first = err.decode(errors="replace").split("\n")[0]
@@ -349,7 +409,8 @@ def compare_with_program(name, work, make, answers, doc):
             for p in doc["problems"]:
                 if p["fatal"] and p["kind"] != "template_missing":
                     fail(name, f"check calls {p['kind']} fatal; quindrelax succeeded")
-        written = sorted(f for f in os.listdir(copy) if f.startswith("frag_"))
+        after = snapshot(copy)
+        written = sorted(f for f in after if f.startswith("frag_") and after[f] != before.get(f))
         if not errors and "template_missing" not in kinds_of(doc):
             if len(written) != len(doc["fragments"]):
                 fail(name, f"{len(written)} fragment files, check listed {len(doc['fragments'])}")

@@ -1,0 +1,146 @@
+// The template held against the fragments: every fragment file is a copy of
+// it, so its charge lines, its marker lines and its checkpoint are every
+// fragment's.
+#include "plan/check_template.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "generate/template_copy.h"
+#include "plan/elements.h"
+
+namespace {
+
+constexpr std::string_view CHECKPOINT = "%chk=";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::string_view without_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool starts_ignoring_case(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() &&
+         std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// The text of a marker line besides its markers.
+std::string besides_marker(std::string_view text) {
+  std::string rest;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t found = text.find(GEOMETRY_MARKER, at);
+    rest += text.substr(at, found - at);
+    if (found == std::string_view::npos) break;
+    rest += ' ';
+    at = found + GEOMETRY_MARKER.size();
+  }
+  return std::string(without_blanks(rest));
+}
+
+// Electrons of a fragment before its charge: the atomic numbers of its
+// atoms, ghosts and dummies 0. False when an atom names no element or lies
+// outside the system, so that the count is not known.
+bool nuclear_charge(const CheckedFragment& f, const WholeSystem& system, int64_t& sum) {
+  sum = 0;
+  for (int32_t a : f.atoms) {
+    if (a < 1 || a > system.atoms.atom_count) return false;
+    const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
+    if (e.kind == LabelReading::unknown) return false;
+    if (e.kind == LabelReading::element) sum += e.Z;
+  }
+  return true;
+}
+
+bool possible(int64_t electrons, int64_t multiplicity) {
+  return (electrons + multiplicity) % 2 != 0 && multiplicity - 1 <= electrons;
+}
+
+void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
+                               const WholeSystem& system) {
+  for (const CheckedFragment& f : r.fragments) {
+    int64_t nuclear = 0;
+    if (!nuclear_charge(f, system, nuclear)) continue;
+    for (const JobStep& step : t.steps.steps) {
+      if (step.charge_line == 0 || step.pairs.empty()) continue;
+      const ChargePair& whole = step.pairs.front();
+      const int64_t electrons = nuclear - whole.charge;
+      if (possible(electrons, whole.multiplicity)) continue;
+      const std::string e = std::to_string(electrons);
+      const std::string m = std::to_string(whole.multiplicity);
+      Problem p = make_problem(
+          "impossible_multiplicity", TEMPLATE_NAME, step.charge_line,
+          (f.formula.empty() ? std::string("no atoms") : f.formula) + ", " + e +
+              " electrons with the charge " + std::to_string(whole.charge) +
+              " of this line: the multiplicity " + m +
+              " is impossible, and Gaussian stops at once (\"The combination of multiplicity " +
+              m + " and " + e + " electrons is impossible\").");
+      p.fragment = f.number;
+      r.problems.push_back(std::move(p));
+      break;  // one step told per fragment
+    }
+  }
+}
+
+}  // namespace
+
+void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view text,
+                           bool marker) {
+  t.looked = true;
+  // A byte-order mark is a problem of its own (template_bom); the steps are
+  // read after it.
+  if (number == 1 && text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+  const bool had_fault = t.steps.unreadable_line != 0;
+  read_step_line(t.steps, text);
+  if (!had_fault && t.steps.unreadable_line == number && marker) t.unreadable_at_marker = true;
+  if (marker && t.marker_text_line == 0) {
+    std::string rest = besides_marker(text);
+    if (!rest.empty()) {
+      t.marker_text_line = number;
+      t.marker_text = std::move(rest);
+    }
+  }
+  const std::string_view command = without_blanks(text);
+  if (t.checkpoint_line == 0 && starts_ignoring_case(command, CHECKPOINT)) {
+    t.checkpoint_line = number;
+    t.checkpoint = std::string(without_blanks(command.substr(CHECKPOINT.size())));
+  }
+}
+
+void end_template_look(TemplateFindings& t) { end_job_steps(t.steps); }
+
+void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSystem& system) {
+  if (!t.looked) return;
+  if (t.marker_text_line > 0) {
+    const bool one_line = t.marker_text.find('\r') != std::string::npos;
+    std::string message =
+        one_line ? "the template's lines end in CR alone, so the run reads them as one line; it "
+                   "holds the marker, and every fragment file gets the atom lines only."
+                 : "the marker line also holds " + shown_quoted(t.marker_text) +
+                       ", which is lost: the whole line is replaced by the atom lines.";
+    r.problems.push_back(make_problem("marker_with_text", TEMPLATE_NAME, t.marker_text_line, message));
+  }
+  // A text that is no Gaussian input at all has no charge line to miss.
+  if (t.steps.has_route && !every_step_read(t.steps)) {
+    std::string message =
+        t.unreadable_at_marker
+            ? "the marker line stands where a charge and multiplicity line belongs, so in every "
+              "fragment file Gaussian reads the first atom line as the charge and multiplicity "
+              "and stops; put the line (for example \"0 1\") before the marker."
+            : t.steps.unreadable + " Gaussian cannot read the fragment files.";
+    r.problems.push_back(
+        make_problem("no_charge_line", TEMPLATE_NAME, t.steps.unreadable_line, std::move(message)));
+  }
+  impossible_multiplicities(r, t, system);
+  if (t.checkpoint_line > 0 && r.fragments.size() > 1) {
+    r.problems.push_back(make_problem(
+        "shared_checkpoint", TEMPLATE_NAME, t.checkpoint_line,
+        "every fragment file names the checkpoint " + shown_quoted(t.checkpoint) +
+            ", so jobs that run at the same time overwrite each other's; run one after another "
+            "they are not harmed, but only the last job's checkpoint is kept."));
+  }
+}

@@ -1,0 +1,34 @@
+// What check learns from the template's lines as the run copies them, and
+// the problems that follow once the fragments are known: the charge and
+// multiplicity of each job step against every fragment's electrons, a marker
+// line that holds other text, one checkpoint named by every fragment file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "plan/charge_line.h"
+#include "plan/check_result.h"
+#include "plan/system.h"
+
+struct TemplateFindings {
+  bool looked = false;          // the template was read
+  JobSteps steps;               // its job steps and their charge lines
+  bool unreadable_at_marker = false;  // the step's charge line is a marker line
+  int64_t marker_text_line = 0; // the first marker line that holds other text
+  std::string marker_text;      // that text, the marker and blanks taken out
+  int64_t checkpoint_line = 0;  // the first %chk= line
+  std::string checkpoint;       // the file it names
+};
+
+// Takes template line `number` (from 1) as the copy meets it: its text
+// without trailing blanks, and whether it holds the marker.
+void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view text, bool marker);
+
+// After the template's last line.
+void end_template_look(TemplateFindings& t);
+
+// no_charge_line, impossible_multiplicity, marker_with_text and
+// shared_checkpoint for the fragments of r.
+void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSystem& system);
