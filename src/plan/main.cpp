@@ -1,6 +1,7 @@
 // quindrelax-plan: the answers of a run from the molecules of the system
 // (suggest), and a replay of a run that writes nothing (check).
 #include <getopt.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -45,8 +46,10 @@ const char* const usage_text =
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
-    "Exit status: 0 no problem; 1 problems, but the run would succeed; 2 the run\n"
-    "would fail, or an input cannot be read; 64 a usage error.\n"
+    "Exit status of check: 0 no problem; 1 problems, but the run would succeed;\n"
+    "2 the run would fail, or an input cannot be read. Of suggest: 0 answers that\n"
+    "make the run succeed were written (warnings go to standard error); 2 the run\n"
+    "would fail with them, or the file cannot be read. 64 a usage error.\n"
     "\n"
     "Example: quindrelax-plan suggest mol.gjf > answers.txt && quindrelax < answers.txt\n"
     "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
@@ -146,6 +149,11 @@ int run(int argc, char** argv) {
   if (command == "check") {
     if (operands != 0) {
       return usage_error("check reads the answers from standard input and takes no operand");
+    }
+    // Answers typed at a terminal: say what is awaited instead of waiting
+    // silently.
+    if (isatty(STDIN_FILENO) == 1) {
+      write_out(stderr, "quindrelax-plan: reading the answers from the terminal; end with Ctrl-D\n");
     }
     const CheckResult result = check_run(tolerance, rules);
     write_out(stdout, json ? check_json(result) : check_text(result));

@@ -82,7 +82,10 @@ void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vect
 
   const auto NFRAG = static_cast<int32_t>(r.fragments.size());
   r.partitioned = true;
-  r.status = r.problems.empty() ? 0 : 1;
+  // Warnings stay on standard error; the status says whether the answers
+  // make the run succeed, so that `suggest > answers && quindrelax < answers`
+  // runs whenever they do.
+  r.status = 0;
   // The limits of the run itself: the fragment table it creates, and the
   // four digits of the fragment file names.
   try {

@@ -14,6 +14,8 @@ GROUP is one of:
             tests/data/gaussian, held against realdata_partitions.tsv
   usage     options, --help, --version, usage errors
   docs      the examples of README.md and of the manual page, run as written
+  catalogue the kinds of problems the code reports, the manual page names
+            and the cases expect are the same
 """
 import argparse
 import json
@@ -456,7 +458,7 @@ def suggest_cases():
         # Without the 0.45: O-H of 0.964 stays below 0.66 + 0.31, 0.978 does not.
         ("tolerance_zero", WATER_TRIMER, ["--tolerance=0"], 0,
          ["1-2", "3", "4-5", "6", "7-8", "9"], ""),
-        ("no_element", atoms_file([" Lp 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 1,
+        ("no_element", atoms_file([" Lp 0.0 0.0 0.0", " H 0.0 0.0 0.7", " H 0.0 0.0 1.4"]), [], 0,
          ["1", "2-3"], "no_element"),
         # Labels of simulation files, read by their first letter.
         ("gromacs_labels", atoms_file(gromacs_waters(100)), [], 1,
@@ -485,7 +487,7 @@ def suggest_cases():
          "coincident_atoms (atoms 3,4)"),
         ("pile_of_atoms", atoms_file([" C 1.0 1.0 1.0"] * 20000), [], 2, None, "too_dense"),
         ("not_numbers", atoms_file([" C NaN 0 0", " C 1e300 0 0", " C 1e300 1.0 0", " C 0 0 0",
-                                    " C 1.5 0 0"]), [], 1, ["1", "2", "3", "4-5"], "not_a_number"),
+                                    " C 1.5 0 0"]), [], 0, ["1", "2", "3", "4-5"], "not_a_number"),
         ("list_too_long", atoms_file(interleaved_chains(700)), [], 2, None, "needs a list of"),
         ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)], "9999"),
         ("missing_file", None, [], 2, None, "no such file"),
@@ -645,6 +647,7 @@ def group_usage():
             for line in err.decode().splitlines():
                 if not line.startswith(("quindrelax-plan: ", "Try 'quindrelax-plan --help'")):
                     fail(name, f"message not led by the program's name: {line!r}")
+    group_usage_terminal()
     # A report that cannot be written is a failure.
     if os.path.exists("/dev/full"):
         with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
@@ -653,6 +656,75 @@ def group_usage():
                                stderr=subprocess.PIPE, timeout=60)
             if p.returncode != 2 or b"write error" not in p.stderr:
                 fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
+
+
+def group_usage_terminal():
+    """Answers typed at a terminal: check says so on standard error first,
+    and reads them as from a file; from a file it says nothing (group
+    check)."""
+    import pty
+    with tempfile.TemporaryDirectory() as work:
+        setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
+        master, slave = pty.openpty()
+        p = subprocess.Popen([ARGS.plan, "check"], cwd=work, stdin=slave, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        os.close(slave)
+        os.write(master, b"mol.gjf\n3\n1-3\n4-6\n7-9\n\n")
+        try:
+            out, err = p.communicate(timeout=60)
+        finally:
+            os.close(master)
+        notice = b"quindrelax-plan: reading the answers from the terminal; end with Ctrl-D\n"
+        if p.returncode != 0 or err != notice or not out.endswith(b"no problems: the run would succeed.\n"):
+            fail("terminal", f"status {p.returncode}, {err!r}, {out[-80:]!r}")
+
+
+# ---------------------------------------------------------------------------
+# catalogue: the kinds of problems, in the code, the manual page and the cases
+
+KIND_PATTERNS = [
+    r'make_problem\(\s*"([a-z_]+)"',              # make_problem("kind", ...)
+    r'at_atom\([^,()]+,[^,()]+,\s*"([a-z_]+)"',     # at_atom(s, n, "kind", ...)
+    r'\badd\(\s*"([a-z_]+)"',                      # add("kind", ...) of the plan analysis
+    r'\{"([a-z_]+)", \{\}, \{\}\}',                 # Group{"kind", {}, {}} of the atom lines
+]
+
+
+def kinds_in_code():
+    import re
+    folder = os.path.join(ARGS.source, "src/plan")
+    found = set()
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".cpp"):
+            text = open(os.path.join(folder, name)).read()
+            for pattern in KIND_PATTERNS:
+                found.update(re.findall(pattern, text))
+    return found
+
+
+def kinds_in_page():
+    import re
+    page = open(os.path.join(ARGS.source, "man/quindrelax-plan.1")).read()
+    section = page.split("\n.SH PROBLEMS\n", 1)[1].split("\n.SH ", 1)[0]
+    found = set()
+    for tag in re.findall(r"\.TP\n(\.B[R]? [^\n]*)\n", section):
+        found.update(re.findall(r"\b[a-z]+(?:_[a-z]+)+\b|\b[a-z]+\b", tag.split(" ", 1)[1]))
+    return found
+
+
+def group_catalogue():
+    code = kinds_in_code()
+    page = kinds_in_page()
+    cases = set()
+    for _, _, _, _, kinds, *_ in check_cases():
+        cases |= kinds
+    cases |= {message for *_, message in suggest_cases() if message in code}
+    if len(code) < 20:
+        fail("catalogue", f"only {sorted(code)} found in src/plan: the patterns miss calls")
+    for name, kinds in [("the manual page", page), ("the cases", cases)]:
+        if kinds != code:
+            fail("catalogue", f"{name}: without {sorted(code - kinds)}, beyond the code "
+                              f"{sorted(kinds - code)}")
 
 
 # ---------------------------------------------------------------------------
@@ -683,7 +755,8 @@ def group_docs():
         # The manual page's report of answers that list atom 3 twice.
         overlap = answers.replace(b"4-6\n", b"3-6\n", 1)
         code, text, _ = run([ARGS.plan, "check"], work, overlap, True)
-        if code != 1 or text.decode() not in page:
+        # The page breaks the long problem line; the words are compared.
+        if code != 1 or " ".join(text.decode().split()) not in " ".join(page.split()):
             fail("manual page example", f"status {code}; the page lacks:\n{text.decode()}")
         code, _, perr = run([ARGS.program], work, answers, True)
         written = sorted(f for f in os.listdir(work) if f.startswith("frag_"))
@@ -697,7 +770,8 @@ def main():
     parser.add_argument("--plan", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage", "docs"])
+    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage", "docs",
+                                          "catalogue"])
     ARGS = parser.parse_args()
     ARGS.plan = os.path.abspath(ARGS.plan)
     ARGS.program = os.path.abspath(ARGS.program)
@@ -705,7 +779,7 @@ def main():
     TEMPLATE = open(os.path.join(ARGS.source, "examples/template.gjf")).read()
     WATER_LINES = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")][:3]
     {"check": group_check, "suggest": group_suggest, "realdata": group_realdata,
-     "usage": group_usage, "docs": group_docs}[ARGS.group]()
+     "usage": group_usage, "docs": group_docs, "catalogue": group_catalogue}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failures")
         sys.exit(1)
