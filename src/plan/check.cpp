@@ -28,7 +28,7 @@ namespace {
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string quoted(std::string_view text, std::size_t limit = 60) {
-  return shown_quoted(text, limit);
+  return c_quoted(text, limit);
 }
 
 std::string_view without_blanks(std::string_view text) {

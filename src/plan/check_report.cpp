@@ -37,7 +37,7 @@ int check_status(const CheckResult& r) {
 std::string check_text(const CheckResult& r) {
   std::string out;
   if (r.system_read) {
-    out += "system " + shown_name(r.system) + ": " + std::to_string(r.atom_count) +
+    out += "system " + c_name(r.system) + ": " + std::to_string(r.atom_count) +
            (r.atom_count == 1 ? " atom" : " atoms");
     if (r.count_read) {
       out += ", " + std::to_string(r.NFRAG) + (r.NFRAG == 1 ? " fragment" : " fragments");

@@ -120,7 +120,7 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
     std::string message =
         one_line ? "the template's lines end in CR alone, so the run reads them as one line; it "
                    "holds the marker, and every fragment file gets the atom lines only."
-                 : "the marker line also holds " + shown_quoted(t.marker_text) +
+                 : "the marker line also holds " + c_quoted(t.marker_text) +
                        ", which is lost: the whole line is replaced by the atom lines.";
     r.problems.push_back(make_problem("marker_with_text", TEMPLATE_NAME, t.marker_text_line, message));
   }
@@ -139,7 +139,7 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
   if (t.checkpoint_line > 0 && r.fragments.size() > 1) {
     r.problems.push_back(make_problem(
         "shared_checkpoint", TEMPLATE_NAME, t.checkpoint_line,
-        "every fragment file names the checkpoint " + shown_quoted(t.checkpoint) +
+        "every fragment file names the checkpoint " + c_quoted(t.checkpoint) +
             ", so jobs that run at the same time overwrite each other's; run one after another "
             "they are not harmed, but only the last job's checkpoint is kept."));
   }

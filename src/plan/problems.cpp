@@ -36,16 +36,16 @@ void append_escaped(std::string& out, char c) {
 
 }  // namespace
 
-std::string shown_quoted(std::string_view text, std::size_t limit) {
+std::string c_quoted(std::string_view text, std::size_t limit) {
   std::string out = "\"";
   for (char c : text.substr(0, limit)) append_escaped(out, c);
   if (text.size() > limit) out += "...";
   return out + "\"";
 }
 
-std::string shown_name(std::string_view name) {
+std::string c_name(std::string_view name) {
   for (char c : name) {
-    if (control(c)) return shown_quoted(name, name.size());
+    if (control(c)) return c_quoted(name, name.size());
   }
   return std::string(name);
 }
@@ -53,7 +53,7 @@ std::string shown_name(std::string_view name) {
 std::string problem_line(const Problem& p) {
   std::string out;
   if (!p.file.empty()) {
-    out += shown_name(p.file);
+    out += c_name(p.file);
     if (p.line > 0) out += ":" + std::to_string(p.line);
     out += ": ";
   }
