@@ -1,0 +1,168 @@
+// The Slurm array script of a folder of jobs: the share of each task and the
+// text of jobs.sbatch, a plain bash script with #SBATCH lines.
+#include "mbe/slurm_script.h"
+
+#include <string>
+
+ArrayShape array_shape(int64_t jobs, int64_t per_task) {
+  ArrayShape shape;
+  shape.jobs = jobs;
+  shape.per_task = per_task > 0 ? per_task
+                                : (jobs + SLURM_DEFAULT_MAX_TASKS - 1) / SLURM_DEFAULT_MAX_TASKS;
+  if (shape.per_task < 1) shape.per_task = 1;
+  shape.tasks = (jobs + shape.per_task - 1) / shape.per_task;
+  return shape;
+}
+
+std::string bash_quoted(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  word += '\'';
+  return word;
+}
+
+std::string shell_word(std::string_view text) {
+  if (text.empty()) return "''";
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || std::string_view("_./+-,:@%=").find(c) !=
+                                                     std::string_view::npos;
+    if (!plain) return bash_quoted(text);
+  }
+  return std::string(text);
+}
+
+std::string array_range(const ArrayShape& shape, int64_t max_running) {
+  std::string range = "1-" + std::to_string(shape.tasks);
+  if (max_running > 0) range += "%" + std::to_string(max_running);
+  return range;
+}
+
+namespace {
+
+// What the script says of itself, before the #SBATCH lines. Written once
+// here rather than in the lines that follow, so that the script reads from
+// top to bottom as what it does.
+constexpr std::string_view SCRIPT_HEADER =
+    R"text(#
+# Submit it from the folder of jobs.tsv, so that the output of each task,
+# slurm-ARRAYJOB_TASK.out, lands beside the jobs:
+#     sbatch jobs.sbatch
+#
+# Each task of the array runs its share of the jobs of jobs.tsv, one after
+# another: task t runs jobs (t-1)*K+1 to t*K, the last task what remains.
+# A job is skipped when its log, job_NNNN.log, already ends with "Normal
+# termination of Gaussian" for every step of its input, so the script can be
+# submitted again after a failure and then runs only what is not done.
+# Any other job runs as PROGRAM job_NNNN.gjf in the folder of jobs.tsv, with
+# GAUSS_SCRDIR set to a scratch folder of its own under $TMPDIR (under the
+# folder of jobs.tsv when TMPDIR is not set), removed when the job ends.
+# A task whose jobs did not all end normally ends with status 1, so that
+# squeue, scontrol and sacct show it; its output names each job and what
+# became of it.
+)text";
+
+constexpr std::string_view SCRIPT_BODY = R"bash(
+set -u -o pipefail
+
+# The share of this task.
+task=${SLURM_ARRAY_TASK_ID:?not set: submit this script with sbatch}
+first=$(( (task - 1) * jobs_per_task + 1 ))
+last=$(( task * jobs_per_task ))
+if (( last > jobs )); then
+  last=$jobs
+fi
+
+# log_ends_normally LOG INPUT: true when LOG exists, ends (its last line
+# that is not blank) with "Normal termination of Gaussian", and holds that
+# line at least once for every step of INPUT (the steps are separated by
+# --Link1-- lines; a compound route such as "opt freq" makes more).
+log_ends_normally() {
+  local log=$1 input=$2 steps normal last_line
+  [[ -f $log ]] || return 1
+  steps=$(( $(grep -c -i -E '^[[:space:]]*--link1--[[:space:]]*$' -- "$input") + 1 ))
+  normal=$(grep -c -F 'Normal termination of Gaussian' -- "$log")
+  last_line=$(awk 'NF { line = $0 } END { print line }' "$log")
+  (( normal >= steps )) && [[ $last_line == *'Normal termination of Gaussian'* ]]
+}
+
+# The scratch folder of the job that runs, removed however the task ends
+# (scancel and the time limit send TERM first).
+scratch=
+remove_scratch() {
+  if [[ -n $scratch ]]; then
+    rm -rf -- "$scratch"
+    scratch=
+  fi
+}
+trap remove_scratch EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+cd -- "$folder" || exit 1
+scratch_root=${TMPDIR:-$folder}
+
+failed=0
+for (( job = first; job <= last; job++ )); do
+  printf -v name 'job_%0*d' "$width" "$job"
+  if log_ends_normally "$name.log" "$name.gjf"; then
+    echo "$name: skipped: its log ends normally"
+    continue
+  fi
+  if ! scratch=$(mktemp -d "$scratch_root/quindrelax-mbe.$name.XXXXXX"); then
+    echo "$name: failed: no scratch folder could be made in $scratch_root" >&2
+    scratch=
+    failed=1
+    continue
+  fi
+  echo "$name: started $(date '+%Y-%m-%d %H:%M:%S') on $(hostname)"
+  GAUSS_SCRDIR=$scratch "${program[@]}" "$name.gjf"
+  status=$?
+  remove_scratch
+  if (( status == 0 )) && log_ends_normally "$name.log" "$name.gjf"; then
+    echo "$name: done $(date '+%Y-%m-%d %H:%M:%S')"
+  else
+    echo "$name: failed: exit status $status, $name.log does not end normally" >&2
+    failed=1
+  fi
+done
+exit "$failed"
+)bash";
+
+}  // namespace
+
+std::string format_slurm_script(const SlurmScript& script) {
+  const ArrayShape& shape = script.shape;
+  std::string text = "#!/bin/bash\n";
+  text += "# jobs.sbatch: the Slurm job array that runs the " + std::to_string(shape.jobs) +
+          " jobs of jobs.tsv,\n# written by quindrelax-mbe " + script.version + ".\n";
+  text += SCRIPT_HEADER;
+  text += "#\n#SBATCH --job-name=quindrelax-mbe\n";
+  text += "#SBATCH --array=" + array_range(shape, script.max_running) + "\n";
+  text += "#SBATCH --ntasks=1\n";
+  if (script.cpus > 0) text += "#SBATCH --cpus-per-task=" + std::to_string(script.cpus) + "\n";
+  if (!script.mem.empty()) text += "#SBATCH --mem=" + script.mem + "\n";
+  if (!script.time.empty()) text += "#SBATCH --time=" + script.time + "\n";
+  if (!script.partition.empty()) text += "#SBATCH --partition=" + script.partition + "\n";
+  if (!script.account.empty()) text += "#SBATCH --account=" + script.account + "\n";
+
+  text += "\n# The run, as quindrelax-mbe slurm was asked for it.\n";
+  text += "folder=" + bash_quoted(script.folder) + "   # the folder of jobs.tsv\n";
+  text += "program=(";
+  for (std::size_t i = 0; i < script.program.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += bash_quoted(script.program[i]);
+  }
+  text += ")   # runs one job: PROGRAM job_NNNN.gjf\n";
+  text += "jobs=" + std::to_string(shape.jobs) + "   # rows of jobs.tsv\n";
+  text += "jobs_per_task=" + std::to_string(shape.per_task) + "   # K\n";
+  text += "width=" + std::to_string(script.width) + "   # digits of NNNN\n";
+  text += SCRIPT_BODY;
+  return text;
+}

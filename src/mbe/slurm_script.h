@@ -1,0 +1,59 @@
+// The Slurm array script of a folder of jobs (jobs.sbatch): how the jobs are
+// shared out among the tasks of the array, and the text of the script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view SLURM_SCRIPT_NAME = "jobs.sbatch";
+// The largest task number an array may have under Slurm's default
+// MaxArraySize (1001): the default share keeps the array within it.
+inline constexpr int64_t SLURM_DEFAULT_MAX_TASKS = 1000;
+// The program that runs one job when --program is not given.
+inline constexpr std::string_view DEFAULT_JOB_PROGRAM = "g16";
+
+// How the jobs are shared out: task t (from 1) runs jobs (t-1)*per_task+1
+// to t*per_task, the last task what remains.
+struct ArrayShape {
+  int64_t jobs = 0;
+  int64_t per_task = 1;  // K
+  int64_t tasks = 0;     // TASKS
+};
+
+// The shape for `jobs` jobs (at least 1). per_task 0 chooses the smallest K
+// that keeps TASKS at most SLURM_DEFAULT_MAX_TASKS.
+ArrayShape array_shape(int64_t jobs, int64_t per_task);
+
+// What the script asks of Slurm and how it runs a job. Every text here has
+// been checked by the caller: folder and program words hold no control
+// character; partition, time, mem and account only characters that
+// sbatch reads as they are (slurm_values.h).
+struct SlurmScript {
+  std::string folder;                 // absolute path of the folder of jobs.tsv
+  std::vector<std::string> program;   // the command that runs one job, as words
+  ArrayShape shape;
+  int width = 4;                      // digits of the job numbers in the file names
+  int64_t max_running = 0;            // M; 0 for no limit
+  int64_t cpus = 0;                   // 0: not asked
+  std::string mem;                    // empty: not asked
+  std::string partition;
+  std::string time;
+  std::string account;
+  std::string version;                // of quindrelax-mbe, for the first comment
+};
+
+// `text` as one bash word that stands for exactly those bytes: in single
+// quotes, each single quote written as '\''.
+std::string bash_quoted(std::string_view text);
+
+// `text` as a word for a command line shown to the user: as it is when it
+// holds only letters, digits and _ . / + - , : @ % =, bash_quoted otherwise.
+std::string shell_word(std::string_view text);
+
+// The #SBATCH value of --array: "1-TASKS" or "1-TASKS%M".
+std::string array_range(const ArrayShape& shape, int64_t max_running);
+
+// The bytes of jobs.sbatch (lines end in LF).
+std::string format_slurm_script(const SlurmScript& script);
