@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -194,13 +192,17 @@ std::string in_folder(const std::string& folder, std::string_view name) {
 }
 
 bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return false;
-  text = std::move(bytes).str();
-  return true;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  text.clear();
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int saved = errno;
+  std::fclose(file);
+  errno = saved;
+  return !failed;
 }
 
 std::string reason_of(int error) { return std::strerror(error); }
@@ -249,10 +251,6 @@ int slurm_command(int argc, char** argv) {
   std::string error;
   if (!read_manifest(in_folder(request.folder, MANIFEST_NAME), manifest, error)) {
     say_error(error);
-    return 2;
-  }
-  if (manifest.rows.empty()) {
-    say_error(in_folder(request.folder, MANIFEST_NAME) + ": no jobs");
     return 2;
   }
   std::error_code ec;

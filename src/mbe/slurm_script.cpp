@@ -15,6 +15,24 @@ ArrayShape array_shape(int64_t jobs, int64_t per_task) {
 }
 
 std::string bash_quoted(std::string_view text) {
+  std::string word = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || c == '$' || c == '`') word += '\\';
+    word += c;
+  }
+  word += '"';
+  return word;
+}
+
+std::string shell_word(std::string_view text) {
+  bool plain = !text.empty();
+  for (const char c : text) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string_view("_./+-,:@%=").find(c) != std::string_view::npos);
+  }
+  if (plain) return std::string(text);
+  // Single quotes, which an interactive shell reads without any expansion
+  // (double quotes would still expand '!' there).
   std::string word = "'";
   for (const char c : text) {
     if (c == '\'') {
@@ -25,17 +43,6 @@ std::string bash_quoted(std::string_view text) {
   }
   word += '\'';
   return word;
-}
-
-std::string shell_word(std::string_view text) {
-  if (text.empty()) return "''";
-  for (const char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || std::string_view("_./+-,:@%=").find(c) !=
-                                                     std::string_view::npos;
-    if (!plain) return bash_quoted(text);
-  }
-  return std::string(text);
 }
 
 std::string array_range(const ArrayShape& shape, int64_t max_running) {

@@ -44,12 +44,14 @@ struct SlurmScript {
   std::string version;                // of quindrelax-mbe, for the first comment
 };
 
-// `text` as one bash word that stands for exactly those bytes: in single
-// quotes, each single quote written as '\''.
+// `text` as one word of the script that stands for exactly those bytes: in
+// double quotes, with a backslash before each " \ $ and `. (Control
+// characters are refused before; in a script, '!' means nothing.)
 std::string bash_quoted(std::string_view text);
 
 // `text` as a word for a command line shown to the user: as it is when it
-// holds only letters, digits and _ . / + - , : @ % =, bash_quoted otherwise.
+// holds only letters, digits and _ . / + - , : @ % =, in single quotes
+// otherwise (each single quote written as '\'').
 std::string shell_word(std::string_view text);
 
 // The #SBATCH value of --array: "1-TASKS" or "1-TASKS%M".

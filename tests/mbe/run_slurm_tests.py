@@ -1,0 +1,439 @@
+#!/usr/bin/env python3
+"""End-to-end tests of quindrelax-mbe slurm and of the script it writes,
+run against the real binary in temporary folders.
+
+    run_slurm_tests.py --mbe MBE GROUP
+
+GROUP is one of:
+  command     options, the #SBATCH lines and the share of the tasks, the
+              warnings of Link 0 lines, a script that exists, refusals
+  shellcheck  bash -n and shellcheck on scripts of every kind of option
+              (skipped, status 77, where shellcheck is absent)
+  script      the script run by bash as Slurm runs a task: its share of
+              the jobs, skipped logs, failures, scratch folders, quoting
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from slurm_support import STAND_IN, make_jobs, read_records, run, sbatch_lines
+
+ARGS = None
+FAILURES = []
+SKIP = 77
+
+
+def fail(case, message):
+    FAILURES.append(f"{case}: {message}")
+    print(f"FAIL {case}: {message}")
+
+
+def slurm(folder, *args):
+    return run([ARGS.mbe, "slurm", *args], folder)
+
+
+def script_of(folder):
+    with open(os.path.join(folder, "jobs.sbatch"), encoding="utf-8") as f:
+        return f.read()
+
+
+HINT = b"Try 'quindrelax-mbe slurm --help' for more information.\n"
+BASE = ["#SBATCH --job-name=quindrelax-mbe"]
+
+
+# command
+
+def group_command():
+    # name, jobs, Link 0 lines, options, status, standard error, #SBATCH lines
+    # after the job name, script lines expected
+    more_cpus = "quindrelax-mbe: warning: m/job_0001.gjf:1: %nprocshared=8, but --cpus=4: " \
+                "Gaussian would use more processors than Slurm gives it (and 2 more job files alike)\n"
+    cases = [
+        ("defaults", 25, "", [], 0, b"",
+         ["#SBATCH --array=1-25", "#SBATCH --ntasks=1"], ['program=("g16")', "jobs=25",
+                                                          "jobs_per_task=1", "width=4"]),
+        ("every_option", 25, "%nprocshared=4\n%mem=8GB\n", ["--jobs-per-task", "4", "--max-running=2", "--cpus", "4",
+                                  "--mem", "8G", "--time", "1-12:00:00", "--partition",
+                                  "short,long", "--account", "chem.lab-1", "--program",
+                                  "/opt/g16/g16  -p=4"], 0, b"",
+         ["#SBATCH --array=1-7%2", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=4",
+          "#SBATCH --mem=8G", "#SBATCH --time=1-12:00:00", "#SBATCH --partition=short,long",
+          "#SBATCH --account=chem.lab-1"],
+         ['program=("/opt/g16/g16" "-p=4")', "jobs_per_task=4"]),
+        ("just_over_a_thousand", 1001, "", [], 0, b"", ["#SBATCH --array=1-501",
+                                                        "#SBATCH --ntasks=1"],
+         ["jobs=1001", "jobs_per_task=2"]),
+        ("ten_thousand", 10000, "", [], 0, b"", ["#SBATCH --array=1-1000", "#SBATCH --ntasks=1"],
+         ["jobs=10000", "jobs_per_task=10", "width=5"]),
+        ("more_tasks_than_slurm_allows", 1001, "", ["--jobs-per-task=1"], 0,
+         b"quindrelax-mbe: warning: 1001 tasks: Slurm's default MaxArraySize (1001) allows at "
+         b"most 1000; sbatch refuses the array unless the cluster allows more (a larger "
+         b"--jobs-per-task gives fewer tasks)\n", ["#SBATCH --array=1-1001", "#SBATCH --ntasks=1"],
+         []),
+        ("more_per_task_than_jobs", 3, "", ["--jobs-per-task=10", "--max-running=5"], 0, b"",
+         ["#SBATCH --array=1-1%5", "#SBATCH --ntasks=1"], ["jobs_per_task=10"]),
+        ("link0_agrees", 3, "%nprocshared=4\n%mem=8GB\n", ["--cpus=4", "--mem=8g"], 0, b"",
+         ["#SBATCH --array=1-3", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=4",
+          "#SBATCH --mem=8g"], []),
+        ("link0_words_agree", 3, "%Mem=1GW\n%NProc=2\n", ["--cpus=2", "--mem=8192"], 0, b"",
+         None, []),
+        ("more_processors", 3, "%nprocshared=8\n", ["--cpus=4"], 0, more_cpus.encode(), None, []),
+        ("fewer_processors", 1, "%nprocshared=2\n", ["--cpus=4"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %nprocshared=2, but --cpus=4: Gaussian "
+         b"would use fewer processors than Slurm gives it\n", None, []),
+        ("processors_without_cpus", 1, "%nprocshared=8\n", [], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %nprocshared=8, but without --cpus Slurm "
+         b"gives each task 1 processor: Gaussian would use more processors than Slurm gives it\n",
+         None, []),
+        ("no_processors_line", 2, "", ["--cpus=8"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf: no %nprocshared line, but --cpus=8: Gaussian "
+         b"would use fewer processors than Slurm gives it (and 1 more job file alike)\n", None, []),
+        ("more_memory", 1, "%chk=a.chk\n%mem=16GB\n", ["--mem=8G"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:2: %mem=16GB (16 GiB), but --mem=8G (8 GiB): "
+         b"Gaussian would use more memory than Slurm gives it\n", None, []),
+        ("less_memory", 1, "%mem=500MB\n", ["--mem=2000M"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %mem=500MB (500 MiB), but --mem=2000M "
+         b"(2000 MiB): Gaussian would use less memory than Slurm gives it\n", None, []),
+        ("memory_without_mem", 1, "%mem=64GB\n", [], 0, b"", None, []),
+    ]
+    for name, jobs, link0, options, status, err, lines, script_lines in cases:
+        with tempfile.TemporaryDirectory() as work:
+            make_jobs(os.path.join(work, "m"), jobs, link0)
+            code, out, got_err = slurm(work, *options, "m")
+            if code != status:
+                fail(name, f"status {code}, expected {status}: {got_err!r}")
+                continue
+            if out != b"cd m && sbatch jobs.sbatch\n":
+                fail(name, f"standard output {out!r}")
+            if got_err != err:
+                fail(name, f"standard error {got_err!r}, expected {err!r}")
+            text = script_of(os.path.join(work, "m"))
+            if lines is not None and sbatch_lines(text) != BASE + lines:
+                fail(name, f"#SBATCH lines {sbatch_lines(text)}")
+            for line in script_lines:
+                if not any(l.split("   #")[0] == line for l in text.splitlines()):
+                    fail(name, f"no line {line!r} in the script")
+            if f'folder="{os.path.realpath(work)}/m"' not in text:
+                fail(name, "the folder is not the absolute one")
+    group_refusals()
+    group_existing()
+    group_names()
+
+
+def group_refusals():
+    def usage(message):
+        return b"quindrelax-mbe: " + message + b"\n" + HINT
+
+    # name, arguments, status, standard error
+    cases = [
+        ("bad_time", ["--time", "2h"], 64, usage(
+            b"invalid --time '2h': MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)")),
+        ("time_of_four_parts", ["--time=1:2:3:4"], 64, None),
+        ("bad_mem", ["--mem", "8GB"], 64, usage(
+            b"invalid --mem '8GB': a number and an optional unit K, M, G or T (e.g. 8G)")),
+        ("partition_with_blank", ["--partition", "a b"], 64, usage(
+            b"invalid --partition 'a b': names of letters, digits, '_', '-' and '.', separated "
+            b"by commas")),
+        ("partition_empty_name", ["--partition", "a,,b"], 64, None),
+        ("account_with_semicolon", ["--account", "x;rm -rf ~"], 64, usage(
+            b"invalid --account 'x;rm -rf ~': a name of letters, digits, '_', '-' and '.'")),
+        ("account_list", ["--account", "a,b"], 64, None),
+        ("zero_max_running", ["--max-running", "0"], 64, usage(
+            b"invalid --max-running '0': a number of tasks, 1 or more")),
+        ("letters_per_task", ["--jobs-per-task", "x"], 64, usage(
+            b"invalid --jobs-per-task 'x': a number of jobs, 1 or more")),
+        ("negative_cpus", ["--cpus=-1"], 64, usage(
+            b"invalid --cpus '-1': a number of processors, 1 or more")),
+        ("blank_program", ["--program", "  "], 64, usage(
+            b"invalid --program '  ': a command, its words separated by blanks")),
+        ("program_with_newline", ["--program", "g16\nrm -rf ~"], 64, None),
+        ("two_folders", ["m", "n"], 64, usage(b"one folder at most: slurm [OPTION]... [DIR]")),
+        ("folder_with_newline", ["m\nx"], 64, usage(
+            b"invalid folder name: it may not be empty or hold control characters")),
+        ("unknown_option", ["--array=1-3"], 64,
+         b"quindrelax-mbe: unrecognized option '--array=1-3'\n" + HINT),
+        ("no_manifest", ["n"], 2,
+         b"quindrelax-mbe: n/jobs.tsv: cannot be read: No such file or directory\n"),
+        ("default_folder_absent", [], 2,
+         b"quindrelax-mbe: mbe/jobs.tsv: cannot be read: No such file or directory\n"),
+    ]
+    for name, args, status, err in cases:
+        with tempfile.TemporaryDirectory() as work:
+            make_jobs(os.path.join(work, "m"), 2)
+            code, out, got_err = slurm(work, *args)
+            if code != status:
+                fail(name, f"status {code}, expected {status}: {got_err!r}")
+            if out:
+                fail(name, f"standard output {out!r}")
+            if err is not None and got_err != err:
+                fail(name, f"standard error {got_err!r}, expected {err!r}")
+            if status == 64 and not got_err.endswith(HINT):
+                fail(name, f"no hint: {got_err!r}")
+            if os.path.exists(os.path.join(work, "m", "jobs.sbatch")):
+                fail(name, "a script was written")
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 3)
+        os.remove(os.path.join(folder, "job_0002.gjf"))
+        code, out, err = slurm(work, "m")
+        if (code, out) != (2, b"") or err != (b"quindrelax-mbe: m/job_0002.gjf: cannot be read: "
+                                              b"No such file or directory\n"):
+            fail("missing_job_file", f"status {code}, {out!r}, {err!r}")
+        if os.path.exists(os.path.join(folder, "jobs.sbatch")):
+            fail("missing_job_file", "a script was written")
+    code, out, err = run([ARGS.mbe, "slurm", "--help"], "/")
+    if code != 0 or not out.startswith(b"Usage: quindrelax-mbe slurm [OPTION]... [DIR]\n") or err:
+        fail("help", f"status {code}, {out[:80]!r}, {err!r}")
+
+
+def group_existing():
+    """An existing script is kept unless --force; a link is replaced, not
+    followed."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 3)
+        path = os.path.join(folder, "jobs.sbatch")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("mine\n")
+        code, out, err = slurm(work, "--max-running=2", "m")
+        if (code, out, err) != (2, b"", b"quindrelax-mbe: m/jobs.sbatch exists: give --force "
+                                        b"to replace it\n"):
+            fail("existing_kept", f"status {code}, {out!r}, {err!r}")
+        if script_of(folder) != "mine\n":
+            fail("existing_kept", "the script was changed")
+        code, out, err = slurm(work, "--force", "--max-running=2", "m")
+        if code != 0 or "#SBATCH --array=1-3%2\n" not in script_of(folder):
+            fail("existing_forced", f"status {code}, {err!r}")
+        if sorted(os.listdir(folder)) != ["job_0001.gjf", "job_0002.gjf", "job_0003.gjf",
+                                          "jobs.sbatch", "jobs.tsv"]:
+            fail("existing_forced", f"files {sorted(os.listdir(folder))}")
+        os.remove(path)
+        elsewhere = os.path.join(work, "elsewhere.sh")
+        with open(elsewhere, "w", encoding="utf-8") as f:
+            f.write("kept\n")
+        os.symlink(elsewhere, path)
+        code, out, err = slurm(work, "m")
+        if code != 2 or not os.path.islink(path):
+            fail("link_kept", f"status {code}, {err!r}")
+        code, out, err = slurm(work, "--force", "m")
+        if code != 0 or os.path.islink(path) or open(elsewhere).read() != "kept\n":
+            fail("link_replaced", f"status {code}, {err!r}")
+        # A file left by an interrupted write is no obstacle.
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            f.write("half")
+        code, out, err = slurm(work, "--force", "m")
+        if code != 0 or os.path.exists(path + ".new"):
+            fail("stale_temporary", f"status {code}, {err!r}")
+
+
+def group_names():
+    """A folder whose name bash would take apart is written so that it is
+    not, and shown quoted in the command."""
+    with tempfile.TemporaryDirectory() as work:
+        name = "it's $(touch PWNED) `x` \"y\" *"
+        make_jobs(os.path.join(work, name), 2)
+        code, out, err = slurm(work, name)
+        if code != 0 or err:
+            fail("hostile_folder", f"status {code}, {err!r}")
+            return
+        if out != b"cd 'it'\\''s $(touch PWNED) `x` \"y\" *' && sbatch jobs.sbatch\n":
+            fail("hostile_folder", f"standard output {out!r}")
+        # The printed command, run by a shell, reaches the folder and
+        # nothing else happens.
+        shown = out.decode().replace("sbatch jobs.sbatch", "pwd")
+        p = subprocess.run(["bash", "-c", shown], cwd=work, capture_output=True, text=True)
+        if p.stdout.strip() != os.path.join(os.path.realpath(work), name):
+            fail("hostile_folder", f"the command goes to {p.stdout!r}")
+        if os.path.exists(os.path.join(work, "PWNED")):
+            fail("hostile_folder", "the command ran what the name holds")
+
+
+# shellcheck
+
+def group_shellcheck():
+    if shutil.which("shellcheck") is None:
+        print("shellcheck is not installed: skipped")
+        sys.exit(SKIP)
+    variants = [
+        ("defaults", []),
+        ("every_option", ["--jobs-per-task=4", "--max-running=2", "--cpus=4", "--mem=8G",
+                          "--time=2:00:00", "--partition=short", "--account=lab",
+                          "--program=/opt/g16/g16 -p=4"]),
+        ("hostile_words", ["--program=it's $(touch PWNED) `x` \"y\" *"]),
+    ]
+    for name, options in variants:
+        with tempfile.TemporaryDirectory() as work:
+            folder = os.path.join(work, "it's $HOME")
+            make_jobs(folder, 5)
+            code, _, err = slurm(work, *options, folder)
+            if code != 0:
+                fail(name, f"status {code}: {err!r}")
+                continue
+            path = os.path.join(folder, "jobs.sbatch")
+            for check in (["bash", "-n", path], ["shellcheck", "--shell=bash", path]):
+                p = subprocess.run(check, capture_output=True, text=True)
+                if p.returncode != 0 or p.stdout or p.stderr:
+                    fail(name, f"{check[0]}: {p.returncode} {p.stdout}{p.stderr}")
+
+
+# script
+
+def run_task(folder, task, env_extra=None, unset=()):
+    env = dict(os.environ)
+    env.update({"SLURM_ARRAY_TASK_ID": str(task), "QX_STAND_IN_SLEEP": "0"})
+    env.update(env_extra or {})
+    for name in unset:
+        env.pop(name, None)
+    p = subprocess.run(["bash", os.path.join(folder, "jobs.sbatch")], cwd="/",
+                       capture_output=True, env=env, timeout=120, stdin=subprocess.DEVNULL)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+
+def normal_log(steps):
+    return "".join(f" Step {s}\n Normal termination of Gaussian 16 at Tue Dec 22.\n"
+                   for s in range(1, steps + 1))
+
+
+def group_script():
+    # name, jobs, jobs per task, task, logs there before (job: text),
+    # failing jobs (loud, quiet), jobs expected to run, task status
+    error_last = normal_log(1) + " Error termination via Lnk1e in l502.exe.\n"
+    cases = [
+        ("first_task", 10, 4, 1, {}, (), (), [1, 2, 3, 4], 0),
+        ("middle_task", 10, 4, 2, {}, (), (), [5, 6, 7, 8], 0),
+        ("last_task_short", 10, 4, 3, {}, (), (), [9, 10], 0),
+        ("one_per_task", 10, 1, 7, {}, (), (), [7], 0),
+        ("done_skipped", 4, 4, 1, {2: normal_log(1), 4: normal_log(1) + "\n  \n"}, (), (),
+         [1, 3], 0),
+        ("compound_route_done", 2, 2, 1, {1: normal_log(2)}, (), (), [2], 0),
+        ("error_after_normal_reruns", 2, 2, 1, {1: error_last}, (), (), [1, 2], 0),
+        ("normal_not_last_reruns", 2, 2, 1, {1: normal_log(1) + " Some later line\n"}, (), (),
+         [1, 2], 0),
+        ("second_step_missing_reruns", 3, 3, 1, {3: normal_log(1)}, (), (), [1, 2, 3], 0),
+        ("both_steps_done", 3, 3, 1, {3: normal_log(2)}, (), (), [1, 2], 0),
+        ("empty_log_reruns", 1, 1, 1, {1: ""}, (), (), [1], 0),
+        ("failure_shows", 4, 4, 1, {}, ("job_0002.gjf",), (), [1, 2, 3, 4], 1),
+        ("quiet_failure_shows", 4, 4, 1, {}, (), ("job_0003.gjf",), [1, 2, 3, 4], 1),
+        ("failure_in_other_task", 8, 4, 2, {}, ("job_0002.gjf",), (), [5, 6, 7, 8], 0),
+    ]
+    for name, jobs, per_task, task, logs, loud, quiet, expected, status in cases:
+        with tempfile.TemporaryDirectory() as work:
+            folder = os.path.join(work, "m")
+            make_jobs(folder, jobs, two_steps={3})
+            for job, text in logs.items():
+                with open(os.path.join(folder, f"job_{job:04d}.log"), "w") as f:
+                    f.write(text)
+            records, tmp = os.path.join(work, "records"), os.path.join(work, "tmp")
+            os.mkdir(records)
+            os.mkdir(tmp)
+            code, _, err = slurm(work, f"--jobs-per-task={per_task}",
+                                 f"--program={STAND_IN}", "m")
+            if code != 0:
+                fail(name, f"slurm: status {code}: {err!r}")
+                continue
+            code, out, err = run_task(folder, task, {
+                "QX_STAND_IN_RECORDS": records, "TMPDIR": tmp,
+                "QX_STAND_IN_FAIL": ",".join(loud), "QX_STAND_IN_FAIL_QUIETLY": ",".join(quiet)})
+            ran = [int(r["input"][4:8]) for r in read_records(records)]
+            if ran != expected:
+                fail(name, f"ran jobs {ran}, expected {expected}\n{out}{err}")
+            if code != status:
+                fail(name, f"task status {code}, expected {status}\n{out}{err}")
+            for job in set(range(1, jobs + 1)) & set(logs) - set(expected):
+                if f"job_{job:04d}: skipped: its log ends normally\n" not in out:
+                    fail(name, f"job {job} not said to be skipped: {out!r}")
+            for failed in loud + quiet:
+                stem = failed[:-4]
+                if int(stem[4:]) in expected and f"{stem}: failed: " not in err:
+                    fail(name, f"{stem} not said to fail: {err!r}")
+            if os.listdir(tmp):
+                fail(name, f"scratch left in TMPDIR: {os.listdir(tmp)}")
+    group_scratch()
+    group_quoting()
+
+
+def group_scratch():
+    """Each job its own scratch folder, under TMPDIR or the folder of jobs,
+    removed afterwards; one that cannot be made fails the job."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 3)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records}, unset=["TMPDIR"])
+        scratches = [r["scratch"] for r in read_records(records)]
+        if code != 0 or len(set(scratches)) != 3:
+            fail("scratch_in_folder", f"status {code}, scratch {scratches}\n{out}{err}")
+        for r in read_records(records):
+            if os.path.dirname(r["scratch"]) != os.path.realpath(folder) or \
+                    not r["scratch_was_empty"] or os.path.exists(r["scratch"]):
+                fail("scratch_in_folder", f"scratch {r['scratch']}, empty {r['scratch_was_empty']}")
+            if r["folder"] != os.path.realpath(folder):
+                fail("scratch_in_folder", f"ran in {r['folder']}")
+        left = sorted(os.listdir(folder))
+        if left != ["job_0001.gjf", "job_0001.log", "job_0002.gjf", "job_0002.log",
+                    "job_0003.gjf", "job_0003.log", "jobs.sbatch", "jobs.tsv"]:
+            fail("scratch_in_folder", f"left {left}")
+        for log in ("job_0001.log", "job_0002.log", "job_0003.log"):
+            os.remove(os.path.join(folder, log))
+        code, out, err = run_task(folder, 1, {"TMPDIR": os.path.join(work, "absent")})
+        if code != 1 or err.count("failed: no scratch folder could be made in") != 3:
+            fail("scratch_cannot_be_made", f"status {code}\n{out}{err}")
+    code, out, err = run_task("/nonexistent", 1)
+    with tempfile.TemporaryDirectory() as work:
+        make_jobs(os.path.join(work, "m"), 1)
+        slurm(work, "m")
+        code, out, err = run_task(os.path.join(work, "m"), 1, unset=["SLURM_ARRAY_TASK_ID"])
+        if code == 0 or "SLURM_ARRAY_TASK_ID: not set: submit this script with sbatch" not in err:
+            fail("outside_slurm", f"status {code}: {err!r}")
+
+
+def group_quoting():
+    """Words of --program and the folder's name reach the job as they are
+    and do nothing else."""
+    with tempfile.TemporaryDirectory() as work:
+        name = "it's $(touch PWNED) `touch PWNED2` \"y\" *"
+        folder = os.path.join(work, name)
+        make_jobs(folder, 2)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        words = ["--tag=it's", "$(touch", "PWNED3)", "*", "\"q\"", "$HOME"]
+        code, _, err = slurm(work, "--jobs-per-task=2", "--program=" + " ".join([STAND_IN] + words),
+                             name)
+        if code != 0:
+            fail("quoting", f"slurm: status {code}: {err!r}")
+            return
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
+        got = read_records(records)
+        if code != 0 or [r["arguments"] for r in got] != [words + ["job_0001.gjf"],
+                                                         words + ["job_0002.gjf"]]:
+            fail("quoting", f"status {code}, arguments {[r['arguments'] for r in got]}\n{err}")
+        if any(r["folder"] != os.path.realpath(folder) for r in got):
+            fail("quoting", f"ran in {[r['folder'] for r in got]}")
+        for dirpath, _, files in os.walk(work):
+            for bad in ("PWNED", "PWNED2", "PWNED3"):
+                if bad in files or os.path.exists(os.path.join("/", bad)):
+                    fail("quoting", f"{bad} made in {dirpath}")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mbe", required=True)
+    parser.add_argument("group", choices=["command", "shellcheck", "script"])
+    ARGS = parser.parse_args()
+    ARGS.mbe = os.path.abspath(ARGS.mbe)
+    {"command": group_command, "shellcheck": group_shellcheck, "script": group_script}[ARGS.group]()
+    if FAILURES:
+        print(f"{len(FAILURES)} failure(s)")
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
