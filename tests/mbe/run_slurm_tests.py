@@ -8,7 +8,8 @@ GROUP is one of:
   command     options, the #SBATCH lines and the share of the tasks, the
               warnings of Link 0 lines, a script that exists, refusals
   shellcheck  bash -n and shellcheck on scripts of every kind of option
-              (skipped, status 77, where shellcheck is absent)
+              (skipped, status 77, where shellcheck is absent; a failure
+              then when QUINDRELAX_REQUIRE_SLURM is set)
   script      the script run by bash as Slurm runs a task: its share of
               the jobs, skipped logs, failures, scratch folders, quoting
 """
@@ -255,6 +256,9 @@ def group_names():
 
 def group_shellcheck():
     if shutil.which("shellcheck") is None:
+        if os.environ.get("QUINDRELAX_REQUIRE_SLURM"):
+            fail("shellcheck", "shellcheck is not installed")
+            return
         print("shellcheck is not installed: skipped")
         sys.exit(SKIP)
     variants = [
