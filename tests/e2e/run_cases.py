@@ -52,6 +52,32 @@ case.json keys:
   "generate": {"name": [["text", count], ...]}  files of the working folder made
                  before the run from pieces, each text repeated count times (its
                  characters are bytes 0 to 255), for inputs too large to keep
+  "stdin_file": "name"               standard input opened from that file of the
+                 working folder (only the "file" way: the case has no stdin)
+  "stdout_file": "name"              standard output into that file of the working
+                 folder, created or emptied first as the shell's > does (stdout
+                 is then compared in expect/files, not as "stdout")
+  "stdin_pieces": [["text", count], ...]  the answers made from pieces as in
+                 "generate", for lines too long to keep in the case (no stdin)
+  "fsize": bytes                     the run under prlimit --fsize (a file-size limit)
+  "address_space_mb": [mb, ...]      the run once under each prlimit --as limit: each
+                 ends as the case expects or, where the limit leaves too little
+                 at start-up, with error 41 (its report, nothing on stdout, no
+                 file touched); at least one limit must give error 41
+  "sanitizer": false                 not run in a sanitizer build (listed as disabled)
+  "peak_memory_mb": mb               the peak resident memory of every run (rusage of
+                 the finished children) must stay below mb MiB
+  "folder_name": "name"              the working folder's own name (its characters are
+                 bytes 0 to 255); in expected texts {shown_work} stands for the
+                 working folder as a report shows it (codes 0-31 and 127 as ?)
+  "beside": {"stdin": "text", "then": "text", "status": n, "report": "text",
+             "stdout": "text"}      a second run in the same folder at the same time:
+                 it gets "stdin" and waits at the next prompt; the case's own
+                 run gets all its answers but the last line, and once it shows
+                 "Done!" (its files written, the run not ended) the second run
+                 gets "then" and must end with that status, report line and
+                 (when given) standard output; then the case's run gets its
+                 last line. Always through pipes.
   "clean_run": "case"  the clean run of the same job: every fragment file the
                  run leaves must be byte-identical to that case's, except the
                  last one written, which may hold a leading part of it that
@@ -68,9 +94,11 @@ texts as above.
 import argparse
 import atexit
 import errno
+import hashlib
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -105,6 +133,10 @@ def read_file(path, default=None):
         return f.read()
 
 
+# Files larger than this are recorded by their digest, not their bytes.
+LARGEST_KEPT = 1 << 26
+
+
 def snapshot(folder):
     files = {}
     for root, _dirs, names in os.walk(folder):
@@ -112,9 +144,16 @@ def snapshot(folder):
             full = os.path.join(root, name)
             rel = os.path.relpath(full, folder)
             if os.path.islink(full):
-                files[rel] = b"(symbolic link to " + os.readlink(full).encode() + b")"
+                files[rel] = b"(symbolic link to " + os.fsencode(os.readlink(full)) + b")"
             elif stat.S_ISFIFO(os.lstat(full).st_mode):
                 files[rel] = b"(FIFO)"
+            elif os.path.getsize(full) > LARGEST_KEPT:
+                digest = hashlib.sha256()
+                with open(full, "rb") as f:
+                    for block in iter(lambda: f.read(1 << 20), b""):
+                        digest.update(block)
+                files[rel] = b"(%d bytes, sha256 %s)" % (os.path.getsize(full),
+                                                       digest.hexdigest().encode())
             else:
                 with open(full, "rb") as f:
                     files[rel] = f.read()
@@ -248,11 +287,27 @@ def reachable_copy(path):
     return _reachable[path]
 
 
-def run_once(binary, emulator, case, settings, stdin_mode, work):
+def answers_file(case, settings, work):
+    """The answers as a file: the case's "stdin_file" in the working folder,
+    or a temporary file holding "stdin_pieces" or the stdin text."""
+    if settings.get("stdin_file"):
+        return open(os.path.join(work, settings["stdin_file"]), "rb")
+    f = tempfile.TemporaryFile()
+    if "stdin_pieces" in settings:
+        write_pieces(f, settings["stdin_pieces"])
+    else:
+        f.write(case.stdin)
+    f.seek(0)
+    return f
+
+
+def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
     answers = case.stdin
     for name, mode in settings.get("modes", {}).items():
         os.chmod(os.path.join(work, name), int(mode, 8))
-    cmd = list(emulator) + [binary]
+    cmd = list(prefix) + list(emulator) + [binary]
+    if "fsize" in settings:
+        cmd = ["prlimit", "--fsize=%d" % settings["fsize"], "--"] + cmd
     env = dict(os.environ)
     if settings.get("user"):
         if "." not in settings.get("modes", {}):
@@ -261,6 +316,8 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
         cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + programs
         # Wine serves each user from a prefix of its own; the emulator picks it.
         env.pop("WINEPREFIX", None)
+    if "beside" in settings:
+        return run_beside(cmd, env, case, settings, work)
 
     stdout_target = settings.get("stdout")
     out_file = None
@@ -269,20 +326,28 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
         stdout_arg = out_file
     elif stdout_target == "closed":
         stdout_arg = None
+    elif settings.get("stdout_file"):
+        out_file = open(os.path.join(work, settings["stdout_file"]), "wb")
+        stdout_arg = out_file
     else:
         stdout_arg = subprocess.PIPE
 
     stdin_file = None
+    feeder = None
     interactive = "signal" in settings or "remove_after" in settings
+    made_answers = settings.get("stdin_file") or "stdin_pieces" in settings
     if interactive:
         stdin_arg = subprocess.PIPE
-    elif answers is None:
+    elif answers is None and not made_answers:
         stdin_arg = subprocess.DEVNULL
     elif stdin_mode == "file":
-        stdin_file = tempfile.TemporaryFile()
-        stdin_file.write(answers)
-        stdin_file.seek(0)
+        stdin_file = answers_file(case, settings, work)
         stdin_arg = stdin_file
+    elif made_answers:
+        # Through a pipe, fed by cat from the answers as a file.
+        stdin_file = answers_file(case, settings, work)
+        feeder = subprocess.Popen(["cat"], stdin=stdin_file, stdout=subprocess.PIPE)
+        stdin_arg = feeder.stdout
     else:
         stdin_arg = subprocess.PIPE
 
@@ -301,6 +366,8 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
                             stderr=subprocess.PIPE, env=env, start_new_session=True,
                             **kwargs)
+    if feeder:
+        feeder.stdout.close()  # the program's end of the pipe is its own now
     stdout = b""
     try:
         if "signal" in settings or "remove_after" in settings:
@@ -317,11 +384,115 @@ def run_once(binary, emulator, case, settings, stdin_mode, work):
     finally:
         if proc.poll() is None:
             kill_group(proc)
+        if feeder:
+            feeder.kill()
+            feeder.wait()
     status = proc.returncode
     for f in (out_file, stdin_file):
         if f:
             f.close()
     return status, stdout or b"", stderr
+
+
+class Watched:
+    """A running program whose standard output is collected as it comes."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.seen = b""
+        os.set_blocking(proc.stdout.fileno(), False)
+
+    def wait_for(self, text, what):
+        deadline = time.time() + min(30, WAIT_SECONDS)
+        while text.encode() not in self.seen:
+            if self.proc.poll() is not None and not self.take():
+                raise RunDidNotEnd("%s ended before showing %r" % (what, text))
+            if time.time() > deadline:
+                raise RunDidNotEnd("%s never showed %r" % (what, text))
+            if not self.take():
+                time.sleep(0.01)
+
+    def take(self):
+        try:
+            chunk = self.proc.stdout.read()
+        except BlockingIOError:
+            chunk = None
+        if chunk:
+            self.seen += chunk
+        return bool(chunk)
+
+    def finish(self, last=b""):
+        """Feeds the last answers, closes the input; standard output and error."""
+        try:
+            if last:
+                self.proc.stdin.write(last)
+            self.proc.stdin.close()
+        except BrokenPipeError:
+            pass  # the program has ended without reading them
+        os.set_blocking(self.proc.stdout.fileno(), True)
+        # A report and its call trace fit in the pipe of standard error, so
+        # standard output can be read to its end first; a run that does not
+        # end is killed with its group, which ends the reads.
+        timer = threading.Timer(WAIT_SECONDS, os.killpg, (self.proc.pid, signal.SIGKILL))
+        timer.start()
+        try:
+            rest = self.proc.stdout.read()
+            stderr = self.proc.stderr.read()
+            self.proc.wait()
+        finally:
+            timer.cancel()
+        return self.seen + (rest or b""), stderr
+
+
+def run_beside(cmd, env, case, settings, work):
+    """The case's run and a second run in the same folder at the same time,
+    made to meet in a fixed order by what each gets on its standard input."""
+    second = settings["beside"]
+    answers = case.stdin or b""
+    body = answers[:-1] if answers.endswith(b"\n") else answers
+    cut = body.rfind(b"\n") + 1
+    head, last = answers[:cut], answers[cut:]
+
+    def start():
+        return subprocess.Popen(cmd, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, start_new_session=True)
+
+    other = Watched(start())
+    first = Watched(start())
+    try:
+        other.proc.stdin.write(second["stdin"].encode())
+        other.proc.stdin.flush()
+        first.proc.stdin.write(head)
+        first.proc.stdin.flush()
+        first.wait_for("Done!", "the first run")
+        other.take()
+        out, err = other.finish(second.get("then", "").encode())
+        settings["_beside"] = (other.proc.returncode, out, err)
+        stdout, stderr = first.finish(last)
+    except subprocess.TimeoutExpired:
+        raise RunDidNotEnd("no end within %g s" % WAIT_SECONDS)
+    finally:
+        for w in (other, first):
+            if w.proc.poll() is None:
+                kill_group(w.proc)
+    return first.proc.returncode, stdout, stderr
+
+
+def check_beside(settings, label):
+    """The second run of "beside": its status, report line and output."""
+    second = settings["beside"]
+    status, stdout, stderr = settings.pop("_beside")
+    problems = []
+    if status != second["status"] % 256:
+        problems.append("the second run: status %d, expected %d; standard error: %r"
+                        % (status, second["status"], stderr[:400]))
+    want = with_work(second["report"].encode(), settings)
+    got = stderr.split(b"\n", 1)[0] if stderr else b""
+    if got != want:
+        problems.append("the second run: report line %r, expected %r" % (got, want))
+    if "stdout" in second and stdout != crlf(with_work(second["stdout"].encode(), settings)):
+        problems.append("the second run: stdout %r" % stdout)
+    return ["[%s] %s" % (label, p) for p in problems]
 
 
 def kill_group(proc):
@@ -378,12 +549,19 @@ def banner():
     return text[:-1] if text.endswith(b"\n") else text
 
 
+def shown(path):
+    """A path as a report shows it: codes 0-31 and 127 as "?"."""
+    return bytes(b if 32 <= b != 127 else ord("?") for b in path)
+
+
 def with_work(data, settings):
-    """Puts the banner for {banner} and the working folder for {work}; on
-    Windows the "/" after the folder, up to the end of the line, become "\\"
-    as in the paths the program shows."""
+    """Puts the banner for {banner}, the working folder for {work} and the
+    folder as a report shows it for {shown_work}; on Windows the "/" after
+    the folder, up to the end of the line, become "\\" as in the paths the
+    program shows."""
     data = data.replace(b"{banner}", banner())
-    work = settings["_shown_work"].encode()
+    work = os.fsencode(settings["_shown_work"])
+    data = data.replace(b"{shown_work}", shown(work))
     if settings["_platform"] != "windows":
         return data.replace(b"{work}", work)
     return re.sub(rb"\{work\}([^\n]*)",
@@ -447,11 +625,25 @@ def program_path(work, platform):
     return work
 
 
+def write_pieces(f, pieces):
+    """Each text repeated count times; a long run of NUL bytes is left as a
+    hole of the file, which reads as NUL bytes and takes no room."""
+    for text, count in pieces:
+        data = text.encode("latin-1")
+        if data == b"\0" and count >= 1 << 20:
+            f.seek(count, os.SEEK_CUR)
+            f.truncate()
+            continue
+        while count > 0:
+            times = min(count, max(1, (1 << 20) // max(1, len(data))))
+            f.write(data * times)
+            count -= times
+
+
 def generate_files(settings, work):
     for name, pieces in settings.get("generate", {}).items():
         with open(os.path.join(work, name), "wb") as f:
-            for text, count in pieces:
-                f.write(text.encode("latin-1") * count)
+            write_pieces(f, pieces)
 
 
 def check_against_clean_run(settings, before, after):
@@ -482,16 +674,46 @@ def check_against_clean_run(settings, before, after):
     return problems
 
 
+START_UP_41 = b"quindrelax: severe (41): insufficient virtual memory"
+
+
+def check_start_up_stop(status, stdout, stderr, before, after, label):
+    """A run that a memory limit stopped at start-up: error 41 reported,
+    nothing printed, no file touched."""
+    problems = []
+    if stderr.split(b"\n", 1)[0] != START_UP_41:
+        problems.append("report %r, expected %r" % (stderr[:200], START_UP_41))
+    elif b"\nCall trace (innermost first):\n" not in stderr:
+        problems.append("no call trace after the report line: %r" % stderr[:400])
+    if stdout:
+        problems.append("stdout %r, expected nothing" % stdout[:200])
+    if after != before:
+        problems.append("the files changed")
+    return ["[%s] %s" % (label, p) for p in problems]
+
+
 def run_case(binary, emulator, platform, case):
     settings = case.settings
     if platform not in settings.get("platforms", [platform]):
         return None
     modes = settings.get("stdin_modes", ["file", "pipe"])
-    if "signal" in settings or "remove_after" in settings:
+    if "signal" in settings or "remove_after" in settings or "beside" in settings:
         modes = ["pipe"]
+    if settings.get("stdin_file"):
+        modes = ["file"]
+    # One run per way of feeding the answers, or per memory limit.
+    limits = settings.get("address_space_mb")
+    runs = [(mode, ()) for mode in modes] if not limits else [
+        (modes[0], ("prlimit", "--as=%d" % (mb << 20), "--")) for mb in limits]
     problems = []
-    for mode in modes:
-        work = tempfile.mkdtemp(prefix="quindrelax-e2e-")
+    stopped_at_start_up = 0
+    for mode, prefix in runs:
+        label = mode if not prefix else "%s, %s" % (mode, prefix[1])
+        top = tempfile.mkdtemp(prefix="quindrelax-e2e-")
+        work = top
+        if "folder_name" in settings:
+            work = os.path.join(top, os.fsdecode(settings["folder_name"].encode("latin-1")))
+            os.mkdir(work)
         try:
             copy_inputs(case, work)
             generate_files(settings, work)
@@ -501,25 +723,40 @@ def run_case(binary, emulator, platform, case):
             settings["_shown_work"] = program_path(work, platform)
             settings["_platform"] = platform
             try:
-                status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work)
+                status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work,
+                                                  prefix)
             except RunDidNotEnd as hang:
-                problems.append("[%s] %s" % (mode, hang))
+                problems.append("[%s] %s" % (label, hang))
                 continue
             finally:
                 for feeder in feeders:
                     feeder.join(timeout=30)
             os.chmod(work, 0o755)
             after = snapshot(work)
-            problems += check(case, settings, status, stdout, stderr, before, after, mode)
+            if prefix and status == 41 and not stdout:
+                stopped_at_start_up += 1
+                problems += check_start_up_stop(status, stdout, stderr, before, after, label)
+            else:
+                problems += check(case, settings, status, stdout, stderr, before, after, label)
+            if "beside" in settings:
+                problems += check_beside(settings, label)
+            if "peak_memory_mb" in settings:
+                peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+                if peak >= settings["peak_memory_mb"]:
+                    problems.append("[%s] peak resident memory %.1f MiB, expected below %d MiB"
+                                    % (label, peak, settings["peak_memory_mb"]))
         finally:
             os.chmod(work, 0o755)
-            for root, dirs, names in os.walk(work):
+            for root, dirs, names in os.walk(top):
                 for n in dirs + names:
                     try:
                         os.chmod(os.path.join(root, n), 0o755)
                     except OSError:
                         pass
-            shutil.rmtree(work, ignore_errors=True)
+            shutil.rmtree(top, ignore_errors=True)
+    if limits and stopped_at_start_up == 0:
+        problems.append("no memory limit of %s MiB stopped the run at start-up with error 41"
+                        % limits)
     return problems
 
 

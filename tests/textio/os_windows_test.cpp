@@ -395,6 +395,27 @@ TEST_F(WindowsProgram, TheWholeErrorNumberIsTheExitStatus) {
   EXPECT_NE(end.errors.find("quindrelax.exe(main+0x"), std::string::npos) << end.errors;
 }
 
+TEST_F(WindowsProgram, AFolderThatAnotherRunWritesInIsLeftAlone) {
+  write_file("mol.gjf", two_waters);
+  write_file("template.gjf", fragment_template);
+  write_file("frag_0001.gjf", "an earlier run's file\r\n");
+  // The folder held as a run of the program holds it while it writes.
+  HANDLE held = ::CreateFileW(L".", FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << ::GetLastError();
+  ProgramEnd end = run_program("mol.gjf\n1\na 6\n\n");
+  ::CloseHandle(held);
+  EXPECT_EQ(end.status, 30u);
+  EXPECT_EQ(end.errors.substr(0, end.errors.find('\n')),
+            report_line(30, {11, absolute("frag_0001.gjf")}));
+  EXPECT_EQ(read_file("frag_0001.gjf"), "an earlier run's file\r\n");
+  // Once the folder is free, the same run writes its file.
+  end = run_program("mol.gjf\n1\na 6\n\n");
+  EXPECT_EQ(end.status, 0u) << end.errors;
+  EXPECT_NE(read_file("frag_0001.gjf").find("\r\nO             3.00000000    0.00000000"),
+            std::string::npos);
+}
+
 TEST_F(WindowsProgram, AReservedNameExistsAndReadsAsAnEmptyFile) {
   write_file("template.gjf", fragment_template);
   ProgramEnd end = run_program("NUL\n");
