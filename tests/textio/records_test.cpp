@@ -348,6 +348,56 @@ TEST_F(Records, FetchForFreeFormDropsEveryCarriageReturnBeforeTheLineFeed) {
   }
 }
 
+// A read keeps no more of a line than it asks for; the rest is skipped and
+// counted, and the record ends as the whole line would: the CRs before the
+// LF are dropped even where they lie beyond what is kept.
+TEST_F(Records, WhatALineHoldsBeyondTheKeptPartIsSkippedAndCounted) {
+  const std::string chunk_edge(65535, 'a');  // its CR ends the first 64 KiB read
+  struct Keep {
+    const char* what;
+    std::string bytes;
+    std::size_t keep;
+    bool free_form;
+    std::string record;
+    std::size_t length;
+  };
+  const Keep cases[] = {
+      {"longer than kept", digits(30) + "\nnext\n", 10, false, digits(10), 30},
+      {"CR beyond the kept part", digits(10) + "\r\r\nnext\n", 10, false, digits(10), 11},
+      {"every CR, free-form", digits(10) + "\r\r\nnext\n", 10, true, digits(10), 10},
+      {"kept part ends in a CR", digits(9) + "\r\r\nnext\n", 10, false, digits(9) + "\r", 10},
+      {"free-form drops it", digits(9) + "\r\r\nnext\n", 10, true, digits(9), 9},
+      {"CRs across two reads", chunk_edge + "\r\r\nnext\n", 10, true, chunk_edge.substr(0, 10),
+       65535},
+      {"nothing kept", digits(30) + "\nnext\n", 0, false, "", 30},
+      {"no LF at the end", digits(30) + "\r", 10, true, digits(10), 31},
+      {"the most any read keeps", std::string(RECORD_KEPT + 100, 'k') + "\nnext\n", RECORD_KEPT,
+       false, std::string(RECORD_KEPT, 'k'), RECORD_KEPT + 100},
+  };
+  for (const Keep& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("case.txt", c.bytes);
+    open_existing(UNIT_SYSTEM_FILE, "case.txt");
+    Channel& unit = file_unit(UNIT_SYSTEM_FILE);
+    std::string record = "stale";
+    EXPECT_EQ(fetch_record(unit, record, c.free_form, c.keep), Fetch::record);
+    EXPECT_EQ(shown(record), shown(c.record));
+    EXPECT_EQ(unit.last_record_length, c.length);
+    EXPECT_EQ(unit.records_taken, 1);
+    const bool more = c.bytes.find("next") != std::string::npos;
+    EXPECT_EQ(fetch_record(unit, record, c.free_form, c.keep),
+              more ? Fetch::record : Fetch::end_of_file);
+    if (more) EXPECT_EQ(record, c.keep >= 4 ? "next" : std::string("next").substr(0, c.keep));
+    close_file(unit);
+  }
+  // The end-of-file mark is told even when nothing of the line is kept.
+  write_file("case.txt", "\x1A\r\nafter\n");
+  open_existing(UNIT_SYSTEM_FILE, "case.txt");
+  std::string record;
+  EXPECT_EQ(fetch_record(file_unit(UNIT_SYSTEM_FILE), record, false, 0), Fetch::end_of_file);
+  close_file(file_unit(UNIT_SYSTEM_FILE));
+}
+
 TEST_F(Records, ReadIntoCharactersOfATableEntry) {
   write_file("names.txt", "H1\nCarbon-Long-Label\n");
   open_existing(UNIT_SYSTEM_FILE, "names.txt");
