@@ -2,6 +2,7 @@
 #include "plan/atom_lists.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,28 @@ std::string atom_ranges(std::span<const int32_t> numbers) {
     i = j + 1;
   }
   return text;
+}
+
+std::vector<int32_t> expanded_ranges(std::string_view text) {
+  std::vector<int32_t> numbers;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    int32_t low = 0, high = 0;
+    auto [q, ec] = std::from_chars(p, end, low);
+    if (ec != std::errc()) break;
+    high = low;
+    if (q < end && *q == '-') {
+      auto [r, ec2] = std::from_chars(q + 1, end, high);
+      if (ec2 != std::errc()) break;
+      q = r;
+    }
+    for (int64_t n = low; n <= high; ++n) numbers.push_back(static_cast<int32_t>(n));
+    p = q;
+    if (p < end && *p != ',') break;
+    ++p;
+  }
+  return numbers;
 }
 
 std::string hill_formula(std::span<const int64_t> counts_by_Z) {

@@ -100,21 +100,35 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     const int32_t g = owner[static_cast<std::size_t>(b.j) + 1];
     if (f != 0 && g != 0 && f != g) cut[{std::min(f, g), std::max(f, g)}].push_back(b);
   }
-  for (const auto& [pair, list] : cut) {
-    std::string atoms;
-    std::string shown;
-    for (std::size_t q = 0; q < list.size() && q < 4; ++q) {
-      shown += (q ? ", " : "") + std::to_string(list[q].i + 1) + "-" + std::to_string(list[q].j + 1);
-      atoms += (q ? "," : "") + std::to_string(list[q].i + 1) + "," + std::to_string(list[q].j + 1);
+  for (auto& [pair, list] : cut) {
+    // Each bond from the atom of the fragment named to the atom of the
+    // other, written "atom 2 to atom 3": "2-3" would read as a range.
+    std::vector<int32_t> atoms;
+    std::vector<std::pair<int32_t, int32_t>> named;
+    for (const Bond& b : list) {
+      const bool here = owner[static_cast<std::size_t>(b.i) + 1] == pair.first;
+      named.emplace_back(here ? b.i + 1 : b.j + 1, here ? b.j + 1 : b.i + 1);
+      atoms.push_back(b.i + 1);
+      atoms.push_back(b.j + 1);
     }
-    if (list.size() > 4) shown += " and " + std::to_string(list.size() - 4) + " more";
+    std::sort(named.begin(), named.end());
+    std::sort(atoms.begin(), atoms.end());
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    std::string shown;
+    for (std::size_t q = 0; q < named.size() && q < 4; ++q) {
+      shown += (q ? ", atom " : "atom ") + std::to_string(named[q].first) + " to atom " +
+               std::to_string(named[q].second);
+    }
+    if (named.size() > 4) shown += " and " + std::to_string(named.size() - 4) + " more";
     Problem p = make_problem("broken_molecule", ANSWERS,
                      r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
-                     "the fragment cuts " + std::to_string(list.size()) + " bond" +
-                         (list.size() > 1 ? "s" : "") + " to fragment " +
+                     "the fragment cuts " + std::to_string(named.size()) + " bond" +
+                         (named.size() > 1 ? "s" : "") + " to fragment " +
                          std::to_string(pair.second) + " (" + shown + ").");
     p.fragment = pair.first;
-    p.atoms = atoms;
+    p.other_fragment = pair.second;
+    p.atoms = atom_ranges(atoms);
+    p.bonds = std::move(named);
     r.problems.push_back(std::move(p));
   }
 }

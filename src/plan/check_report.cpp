@@ -29,7 +29,9 @@ std::string fragment_line(const CheckedFragment& f) {
 
 int check_status(const CheckResult& r) {
   bool fatal = false;
-  for (const Problem& p : r.problems) fatal = fatal || p.fatal || bonds_not_searched(p);
+  for (const Problem& p : r.problems) {
+    fatal = fatal || p.fatal || bonds_not_searched(p) || makes_files_unusable(p);
+  }
   if (fatal) return 2;
   return r.problems.empty() ? 0 : 1;
 }
@@ -60,7 +62,10 @@ std::string check_text(const CheckResult& r) {
       if (e != nullptr) out += " with error " + std::to_string(e->error);
       out += ".\n";
     } else if (status == 2) {
-      out += "; the run would succeed, but its bonds could not be searched.\n";
+      bool unusable = false;
+      for (const Problem& p : r.problems) unusable = unusable || makes_files_unusable(p);
+      out += unusable ? "; the run would succeed, but its fragment files would be unusable.\n"
+                      : "; the run would succeed, but its bonds could not be searched.\n";
     } else {
       out += "; the run would succeed.\n";
     }
@@ -86,6 +91,8 @@ std::string check_json(const CheckResult& r) {
     out += "{\"number\": " + std::to_string(f.number);
     append_json_field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
     append_json_field(out, "formula", f.formula);
+    out += ", \"atoms\": ";
+    append_json_numbers(out, f.atoms);
     append_json_field(out, "ranges", atom_ranges(f.atoms));
     append_json_field(out, "line", f.answer_line);
     out += "}";

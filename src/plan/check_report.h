@@ -7,7 +7,8 @@
 
 #include "plan/check_result.h"
 
-// 0 no problem, 1 problems but the run would succeed, 2 the run would fail.
+// 0 no problem, 1 problems but the run would succeed, 2 the run would fail
+// or its fragment files would be unusable (or its bonds not searched).
 int check_status(const CheckResult& result);
 
 // The report as text lines, and as one JSON document.

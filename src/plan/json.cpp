@@ -77,3 +77,12 @@ void append_json_field(std::string& out, const char* name, int64_t value) {
   out += name;
   out += "\": " + std::to_string(value);
 }
+
+void append_json_numbers(std::string& out, std::span<const int32_t> numbers) {
+  out += '[';
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += std::to_string(numbers[k]);
+  }
+  out += ']';
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,6 @@ void append_json_string(std::string& out, std::string_view text);
 // Appends ", \"name\": " and the value: a string as above, or a number.
 void append_json_field(std::string& out, const char* name, std::string_view text);
 void append_json_field(std::string& out, const char* name, int64_t value);
+
+// Appends the numbers as a JSON array: [1, 2, 3].
+void append_json_numbers(std::string& out, std::span<const int32_t> numbers);

@@ -1,6 +1,7 @@
 // The report line of a problem, shared by the check report and by suggest.
 #include "plan/problems.h"
 
+#include "plan/atom_lists.h"
 #include "plan/json.h"
 
 namespace {
@@ -75,7 +76,20 @@ void append_problem_json(std::string& out, const Problem& p) {
   if (!p.file.empty()) append_json_field(out, "file", p.file);
   if (p.line > 0) append_json_field(out, "line", p.line);
   if (p.fragment > 0) append_json_field(out, "fragment", p.fragment);
-  if (!p.atoms.empty()) append_json_field(out, "atoms", p.atoms);
+  if (!p.atoms.empty()) {
+    append_json_field(out, "atoms", p.atoms);
+    out += ", \"atom_numbers\": ";
+    append_json_numbers(out, expanded_ranges(p.atoms));
+  }
+  if (p.other_fragment > 0) append_json_field(out, "other_fragment", p.other_fragment);
+  if (!p.bonds.empty()) {
+    out += ", \"bonds\": [";
+    for (std::size_t k = 0; k < p.bonds.size(); ++k) {
+      out += k == 0 ? "[" : ", [";
+      out += std::to_string(p.bonds[k].first) + ", " + std::to_string(p.bonds[k].second) + "]";
+    }
+    out += "]";
+  }
   if (p.kind == "run_error") {
     append_json_field(out, "error", p.error);
     append_json_field(out, "report", p.report);

@@ -19,6 +19,10 @@ struct Problem {
   bool fatal = false;
   int error = 0;        // run_error: the error number
   std::string report;   // run_error: the report line the program writes
+  // broken_molecule: the fragment on the other side of the bonds cut, and
+  // the bonds, each from the atom of `fragment` to the atom of the other.
+  int32_t other_fragment = 0;
+  std::vector<std::pair<int32_t, int32_t>> bonds;
 };
 
 using Problems = std::vector<Problem>;
@@ -27,6 +31,15 @@ using Problems = std::vector<Problem>;
 // affected, but the plan cannot be checked against its molecules, which
 // ends the tool with status 2 as an input it cannot read.
 inline bool bonds_not_searched(const Problem& p) { return p.kind == "too_dense"; }
+
+// The run succeeds, but no fragment file it writes holds a usable geometry:
+// a freeze column read as x, a template without its marker or with the
+// marker in other letters. The tool ends with status 2, as for a run that
+// fails.
+inline bool makes_files_unusable(const Problem& p) {
+  return p.kind == "freeze_column" || p.kind == "template_no_marker" ||
+         p.kind == "template_marker_case";
+}
 
 inline Problem make_problem(std::string kind, std::string file, int64_t line, std::string message) {
   Problem p;
@@ -41,8 +54,10 @@ inline Problem make_problem(std::string kind, std::string file, int64_t line, st
 // the file as c_name shows it.
 std::string problem_line(const Problem& p);
 
-// Appends the problem as one JSON object: its kind, the places that are set,
-// the error and report of a run error, whether it is fatal, its sentence.
+// Appends the problem as one JSON object: its kind, the places that are set
+// (the atoms as ranges and as an array of numbers), the error and report of
+// a run error, the other fragment and the bonds of a broken molecule,
+// whether it is fatal, its sentence.
 void append_problem_json(std::string& out, const Problem& p);
 
 // A text between double quotes as a user must see it: control characters

@@ -174,27 +174,19 @@ std::string suggest_json(const SuggestResult& r) {
   out += ", \"fragment_count\": ";
   out += r.partitioned ? std::to_string(r.fragments.size()) : "null";
   out += ", \"fragments\": [";
-  auto numbers = [&](const std::vector<int32_t>& list) {
-    out += '[';
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      if (k > 0) out += ", ";
-      out += std::to_string(list[k]);
-    }
-    out += ']';
-  };
   for (std::size_t k = 0; k < r.fragments.size(); ++k) {
     const SuggestedFragment& f = r.fragments[k];
     out += k == 0 ? "\n  " : ",\n  ";
     out += "{\"number\": " + std::to_string(k + 1);
     append_json_field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
     out += ", \"atoms\": ";
-    numbers(f.atoms);
+    append_json_numbers(out, f.atoms);
     append_json_field(out, "ranges", atom_ranges(f.atoms));
     append_json_field(out, "formula", f.formula);
     out += ", \"electrons\": ";
     out += f.electrons >= 0 ? std::to_string(f.electrons) : "null";
     out += ", \"guessed\": ";
-    numbers(f.guessed);
+    append_json_numbers(out, f.guessed);
     out += "}";
   }
   out += r.fragments.empty() ? "]" : "\n]";

@@ -175,13 +175,14 @@ def check_cases():
          {"empty_fragment", "unassigned", "extra_answers"}),
         ("range_high_to_low", "mol.gjf\n3\n1-3\n6-4\n7-9\n\n", {}, 1,
          {"empty_fragment", "unassigned"}),
-        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 1, {"template_no_marker"}),
-        ("template_marker_case", trimer_ok, {"template.gjf": marker}, 1,
+        # The run succeeds, but its files are unusable: status 2.
+        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 2, {"template_no_marker"}),
+        ("template_marker_case", trimer_ok, {"template.gjf": marker}, 2,
          {"template_marker_case", "template_no_marker"}),
         ("template_long_line", trimer_ok, {"template.gjf": long_line}, 1, {"template_long_line"}),
         ("template_bom", trimer_ok, {"template.gjf": bom}, 1, {"template_bom"}),
         ("template_missing", trimer_ok, {"template.gjf": None}, 2, {"template_missing"}),
-        ("freeze_column", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze}, 1, {"freeze_column"}),
+        ("freeze_column", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze}, 2, {"freeze_column"}),
         ("long_label", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": long_labels}, 1, {"long_label"}),
         ("labels", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 1,
          {"ambiguous_label", "no_element"}),
@@ -308,6 +309,10 @@ def group_check_unprivileged():
             fail(name, f"quindrelax ended with {pcode}: {perr.decode()[:200]!r}")
 
 
+# The kinds after which the run succeeds but its files cannot be used.
+UNUSABLE_FILES = {"freeze_column", "template_no_marker", "template_marker_case"}
+
+
 def kinds_of(doc):
     return {p["kind"] for p in doc["problems"]}
 
@@ -361,6 +366,34 @@ def group_check():
                 fail(name, f"text report lacks {expect['text']!r}: {text.decode()}")
             compare_with_program(name, work, make, answers, doc)
     group_check_unprivileged()
+    group_check_json_shape()
+
+
+def group_check_json_shape():
+    """The places of a problem as numbers: the atoms as an array beside
+    their ranges, the other fragment and the bonds of broken_molecule,
+    each bond written "atom 1 to atom 3"; the atoms of every fragment."""
+    answers = b"mol.gjf\n3\n1-2\n3-5\n6-9\n\n"
+    with tempfile.TemporaryDirectory() as work:
+        setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
+        _, out, _ = run([ARGS.plan, "check", "--json"], work, answers, True)
+        _, text, _ = run([ARGS.plan, "check"], work, answers, True)
+    doc = json.loads(out)
+    if [f["atoms"] for f in doc["fragments"]] != [[1, 2], [3, 4, 5], [6, 7, 8, 9]]:
+        fail("json shape", f"fragment atoms {[f.get('atoms') for f in doc['fragments']]}")
+    broken = [(p["fragment"], p.get("other_fragment"), p.get("bonds"), p["atoms"],
+               p.get("atom_numbers")) for p in doc["problems"] if p["kind"] == "broken_molecule"]
+    want = [(1, 2, [[1, 3]], "1,3", [1, 3]), (2, 3, [[4, 6]], "4,6", [4, 6])]
+    if broken != want:
+        fail("json shape", f"broken_molecule {broken}, expected {want}")
+    if "(atom 1 to atom 3)" not in text.decode() or "(atom 4 to atom 6)" not in text.decode():
+        fail("json shape", f"the bonds are not written atom to atom: {text.decode()}")
+    with tempfile.TemporaryDirectory() as work:
+        setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
+        _, out, _ = run([ARGS.plan, "check", "--json"], work, b"mol.gjf\n1\n1-6\n\n", True)
+    unassigned = [(p["atoms"], p.get("atom_numbers")) for p in json.loads(out)["problems"]]
+    if unassigned != [("7-9", [7, 8, 9])]:
+        fail("json shape", f"unassigned {unassigned}")
 
 
 def plural(count, word):
@@ -379,6 +412,9 @@ def check_text_agrees(name, doc, lines):
     fails = any(p["fatal"] for p in doc["problems"])
     if not lines or ("the run would fail" in lines[-1]) != fails:
         fail(name, f"last line {lines[-1:]!r}, but fatal problems: {fails}")
+    unusable = not fails and kinds_of(doc) & UNUSABLE_FILES
+    if lines and ("its fragment files would be unusable" in lines[-1]) != bool(unusable):
+        fail(name, f"last line {lines[-1:]!r}, but problems {sorted(kinds_of(doc))}")
 
 
 def copy_of(work):
@@ -596,8 +632,11 @@ def group_realdata():
                 fail(name, f"suggest {got}, expected {expected[name]}")
             if kinds & {"overlap", "unassigned", "broken_molecule", "beyond_atoms"}:
                 fail(name, f"check of the suggested answers: {sorted(kinds)}")
-            if code != 2 and ccode == 2:
+            unusable = kinds & UNUSABLE_FILES
+            if code != 2 and ccode == 2 and not unusable:
                 fail(name, f"check says the suggested run would fail: {out.decode()}")
+            if unusable and ccode != 2:
+                fail(name, f"check: status {ccode} with {sorted(unusable)}")
             compare_with_program(name, work, copy_of(work), answers.decode(), doc)
 
 
