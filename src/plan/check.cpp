@@ -15,6 +15,7 @@
 #include "plan/check_plan.h"
 #include "plan/check_template.h"
 #include "plan/remedies.h"
+#include "plan/list_hints.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
 #include "textio/errors.h"
@@ -243,7 +244,12 @@ struct DefinitionWatch {
                                 "number.");
     }
     if (!d.shortcut) {
-      dropped_items(d.text, where, problems);
+      // "A 3" is the shortcut with a capital: told as such, not as an item
+      // whose rest is dropped.
+      if (!capital_shortcut(d.text)) dropped_items(d.text, where, problems);
+      Problem at = make_problem("", ANSWERS, where.line, "");
+      at.fragment = d.k;
+      list_hints(d.text, at, problems);
       answer_of[static_cast<std::size_t>(d.k - 1)] = where.line;
       return;
     }

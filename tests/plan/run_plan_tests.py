@@ -159,6 +159,12 @@ def check_cases():
         ("shortcut_word", "mol.gjf\n3\nat 3\n\n", {}, 1, {"shortcut_word"}),
         ("shortcut_plain", "mol.gjf\n3\na 3\n\n", {}, 0, set()),
         ("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", {}, 1, {"shortcut_late"}),
+        ("shortcut_capital", "mol.gjf\n3\nA 3\n\n", {}, 2, {"shortcut_capital", "run_error"}),
+        # A full stop typed for a comma: 4.5 is read as 4, atom 5 is lost.
+        ("decimal_in_list", "mol.gjf\n3\n1-3\n4.5,6\n7-9\n\n", {}, 1,
+         {"decimal_in_list", "unassigned"}),
+        ("non_ascii_character", "mol.gjf\n3\n1\u20133\n4-6\n7-9\n\n", {}, 2,
+         {"non_ascii_character", "run_error"}),
         ("missing_final_line", "mol.gjf\n3\n1-3\n4-6\n7-9\n", {}, 2,
          {"missing_final_line", "run_error"}),
         ("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", {}, 1, {"extra_answers", "unassigned"}),
