@@ -160,9 +160,10 @@ def check_cases():
         ("shortcut_plain", "mol.gjf\n3\na 3\n\n", {}, 0, set()),
         ("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", {}, 1, {"shortcut_late"}),
         ("shortcut_capital", "mol.gjf\n3\nA 3\n\n", {}, 2, {"shortcut_capital", "run_error"}),
-        # A full stop typed for a comma: 4.5 is read as 4, atom 5 is lost.
+        # A full stop typed for a comma: 4.5 is read as 4, atom 5 is lost,
+        # and the OH left has an odd count of electrons.
         ("decimal_in_list", "mol.gjf\n3\n1-3\n4.5,6\n7-9\n\n", {}, 1,
-         {"decimal_in_list", "unassigned"}),
+         {"decimal_in_list", "unassigned", "impossible_multiplicity"}),
         ("non_ascii_character", "mol.gjf\n3\n1\u20133\n4-6\n7-9\n\n", {}, 2,
          {"non_ascii_character", "run_error"}),
         ("missing_final_line", "mol.gjf\n3\n1-3\n4-6\n7-9\n", {}, 2,
@@ -733,6 +734,7 @@ KIND_PATTERNS = [
     r'at_atom\([^,()]+,[^,()]+,\s*"([a-z_]+)"',     # at_atom(s, n, "kind", ...)
     r'\badd\(\s*"([a-z_]+)"',                      # add("kind", ...) of the plan analysis
     r'\{"([a-z_]+)", \{\}, \{\}\}',                 # Group{"kind", {}, {}} of the atom lines
+    r'\bproblem\(at,\s*"([a-z_]+)"',                # problem(at, "kind", ...) of the list hints
 ]
 
 
