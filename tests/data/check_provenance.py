@@ -32,7 +32,7 @@ def main():
             data[m.group(1)] = m.groups()
             continue
         m = LICENCE_ROW.match(line)
-        if m and m.group(1).startswith(("gaussian/", "numbers/")):
+        if m and m.group(1).startswith(("gaussian/", "gaussian-logs/", "numbers/")):
             licences.add(m.group(1))
 
     problems = []
