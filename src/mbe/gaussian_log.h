@@ -1,0 +1,61 @@
+// Reading a Gaussian output file (.log or .out): its job steps, how each
+// ended, the energies it printed and what it echoed of its input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a job step ended: with "Normal termination of Gaussian", with an
+// "Error termination" line, or not at all (still running, or killed).
+enum class Termination { none, normal, error };
+
+// One job step of a log: the part up to and including its termination (the
+// steps of a --Link1-- job follow one another in one log).
+struct LogStep {
+  Termination termination = Termination::none;
+  std::string error_link;     // the link an error termination names ("l301"), or empty
+  std::string error_message;  // the last non-blank line printed before "Error termination"
+  std::optional<double> scf;     // the last "SCF Done:  E(...) =" value
+  std::optional<double> mp2;     // the last "EUMP2 =" value
+  std::optional<double> ccsd_t;  // the last "CCSD(T)=" value
+  std::string archive;  // the summary archive ("1\1\...\\@"), its lines joined
+  std::optional<long> charge;        // the first "Charge = C Multiplicity = M" echo
+  std::optional<long> multiplicity;
+  std::optional<long> atoms;  // the first "NAtoms=" count (ghost atoms included)
+};
+
+struct GaussianLog {
+  std::vector<LogStep> steps;  // at least one; in the order of the log
+};
+
+// Reads the text of a log. A step ends at its termination line; a new one
+// begins at "Proceeding to internal job step" or at a banner ("Entering
+// Gaussian System") that follows a termination. Lines may end in LF or CR LF.
+// Numbers are converted exactly (Fortran D exponents read as E); a value
+// Gaussian could not print ("*****") counts as absent.
+GaussianLog read_gaussian_log(std::string_view text);
+
+// Reads the log file at path into log; false with a reason in error (the
+// system's message) when it cannot be read.
+bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error);
+
+// True when every step of the log ended with "Normal termination".
+bool log_ends_normally(const GaussianLog& log);
+
+// The value of the entry KEY= of a joined summary archive ("HF", "MP2",
+// "CCSD(T)", ...): the last entry of that name, and of a list of values
+// ("HF=-1.1,-1.2" of a scan) the last value. Empty when there is none or it
+// is not a number.
+std::optional<double> archive_entry(std::string_view archive, std::string_view key);
+
+// The energy of the kind asked from the last step: "scf", "mp2", "ccsd(t)",
+// or any other word KEY, the archive entry KEY=. Empty when the last step has
+// none.
+std::optional<double> step_energy(const LogStep& step, std::string_view kind);
+
+// The exact conversion of a number as Gaussian prints it: an optional sign,
+// digits with a point, an exponent with E or D (either case). The whole text
+// must be the number.
+std::optional<double> gaussian_number(std::string_view text);

@@ -1,0 +1,144 @@
+// The state of one job of a folder from its Gaussian output.
+#include "mbe/job_state.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "mbe/gaussian_log.h"
+#include "plan/charge_line.h"
+
+namespace {
+
+constexpr std::string_view INPUT_SUFFIX = ".gjf";
+constexpr std::string_view LOG_SUFFIXES[] = {".log", ".out"};
+constexpr std::string_view ANOTHER_JOB = " (a log of another job?)";
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The job steps of the job's input, when it can be read.
+std::optional<size_t> input_steps(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  JobSteps steps = read_job_steps(content.view());
+  if (steps.steps.empty()) return std::nullopt;
+  return steps.steps.size();
+}
+
+std::string step_of(size_t index, size_t steps) {
+  if (steps <= 1) return {};
+  return " (step " + std::to_string(index + 1) + " of " + std::to_string(steps) + ")";
+}
+
+std::string error_why(const LogStep& step, size_t index, size_t steps) {
+  std::string why = "Error termination";
+  if (!step.error_link.empty()) why += " in " + step.error_link;
+  why += step_of(index, steps);
+  if (!step.error_message.empty()) why += ": " + step.error_message;
+  return why;
+}
+
+std::string energy_name(std::string_view kind) {
+  if (kind == "scf" || kind == "mp2" || kind == "ccsd(t)")
+    return "no " + std::string(kind) + " energy in the last job step";
+  return "no " + std::string(kind) + "= entry in the summary archive of the last job step";
+}
+
+// What makes the log another job's than row's, or empty.
+std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
+  for (const LogStep& step : log.steps) {
+    if (step.charge && (*step.charge != row.charge || *step.multiplicity != row.multiplicity))
+      return "echoes charge " + std::to_string(*step.charge) + " multiplicity " +
+             std::to_string(*step.multiplicity) + ", jobs.tsv has charge " +
+             std::to_string(row.charge) + " multiplicity " + std::to_string(row.multiplicity) +
+             std::string(ANOTHER_JOB);
+    if (step.atoms && *step.atoms != row.atoms)
+      return "has " + std::to_string(*step.atoms) + " atoms, jobs.tsv has " +
+             std::to_string(row.atoms) + std::string(ANOTHER_JOB);
+  }
+  return {};
+}
+
+JobOutcome judged(JobState state, std::string source, std::string why) {
+  JobOutcome outcome;
+  outcome.state = state;
+  outcome.source = std::move(source);
+  outcome.why = std::move(why);
+  return outcome;
+}
+
+// A judgement of what the log at source holds: the reason names it first.
+JobOutcome judged_log(JobState state, const std::string& source, const std::string& why) {
+  return judged(state, source, source + ": " + why);
+}
+
+}  // namespace
+
+std::string path_in(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
+                            std::string_view energy_kind) {
+  std::string stem = row.file;
+  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
+  const std::string log_path = path_in(dir, stem + std::string(LOG_SUFFIXES[0]));
+  const std::string out_path = path_in(dir, stem + std::string(LOG_SUFFIXES[1]));
+  const bool has_log = exists(log_path), has_out = exists(out_path);
+  if (has_log && has_out)
+    return judged(JobState::failed, log_path,
+                  "both " + log_path + " and " + out_path + " exist: keep the one of this job");
+  if (!has_log && !has_out)
+    return judged(JobState::not_started, log_path,
+                  "no log: neither " + log_path + " nor " + out_path + " exists");
+  const std::string& path = has_log ? log_path : out_path;
+  if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
+
+  GaussianLog log;
+  std::string error;
+  if (!read_gaussian_log_file(path, log, error))
+    return judged_log(JobState::failed, path, "cannot be read: " + error);
+
+  const size_t steps = log.steps.size();
+  for (size_t i = 0; i < steps; ++i)
+    if (log.steps[i].termination == Termination::error)
+      return judged_log(JobState::failed, path, error_why(log.steps[i], i, steps));
+  if (log.steps.back().termination == Termination::none)
+    return judged_log(JobState::running, path,
+                  "ends without a termination line" + step_of(steps - 1, steps) +
+                      " (still running, or killed)");
+  const std::optional<size_t> expected = input_steps(path_in(dir, row.file));
+  if (expected && steps < *expected)
+    return judged_log(JobState::running, path,
+                  "ends after job step " + std::to_string(steps) + " of " +
+                      std::to_string(*expected) + " (still running, or killed)");
+  if (expected && steps > *expected)
+    return judged_log(JobState::failed, path,
+                  "has " + std::to_string(steps) + " job steps, " + row.file + " has " +
+                      std::to_string(*expected) + std::string(ANOTHER_JOB));
+  if (std::string why = identity_why(log, row); !why.empty())
+    return judged_log(JobState::failed, path, why);
+
+  JobOutcome outcome = judged(JobState::done, path, "");
+  if (!energy_kind.empty()) {
+    std::optional<double> energy = step_energy(log.steps.back(), energy_kind);
+    if (!energy) return judged_log(JobState::failed, path, energy_name(energy_kind));
+    outcome.energy = *energy;
+  }
+  return outcome;
+}

@@ -1,0 +1,55 @@
+// The many-body sums: the energy of each order of the expansion from the
+// energies of its jobs, without counterpoise (nocp) or with Valiron-Mayer
+// function counterpoise (vmfc), summed with compensation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A sum of many terms of both signs that keeps what each addition rounds
+// away (Neumaier's variant of Kahan summation): the result is as if the sum
+// were carried with twice the precision, so that 10,000 energies of tens of
+// hartree lose nothing in the tenth decimal.
+struct CompensatedSum {
+  double sum = 0;
+  double compensation = 0;
+  void add(double term);
+  double value() const { return sum + compensation; }
+};
+
+// One job of the expansion: the monomers whose atoms are real and the
+// monomers whose atoms are in the file (the real ones and the ghosts), both
+// ascending, and its energy in hartree.
+struct JobEnergy {
+  int32_t job = 0;
+  std::vector<int32_t> fragments;
+  std::vector<int32_t> basis;
+  double energy = 0;
+};
+
+// The energies of one order n: the total E(n), the increment E(n) - E(n-1)
+// (E(0) = 0) and the interaction energy E(n) - E(1), all in hartree.
+struct OrderEnergy {
+  int32_t order = 0;
+  double total = 0;
+  double increment = 0;
+  double interaction = 0;
+};
+
+// Without counterpoise, with K the kept sets (one job each, real atoms only):
+//   E(n) = sum over S in K, |S| <= n, of c_S E(S),
+//   c_S  = sum over U in K, U contains S, |U| <= n, of (-1)^(|U|-|S|).
+// With vmfc, K the sets S that are the basis of a job:
+//   E(n) = sum over S in K, |S| <= n, sum over non-empty T within S, of
+//          (-1)^(|S|-|T|) E_T(S),
+// E_T(S) the energy of T's atoms in the basis of S.
+// Both are computed as sums of the terms of each set U (S for vmfc), so that
+// the increment of order n is the sum of the terms of the sets of size n and
+// the interaction energy the sum of those of size 2 to n, each compensated.
+// vmfc is true for the counterpoise expansion. Returns false with error set
+// when the jobs are not an expansion of that kind up to order: a set given
+// twice, a job of more than order monomers, a nocp job with ghosts, or (vmfc)
+// a subset T of a basis S without its job.
+bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
+                        std::vector<OrderEnergy>& energies, std::string& error);

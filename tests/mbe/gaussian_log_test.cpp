@@ -1,0 +1,167 @@
+// The reading of Gaussian output: steps, terminations, energies and echoes,
+// on small texts laid out as Gaussian lays them out.
+#include "mbe/gaussian_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const char* const NORMAL = " Normal termination of Gaussian 16 at Wed Apr  4 10:16:45 2018.\n";
+
+TEST(GaussianNumber, ReadsFortranAndPlainNotation) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"-0.75002282127453D+02", true, -75.002282127453},
+      {"-0.75002282127453d+02", true, -75.002282127453},
+      {"-0.3795333610D-01", true, -0.03795333610},
+      {"-74.9643287914", true, -74.9643287914},
+      {"+1.5E+00", true, 1.5},
+      {"1.0e-3", true, 0.001},
+      {"**********", false, 0},
+      {"-75.0\\RMSD", false, 0},
+      {"", false, 0},
+      {"1D+999", false, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<double> v = gaussian_number(c.text);
+    EXPECT_EQ(v.has_value(), c.ok) << c.text;
+    if (c.ok && v) {
+      EXPECT_EQ(*v, c.value) << c.text;  // exact: the same rounding as the literal
+    }
+  }
+}
+
+TEST(GaussianLog, ReadsTheEnergiesOfAStep) {
+  const std::string text =
+      " Charge =  0 Multiplicity = 1\n"
+      " NAtoms=      3 NQM=        3 NQMF=       0 NMMI=      0 NMMIF=      0\n"
+      " SCF Done:  E(RHF) =  -74.9000000000     A.U. after    5 cycles\n"
+      " SCF Done:  E(RHF) =  -74.9643287914     A.U. after    7 cycles\n"
+      " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127453D+02\n"
+      " CCSD(T)= -0.75017760422D+02\n"
+      " NAtoms=    4 NActive=    4\n" +
+      std::string(NORMAL);
+  GaussianLog log = read_gaussian_log(text);
+  ASSERT_EQ(log.steps.size(), 1u);
+  const LogStep& s = log.steps[0];
+  EXPECT_EQ(s.termination, Termination::normal);
+  EXPECT_EQ(s.scf, -74.9643287914);  // the last one
+  EXPECT_EQ(s.mp2, -75.002282127453);
+  EXPECT_EQ(s.ccsd_t, -75.017760422);
+  EXPECT_EQ(s.charge, 0);
+  EXPECT_EQ(s.multiplicity, 1);
+  EXPECT_EQ(s.atoms, 3);  // the first count
+  EXPECT_TRUE(log_ends_normally(log));
+}
+
+TEST(GaussianLog, NegativeChargeAndCrLfLines) {
+  GaussianLog log = read_gaussian_log(
+      " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination of Gaussian 09\r\n");
+  ASSERT_EQ(log.steps.size(), 1u);
+  EXPECT_EQ(log.steps[0].charge, -1);
+  EXPECT_EQ(log.steps[0].multiplicity, 2);
+  EXPECT_EQ(log.steps[0].scf, -75.3);
+  EXPECT_TRUE(log_ends_normally(log));
+}
+
+TEST(GaussianLog, ArchiveLinesAreJoinedBeforeTheEntriesAreRead) {
+  // An entry split over two lines (MP4SDQ here as "M" / "P4SDQ") is whole
+  // only once the lines are joined, each without its first blank.
+  const std::string text =
+      " 1\\1\\GINC-NODE\\SP\\RCCSD(T)-FC\\STO-3G\\H2O1\\USER\\04-Apr-2018\\0\\\\#P\n"
+      "  CCSD(T)/STO-3G\\\\Water\\\\0,1\\O\\H,1,0.99\\H,1,0.99,2,106.\\\\Version=ES64L-\n"
+      " G16RevA.03\\State=1-A1\\HF=-74.9643288\\MP2=-75.0022821\\MP3=-75.0128009\\M\n"
+      " P4SDQ=-75.0160137\\CCSD=-75.0176836\\CCSD(T)=-75.0177604\\RMSD=2.787e-10\\PG=C02V [C2(O1),SGV(H2)]\\\\@\n"
+      "\n" +
+      std::string(NORMAL);
+  GaussianLog log = read_gaussian_log(text);
+  ASSERT_EQ(log.steps.size(), 1u);
+  const LogStep& s = log.steps[0];
+  EXPECT_EQ(step_energy(s, "HF"), -74.9643288);
+  EXPECT_EQ(step_energy(s, "MP4SDQ"), -75.0160137);
+  EXPECT_EQ(step_energy(s, "CCSD"), -75.0176836);
+  EXPECT_EQ(step_energy(s, "CCSD(T)"), -75.0177604);
+  EXPECT_FALSE(step_energy(s, "MP4D").has_value());
+  EXPECT_FALSE(step_energy(s, "Version").has_value());  // not a number
+  EXPECT_FALSE(step_energy(s, "ccsd(t)").has_value());  // no "CCSD(T)=" line outside the archive
+  EXPECT_TRUE(s.archive.ends_with("\\\\@"));
+}
+
+TEST(GaussianLog, ArchiveEntryOfAScanIsItsLastValue) {
+  EXPECT_EQ(archive_entry("1\\1\\X\\\\HF=-1.5,-1.25,-1.125\\RMSD=1\\\\@", "HF"), -1.125);
+  EXPECT_FALSE(archive_entry("1\\1\\X\\\\XHF=-1.5\\\\@", "HF").has_value());
+}
+
+TEST(GaussianLog, StepsOfALink1Job) {
+  const std::string text =
+      " Entering Gaussian System, Link 0=g16\n"
+      " SCF Done:  E(RHF) =  -1.0  A.U.\n" +
+      std::string(NORMAL) +
+      " Link1:  Proceeding to internal job step number  2.\n"
+      " SCF Done:  E(RHF) =  -2.0  A.U.\n" +
+      std::string(NORMAL);
+  GaussianLog log = read_gaussian_log(text);
+  ASSERT_EQ(log.steps.size(), 2u);
+  EXPECT_EQ(log.steps[0].scf, -1.0);
+  EXPECT_EQ(log.steps[1].scf, -2.0);
+  EXPECT_EQ(step_energy(log.steps.back(), "scf"), -2.0);
+  EXPECT_TRUE(log_ends_normally(log));
+}
+
+TEST(GaussianLog, SecondStepCutShortIsNoNormalEnd) {
+  const std::string text = " SCF Done:  E(RHF) =  -1.0  A.U.\n" + std::string(NORMAL) +
+                           " Link1:  Proceeding to internal job step number  2.\n"
+                           " SCF Done:  E(RHF) =  -2.0  A.U.\n";
+  GaussianLog log = read_gaussian_log(text);
+  ASSERT_EQ(log.steps.size(), 2u);
+  EXPECT_EQ(log.steps[1].termination, Termination::none);
+  EXPECT_FALSE(log_ends_normally(log));
+}
+
+TEST(GaussianLog, ErrorTerminations) {
+  struct Case {
+    const char* text;
+    const char* link;
+    const char* message;
+  };
+  const Case cases[] = {
+      {" The combination of multiplicity  1 and  17 electrons is impossible.\n"
+       " Error termination via Lnk1e in /opt/g16/l301.exe at Tue Dec 22 10:00:00 2026.\n"
+       " Job cpu time:       0 days  0 hours  0 minutes  0.5 seconds.\n",
+       "l301", "The combination of multiplicity  1 and  17 electrons is impossible."},
+      {" Optimization stopped.\n"
+       "    -- Number of steps exceeded,  NStep=  20\n"
+       "\n"
+       " Error termination request processed by link 9999.\n"
+       " Error termination via Lnk1e in /opt/g16/l9999.exe at Tue Dec 22 10:00:00 2026.\n",
+       "l9999", "-- Number of steps exceeded,  NStep=  20"},
+      {" ntrerr called from FileIO.\n Error termination via Lnk1e at Tue Dec 22 10:00:00 2026.\n",
+       "", "ntrerr called from FileIO."},
+  };
+  for (const Case& c : cases) {
+    GaussianLog log = read_gaussian_log(c.text);
+    ASSERT_EQ(log.steps.size(), 1u) << c.text;
+    EXPECT_EQ(log.steps[0].termination, Termination::error) << c.text;
+    EXPECT_EQ(log.steps[0].error_link, c.link) << c.text;
+    EXPECT_EQ(log.steps[0].error_message, c.message) << c.text;
+    EXPECT_FALSE(log_ends_normally(log));
+  }
+}
+
+TEST(GaussianLog, NoTerminationAndEmptyText) {
+  EXPECT_EQ(read_gaussian_log(" SCF Done:  E(RHF) =  -1.0  A.U.\n").steps.at(0).termination,
+            Termination::none);
+  GaussianLog empty = read_gaussian_log("");
+  ASSERT_EQ(empty.steps.size(), 1u);
+  EXPECT_FALSE(log_ends_normally(empty));
+  EXPECT_FALSE(step_energy(empty.steps[0], "scf").has_value());
+}
+
+}  // namespace
