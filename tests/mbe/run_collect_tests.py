@@ -1,0 +1,386 @@
+#!/usr/bin/python3
+"""End-to-end tests of quindrelax-mbe collect and status, run against the real
+binary in temporary folders with real files.
+
+    run_collect_tests.py --mbe MBE --source SOURCE_DIR GROUP
+
+GROUP is one of:
+  failures  a folder of jobs whose logs are made from the real Gaussian logs
+            of tests/data/gaussian-logs (cut short, ended by an error in
+            l301, l9999 or in the second of two steps, of another job, .log
+            beside .out, none): the line each gives, from collect and status
+  sums      a small expansion from --energies: the table and the JSON
+            document byte for byte, and the errors of an energies file
+  usage     options and usage errors of collect and status
+  cclib     every log of tests/data/gaussian-logs read by collect and by
+            Debian's python3-cclib: SCF, MP2 and CCSD(T) energies to 1e-8
+            hartree, and the same verdict on how the log ended (skipped,
+            status 77, without cclib, unless QUINDRELAX_MBE_REQUIRE_ORACLES=1)
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+ARGS = None
+FAILURES = []
+HEADER = "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula\n"
+
+
+def fail(case, message):
+    FAILURES.append(f"{case}: {message}")
+    print(f"FAIL {case}: {message}")
+
+
+def run(args, folder):
+    p = subprocess.run([ARGS.mbe] + args, cwd=folder, capture_output=True, timeout=120)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+
+def expect(case, got, status, out=None, err=None):
+    code, got_out, got_err = got
+    if code != status:
+        fail(case, f"status {code}, expected {status}; standard error {got_err!r}")
+    if out is not None and got_out != out:
+        fail(case, f"standard output\n{got_out}\nexpected\n{out}")
+    if err is not None and got_err != err:
+        fail(case, f"standard error\n{got_err}\nexpected\n{err}")
+
+
+def log_text(name):
+    with open(os.path.join(ARGS.source, "tests", "data", "gaussian-logs", name), encoding="latin-1") as f:
+        return f.read()
+
+
+def write(path, text):
+    with open(path, "w", encoding="latin-1", newline="") as f:
+        f.write(text)
+
+
+def manifest(rows, order=1, bsse="nocp"):
+    """rows: (fragments, basis, atoms, charge, multiplicity) per job."""
+    text = f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none\n" + HEADER
+    for n, (fragments, basis, atoms, charge, mult) in enumerate(rows, 1):
+        text += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\tH2O\n"
+    return text
+
+
+def job_input(steps):
+    step = "%chk=job.chk\n#p hf/sto-3g\n\nwater\n\n0 1\nO 0 0 0\nH 0 0 1\nH 0 1 0\n\n"
+    return "--Link1--\n".join([step] * steps)
+
+
+# failures
+
+WATER = "cclib_g16_water_mp2.log"
+L301 = (" The combination of multiplicity  1 and  17 electrons is impossible.\n"
+        " Error termination via Lnk1e in /opt/g16/l301.exe at Tue Dec 22 10:00:00 2026.\n"
+        " Job cpu time:       0 days  0 hours  0 minutes  0.5 seconds.\n")
+L9999 = (" Optimization stopped.\n"
+         "    -- Number of steps exceeded,  NStep=  20\n"
+         "    -- Flag reset to prevent archiving.\n"
+         "\n"
+         " Error termination request processed by link 9999.\n"
+         " Error termination via Lnk1e in /opt/g16/l9999.exe at Tue Dec 22 10:00:00 2026.\n"
+         " Job cpu time:       0 days  0 hours  2 minutes  0.5 seconds.\n")
+L502 = (" Convergence failure -- run terminated.\n"
+        " Error termination via Lnk1e in /opt/g16/l502.exe at Tue Dec 22 10:00:00 2026.\n")
+NEXT_STEP = " Link1:  Proceeding to internal job step number  2.\n"
+
+
+def failure_folder(work):
+    """The folder of jobs of the failures group and the lines each job must
+    give (None: done)."""
+    water = log_text(WATER)
+    lines = water.splitlines(keepends=True)
+    head = "".join(lines[:120])  # past the echoes of charge and atoms
+    d = os.path.join(work, "mbe")
+    os.mkdir(d)
+    jobs = []  # (rows entry, files {name: text}, why or None, status state)
+
+    def add(files, why, state, atoms=3, charge=0, steps=1):
+        n = len(jobs) + 1
+        jobs.append(((str(n), str(n), atoms, charge, 1), files, why, state, steps))
+
+    add({"log": water}, None, "done")
+    add({"log": "".join(lines[:300])}, "mbe/job_0002.log: ends without a termination line "
+        "(still running, or killed)", "running")
+    add({"log": head + L301}, "mbe/job_0003.log: Error termination in l301: The combination of "
+        "multiplicity  1 and  17 electrons is impossible.", "failed")
+    add({"log": head + L9999}, "mbe/job_0004.log: Error termination in l9999: -- Flag reset "
+        "to prevent archiving.", "failed")
+    add({"log": water + NEXT_STEP + head + L502}, "mbe/job_0005.log: Error termination in l502 "
+        "(step 2 of 2): Convergence failure -- run terminated.", "failed", steps=2)
+    add({"log": log_text("cclib_g09_Mo4OCl4-sp.log")}, "mbe/job_0006.log: echoes charge -2 "
+        "multiplicity 1, jobs.tsv has charge 0 multiplicity 1 (a log of another job?)", "failed")
+    add({"log": water}, "mbe/job_0007.log: has 3 atoms, jobs.tsv has 6 (a log of another job?)",
+        "failed", atoms=6)
+    add({"log": water, "out": water}, "both mbe/job_0008.log and mbe/job_0008.out exist: keep "
+        "the one of this job", "failed")
+    add({}, "no log: neither mbe/job_0009.log nor mbe/job_0009.out exists", "not started")
+    add({"out": water}, None, "done")
+    add({"log": water}, "mbe/job_0011.log: ends after job step 1 of 2 (still running, or "
+        "killed)", "running", steps=2)
+    add({"log": water + NEXT_STEP}, "mbe/job_0012.log: ends without a termination line "
+        "(step 2 of 2) (still running, or killed)", "running", steps=2)
+    write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs]))
+    for n, (_, files, _, _, steps) in enumerate(jobs, 1):
+        write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(steps))
+        for suffix, text in files.items():
+            write(os.path.join(d, f"job_{n:04d}.{suffix}"), text)
+    return jobs
+
+
+def group_failures():
+    with tempfile.TemporaryDirectory() as work:
+        jobs = failure_folder(work)
+        failed = [(n, why) for n, (_, _, why, _, _) in enumerate(jobs, 1) if why]
+        err = "".join(f"quindrelax-mbe: job {n}: {why}\n" for n, why in failed)
+        err += f"quindrelax-mbe: {len(failed)} of {len(jobs)} jobs failed: no totals\n"
+        expect("collect", run(["collect"], work), 2, "", err)
+        expect("collect_dir", run(["collect", "mbe/"], work), 2, "",
+               err.replace("mbe/job_", "mbe/job_"))
+        code, out, got_err = run(["collect", "--json"], work)
+        expect("collect_json", (code, "", got_err), 2, "", err)
+        doc = json.loads(out)
+        if doc["orders"] != [] or [f["job"] for f in doc["failures"]] != [n for n, _ in failed] \
+                or [f["why"] for f in doc["failures"]] != [w for _, w in failed] \
+                or [j["job"] for j in doc["jobs"]] != [1, 10] \
+                or doc["jobs"][1]["source"] != "mbe/job_0010.out" \
+                or doc["jobs"][0]["energy"] != -74.9643287914:
+            fail("collect_json", f"document {out}")
+
+        states = {}
+        for n, (_, _, _, state, _) in enumerate(jobs, 1):
+            states.setdefault(state, []).append(n)
+        status_out = ("done             2  1,10\n"
+                      "failed           6  3-8\n"
+                      "running          3  2,11-12\n"
+                      "not started      1  9\n")
+        status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
+        expect("status", run(["status"], work), 2, status_out, "")
+
+        # A kind of energy the logs do not hold: every finished job fails.
+        d = os.path.join(work, "mbe")
+        for n in range(2, 13):
+            for suffix in ("log", "out"):
+                if os.path.exists(os.path.join(d, f"job_{n:04d}.{suffix}")):
+                    os.remove(os.path.join(d, f"job_{n:04d}.{suffix}"))
+        write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
+        expect("no_ccsd_t", run(["collect", "--energy", "ccsd(t)"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.log: no ccsd(t) energy in the last job step\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        expect("no_archive_key", run(["collect", "--energy", "CCSD(T)"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.log: no CCSD(T)= entry in the summary "
+               "archive of the last job step\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        expect("status_done", run(["status"], work), 0,
+               "done             1  1\nfailed           0\nrunning          0\nnot started      0\n", "")
+        os.remove(os.path.join(d, "job_0001.log"))
+        expect("status_not_started", run(["status"], work), 1,
+               "done             0\nfailed           0\nrunning          0\nnot started      1  1\n", "")
+        expect("no_manifest", run(["status", "elsewhere"], work), 2, "",
+               "quindrelax-mbe: elsewhere/jobs.tsv: cannot be read: No such file or directory\n")
+
+
+# sums
+
+TRIMER = [("1", "1", 3, 0, 1), ("2", "2", 3, 0, 1), ("3", "3", 3, 0, 1),
+          ("1,2", "1,2", 6, 0, 1), ("1,3", "1,3", 6, 0, 1), ("2,3", "2,3", 6, 0, 1),
+          ("1,2,3", "1,2,3", 9, 0, 1)]
+TRIMER_ENERGIES = ["-74.9643287914", "-74.9643287914", "-74.9643287914",
+                   "-149.9362011010", "-149.9311023111", "-149.9329541200", "-224.9011923456"]
+
+
+def group_sums():
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        write(os.path.join(d, "jobs.tsv"), manifest(TRIMER, order=3))
+        energies = "# job energy\n" + "".join(
+            f"{n}\t{e}\n" for n, e in enumerate(TRIMER_ENERGIES, 1))
+        write(os.path.join(work, "e.txt"), energies)
+        table = (
+            "# quindrelax-mbe collect mbe: 7 jobs, energies of e.txt, bsse=nocp, order=3\n"
+            "order    total_hartree  increment_hartree  interaction_hartree  "
+            "interaction_kj_per_mol  interaction_kcal_per_mol\n"
+            "    1  -224.8929863742    -224.8929863742         0.0000000000"
+            "                0.000000                  0.000000\n"
+            "    2  -224.9072711579      -0.0142847837        -0.0142847837"
+            "              -37.504694                 -8.963837\n"
+            "    3  -224.9011923456       0.0060788123        -0.0082059714"
+            "              -21.544775                 -5.149325\n")
+        expect("table", run(["collect", "--energies", "e.txt"], work), 0, table, "")
+        code, out, err = run(["collect", "--energies", "e.txt", "--json"], work)
+        expect("json", (code, "", err), 0, "", "")
+        doc = json.loads(out)
+        totals = [o["total"] for o in doc["orders"]]
+        if [o["order"] for o in doc["orders"]] != [1, 2, 3] or \
+                [f"{t:.10f}" for t in totals] != ["-224.8929863742", "-224.9072711579", "-224.9011923456"] \
+                or doc["failures"] != [] or doc["jobs"][3] != {"job": 4, "energy": -149.936201101,
+                                                               "source": "e.txt:5"}:
+            fail("json", out)
+        if '"total": -224.89298637420001' not in out:
+            fail("json_17_digits", out)
+        bad = [
+            ("twice", energies + "3 -1.0\n", "e.txt:9: job 3 is given twice (first on line 4)"),
+            ("unknown_job", energies + "8 -1.0\n", "e.txt:9: job 8 is not in jobs.tsv (jobs 1 to 7)"),
+            ("three_columns", "1 -1.0 2\n", "e.txt:1: expected two columns, a job number and its "
+             "energy in hartree"),
+            ("not_a_number", "1 abc\n", "e.txt:1: 'abc' is not an energy"),
+            ("not_a_job", "x -1.0\n", "e.txt:1: 'x' is not a job number"),
+        ]
+        for name, text, message in bad:
+            write(os.path.join(work, "e.txt"), text)
+            expect(name, run(["collect", "--energies", "e.txt"], work), 2, "",
+                   f"quindrelax-mbe: {message}\n")
+        write(os.path.join(work, "e.txt"), "".join(energies.splitlines(keepends=True)[:6]))
+        expect("missing_jobs", run(["collect", "--energies", "e.txt"], work), 2, "",
+               "quindrelax-mbe: job 6: not in e.txt\nquindrelax-mbe: job 7: not in e.txt\n"
+               "quindrelax-mbe: 2 of 7 jobs failed: no totals\n")
+        expect("no_energies_file", run(["collect", "--energies", "none.txt"], work), 2, "",
+               "quindrelax-mbe: none.txt: cannot be read: No such file or directory\n")
+
+
+# usage
+
+def group_usage():
+    hint = "Try 'quindrelax-mbe collect --help' for more information.\n"
+    status_hint = "Try 'quindrelax-mbe status --help' for more information.\n"
+    with tempfile.TemporaryDirectory() as work:
+        expect("two_folders", run(["collect", "a", "b"], work), 64, "",
+               "quindrelax-mbe: collect takes one folder\n" + hint)
+        expect("unknown_option", run(["collect", "--bogus"], work), 64, "",
+               "quindrelax-mbe: unrecognized option '--bogus'\n" + hint)
+        expect("bad_kind", run(["collect", "--energy", "a=b"], work), 64, "",
+               "quindrelax-mbe: invalid energy kind 'a=b': scf, mp2, ccsd(t) or a key of the "
+               "summary archive\n" + hint)
+        expect("energy_and_energies", run(["collect", "--energy", "mp2", "--energies", "e"], work),
+               64, "", "quindrelax-mbe: --energy reads the logs; --energies takes the energies "
+               "from a file\n" + hint)
+        expect("status_two_folders", run(["status", "a", "b"], work), 64, "",
+               "quindrelax-mbe: status takes one folder\n" + status_hint)
+        for command in ("collect", "status"):
+            code, out, err = run([command, "--help"], work)
+            if code != 0 or not out.startswith(f"Usage: quindrelax-mbe {command} ") or err:
+                fail(f"{command}_help", f"status {code}, {out[:80]!r}, {err!r}")
+        expect("no_manifest", run(["collect"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv: cannot be read: No such file or directory\n")
+
+
+# cclib
+
+def cclib_reading(path):
+    """SCF, MP2, CCSD(T) energies in hartree (None where cclib has none), its
+    verdict on the end of the log, the atom count, charge and multiplicity."""
+    import cclib
+    from cclib.parser import utils
+    data = cclib.io.ccread(path)
+
+    def last(name, column=None):
+        values = getattr(data, name, None)
+        if values is None or len(values) == 0:
+            return None
+        value = values[-1] if column is None else values[-1][column]
+        return utils.convertor(float(value), "eV", "hartree")
+    with open(path, encoding="latin-1") as f:
+        has_triples = "CCSD(T)=" in f.read()
+    # cclib's ccenergies holds the highest coupled-cluster level of a log:
+    # compared where that is CCSD(T).
+    return {"scf": last("scfenergies"), "mp2": last("mpenergies", 0),
+            "ccsd(t)": last("ccenergies") if has_triples else None,
+            "success": bool(data.metadata.get("success", False)),
+            "natom": int(data.natom), "charge": int(data.charge), "mult": int(data.mult)}
+
+
+def group_cclib():
+    try:
+        import cclib  # noqa: F401
+    except ImportError:
+        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES") == "1":
+            fail("cclib", "python3-cclib is not installed")
+            return
+        print("python3-cclib is not installed: skipped")
+        sys.exit(SKIPPED)
+    folder = os.path.join(ARGS.source, "tests", "data", "gaussian-logs")
+    names = sorted(n for n in os.listdir(folder) if n.endswith((".log", ".out")))
+    largest = 0.0
+    compared = 0
+    with tempfile.TemporaryDirectory() as work:
+        for name in names:
+            path = os.path.join(folder, name)
+            ref = cclib_reading(path)
+            d = os.path.join(work, name.replace(".", "_"))
+            os.mkdir(d)
+            write(os.path.join(d, "jobs.tsv"),
+                  manifest([("1", "1", ref["natom"], ref["charge"], ref["mult"])]))
+            suffix = name.rsplit(".", 1)[1]
+            write(os.path.join(d, "job_0001." + suffix), log_text(name))
+            for kind in ("scf", "mp2", "ccsd(t)"):
+                code, out, err = run(["collect", "--json", "--energy", kind, d], work)
+                doc = json.loads(out)
+                if ref[kind] is None:
+                    if code != 2 or doc["jobs"]:
+                        fail(f"{name} {kind}", f"cclib has none, collect: status {code}, {err!r}")
+                    continue
+                if code != 0:
+                    fail(f"{name} {kind}", f"cclib {ref[kind]!r}, collect: status {code}, {err!r}")
+                    continue
+                ours = doc["jobs"][0]["energy"]
+                diff = abs(ours - ref[kind])
+                largest = max(largest, diff)
+                compared += 1
+                if diff > 1e-8:
+                    fail(f"{name} {kind}", f"collect {ours!r}, cclib {ref[kind]!r}")
+            if not ref["success"]:
+                fail(name, "cclib finds no normal termination in a log that has one")
+            # The log cut short: neither counts it as ended normally.
+            lines = log_text(name).splitlines(keepends=True)
+            cut = "".join(lines[:len(lines) * 2 // 3])
+            write(os.path.join(d, "job_0001." + suffix), cut)
+            write(os.path.join(work, "cut.log"), cut)
+            try:
+                cut_success = cclib_reading(os.path.join(work, "cut.log"))["success"]
+            except Exception:  # cclib gives up on some cut logs: no success either
+                cut_success = False
+            code, _, _ = run(["status", d], work)
+            if cut_success or code != 1:
+                fail(f"{name} cut", f"cclib success {cut_success}, status exit {code}")
+    # The logs of the failures group that end otherwise than normally: cclib
+    # sees no success in those of one step either.
+    with tempfile.TemporaryDirectory() as work:
+        jobs = failure_folder(work)
+        for n, (_, files, why, state, steps) in enumerate(jobs, 1):
+            if state in ("running", "failed") and steps == 1 and "log" in files \
+                    and "another job" not in why and "out" not in files:
+                try:
+                    success = cclib_reading(os.path.join(work, "mbe", f"job_{n:04d}.log"))["success"]
+                except Exception:
+                    success = False
+                if success:
+                    fail(f"made log {n}", f"cclib sees success where collect says: {why}")
+    print(f"{compared} energies of {len(names)} logs compared with cclib; "
+          f"largest difference {largest:.3e} hartree")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mbe", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("group", choices=["failures", "sums", "usage", "cclib"])
+    ARGS = parser.parse_args()
+    {"failures": group_failures, "sums": group_sums, "usage": group_usage,
+     "cclib": group_cclib}[ARGS.group]()
+    if FAILURES:
+        print(f"{len(FAILURES)} failure(s)")
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
