@@ -36,10 +36,12 @@ inline void check_atom_number(const AtomTable& atoms, int32_t n) {
   if (n < 1 || n > atoms.atom_count) [[unlikely]] reject_atom_number(atoms, n);
 }
 
-// Writes the atom line of atom n of the table, after check_atom_number.
+// Writes the atom line of atom n of the table, after check_atom_number. The
+// label is reached before the coordinates, so that these go from the table
+// straight into the write.
 inline void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
   check_atom_number(atoms, n);
+  const char* label = text_at(atoms.ATMNAME, n);
   const double* xyz = atom_coordinates(atoms, n);
-  write_atom_line(out, std::string_view(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH), xyz[0],
-                  xyz[1], xyz[2]);
+  write_atom_line(out, std::string_view(label, ATMNAME_LENGTH), xyz[0], xyz[1], xyz[2]);
 }
