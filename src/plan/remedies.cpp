@@ -28,8 +28,9 @@ constexpr Remedy table[] = {
      "shortcut; an uppercase \"A 20\" is no shortcut): write atom numbers and ranges such as "
      "1-3,5, or \"a 20\"."},
     {59, -5, RunInput::system_file, "59, unit -5, at the atom lines",
-     "an atom line holds a word where a coordinate belongs: the geometry is a Z-matrix with "
-     "variables, or the line is not an atom line."},
+     "an atom line holds a word where a coordinate belongs: a Z-matrix with variables, or a "
+     "label with commas in it (\"N(PDBName=N,ResName=SAM)\"), which the run splits into "
+     "values; write Cartesian atom lines with labels without commas."},
     {64, -5, RunInput::answers, "64, unit -5, at a definition",
      "an atom number is out of range or malformed (\"1e999\", \"1-3-5\"): write plain atom "
      "numbers and ranges."},

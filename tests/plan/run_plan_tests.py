@@ -271,6 +271,8 @@ def check_cases():
         # A name with a control character, shown with C escapes.
         ("path_with_a_tab", "mol.gjf\t\n" + trimer_ok, {}, 1, {"path_not_found"},
          {"text": 'the path "mol.gjf\\t" is not found'}),
+        ("system_name_with_a_tab", "mol\t.gjf\n2\n1-3\n4-6\n\n", {"mol\t.gjf": WATER_TRIMER}, 1,
+         {"unassigned"}, {"text": '"mol\\t.gjf":14: unassigned (atoms 7-9)'}),
         ("far_atom", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": far}, 1, {"far_atom", "wide_coordinate"}),
         ("long_line", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": long_atom_line}, 1, {"long_line"}),
     ]
@@ -407,11 +409,22 @@ def plural(count, word):
     return f"{count} {word}" + ("" if count == 1 else "s")
 
 
+def c_name(name):
+    """A name as the text report shows it: as it is, or, when it holds a
+    control character, quoted with C escapes."""
+    if not any(ord(c) < 32 or ord(c) == 127 for c in name):
+        return name
+    escapes = {"\a": "\\a", "\b": "\\b", "\t": "\\t", "\n": "\\n", "\v": "\\v", "\f": "\\f",
+               "\r": "\\r", "\\": "\\\\", '"': '\\"'}
+    return '"' + "".join(escapes.get(c, f"\\{ord(c):03o}" if ord(c) < 32 or ord(c) == 127 else c)
+                         for c in name) + '"'
+
+
 def check_text_agrees(name, doc, lines):
     """The first and last lines of the text report say what the JSON says:
     the atoms and fragments, and whether the run would fail."""
     if doc["system"] is not None:
-        first = f"system {doc['system']}: {plural(doc['atoms'], 'atom')}"
+        first = f"system {c_name(doc['system'])}: {plural(doc['atoms'], 'atom')}"
         if doc["fragment_count"] is not None:
             first += ", " + plural(doc["fragment_count"], "fragment")
         if not lines or lines[0] != first:
