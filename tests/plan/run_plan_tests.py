@@ -241,6 +241,9 @@ def check_cases():
          {"impossible_multiplicity"}, {"text": "(fragment 2): Cl, 17 electrons"}),
         ("impossible_second_step", trimer_ok, {"template.gjf": second_step}, 1,
          {"impossible_multiplicity"}, {"text": "template.gjf:15: impossible_multiplicity"}),
+        # Ghost and dummy atoms carry no electrons: H2O with H-Bq and X is 10.
+        ("ghost_no_electrons", "mol.gjf\n1\n1-5\n\n",
+         {"mol.gjf": atoms_file(WATER_LINES + [" H-Bq 3.0 3.0 3.0", " X 4.0 4.0 4.0"])}, 0, set()),
         ("fragment_pairs", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 1 0 1\n")}, 0,
          set()),
         ("no_charge_line", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "")}, 1,
