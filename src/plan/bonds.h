@@ -1,18 +1,21 @@
 // Bonds by distance and the molecules they make. Atoms i and j are bonded
 // when 0.4 < d(i, j) < r_i + r_j + tolerance (angstrom). The search puts the
-// atoms into a grid of cells one cutoff wide, so it is linear in the atoms.
+// atoms into the cell grid of grid.h, one longest bond wide, so it is linear
+// in the atoms.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "plan/grid.h"
+
 inline constexpr double DEFAULT_TOLERANCE = 0.45;
 inline constexpr double SHORTEST_BOND = 0.4;
 // Atoms with a coordinate beyond this (angstrom), or one that is not a
 // number, bond to nothing: no molecular system reaches that far, and the
 // grid stays exact within it.
-inline constexpr double FARTHEST_BONDED = 1e9;
+inline constexpr double FARTHEST_BONDED = FARTHEST_GRIDDED;
 
 struct Bond {
   int32_t i;  // atom numbers from 0, i < j
