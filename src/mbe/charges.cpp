@@ -30,8 +30,11 @@ std::vector<std::string_view> split_blanks(std::string_view text) {
 
 // A whole decimal integer, the sign optional ("+1", "-2", "0").
 bool whole_number(std::string_view text, int32_t& value) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] == '+' || (text[0] == '-' && text.size() == 1)) return false;
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || !is_digit(text[0])) return false;
+  }
+  if (text.empty()) return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();
 }
