@@ -3,8 +3,9 @@
 
 #include <cmath>
 
+#include "dialogue/dialogue.h"
 #include "fragments/fragments.h"
-#include "generate/generate.h"
+#include "generate/atom_line.h"
 #include "plan/run_stop.h"
 #include "textio/editing.h"
 #include "textio/fields.h"
@@ -14,10 +15,24 @@
 
 namespace {
 
-constexpr std::size_t LINE_LENGTH = 200;
-constexpr std::size_t DEFINITION_LENGTH = 2000;
-constexpr int ATOM_LINE_WIDTH = 14;    // of a coordinate in an atom line
-constexpr int ATOM_LINE_DECIMALS = 8;
+// Watches the definition loop, silently: the line of the answers that each
+// answer is on, for messages.
+struct DefinitionLines {
+  Channel& in;
+  AnswerPlace& where;
+  MbeInput& input;
+
+  void ask(int32_t) { where = {ANSWERS_NAME, in.records_taken + 1}; }
+  void counted(int32_t) { input.count_line = in.records_taken; }
+  void answer(const Definition& d) {
+    if (d.shortcut) {
+      input.shortcut_line = in.records_taken;
+      input.answer_line.clear();
+    } else {
+      input.answer_line.push_back(in.records_taken);
+    }
+  }
+};
 
 std::string at_line(const std::string& file, int64_t line) {
   return file + ":" + std::to_string(line) + ": ";
@@ -26,15 +41,15 @@ std::string at_line(const std::string& file, int64_t line) {
 // Every coordinate within these fits its field; others are edited to see.
 bool fits_atom_line(double v) {
   if (v > -9999.0 && v < 99999.0) return true;
-  return edit_fixed(v, ATOM_LINE_WIDTH, ATOM_LINE_DECIMALS).find('*') == std::string::npos;
+  return edit_fixed(v, COORDINATE_WIDTH, COORDINATE_DECIMALS).find('*') == std::string::npos;
 }
 
 }  // namespace
 
 void read_answers(MbeInput& input, AnswerPlace& where) {
   Channel& in = console_input();
-  Field line = make_field(LINE_LENGTH);
-  Field definition = make_field(DEFINITION_LENGTH);
+  Field line = make_field(LINE_BUFFER_LENGTH);
+  Field definition = make_field(DEFINITION_BUFFER_LENGTH);
 
   // The path loop.
   for (;;) {
@@ -53,80 +68,62 @@ void read_answers(MbeInput& input, AnswerPlace& where) {
     throw;
   }
 
-  // The count and the definitions.
-  where = {ANSWERS_NAME, in.records_taken + 1};
-  int32_t NFRAG = 0;  // an answer of only a slash or a comma means no fragments
-  free_form_read(channel_source(in), {integer_item(NFRAG)});
-  input.count_line = in.records_taken;
-  FragmentTable table = create_fragment_table(system.NTMP, NFRAG);
+  // The count and the definitions, through the run's own loop.
+  DefinitionLines lines{in, where, input};
+  int32_t NFRAG = 0;
+  FragmentTable table;
+  define_fragments(line, definition, system.NTMP, NFRAG, table, lines);
   const int32_t count = std::max(NFRAG, int32_t{0});
-  input.answer_line.assign(static_cast<std::size_t>(count), 0);
-  for (int32_t k = 1; k <= NFRAG; ++k) {
-    where = {ANSWERS_NAME, in.records_taken + 1};
-    read_record(in, definition);
-    const bool ended = define_fragment(line, definition, k, table);
-    if (ended) {
-      for (int32_t j = 1; j <= NFRAG; ++j) input.answer_line[static_cast<std::size_t>(j - 1)] = in.records_taken;
-      break;
-    }
-    input.answer_line[static_cast<std::size_t>(k - 1)] = in.records_taken;
-  }
 
   // The atoms of every fragment, checked as the fragment file stage checks
-  // each one it writes.
+  // each one it writes. The reading ends at the first fragment that cannot
+  // be a monomer (none of up to 2^31 fragments of a shortcut is stored
+  // before it is checked).
   Monomers& m = input.monomers;
   m = Monomers{};
-  for (int32_t k = 1; k <= count; ++k) {
-    where = {ANSWERS_NAME, input.answer_line[static_cast<std::size_t>(k - 1)]};
+  std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
+  for (int32_t k = 1; k <= count && input.problem.empty(); ++k) {
+    where = {ANSWERS_NAME, answer_line(input, k)};
+    const std::string at = at_line(ANSWERS_NAME, where.line);
     const int32_t atoms = FRAGNATM(table, k);
-    for (int32_t i = 1; i <= atoms; ++i) {
+    if (atoms <= 0) {
+      input.problem = at + "fragment " + std::to_string(k) +
+                      " has no atoms: every monomer of an expansion needs at least one";
+    }
+    for (int32_t i = 1; i <= atoms && input.problem.empty(); ++i) {
       const int32_t n = FRAGATM(table, i, k);
       check_atom_number(system.atoms, n);
+      int32_t& o = owner[static_cast<std::size_t>(n)];
+      if (o == k) {
+        input.problem = at + "atom " + std::to_string(n) + " is twice in fragment " +
+                        std::to_string(k) + ": list each atom once";
+      } else if (o != 0) {
+        input.problem = at + "atom " + std::to_string(n) + " is in fragment " + std::to_string(o) +
+                        " and in fragment " + std::to_string(k) +
+                        ": the monomers of an expansion must not share atoms";
+      }
+      o = k;
       m.atoms.push_back(n);
     }
     m.start.push_back(m.atoms.size());
   }
+  if (count == 0) {
+    input.problem = at_line(ANSWERS_NAME, input.count_line) +
+                    "the answers define no fragments: give a fragment count of 1 or more";
+  }
+  if (!input.problem.empty()) return;
 
   input.labels.resize(static_cast<std::size_t>(system.atoms.atom_count));
   for (int32_t n = 1; n <= system.atoms.atom_count; ++n) {
-    const std::string_view label(text_at(system.atoms.ATMNAME, n), 10);
+    const std::string_view label(text_at(system.atoms.ATMNAME, n), ATMNAME_LENGTH);
     input.labels[static_cast<std::size_t>(n - 1)] = read_label(label);
   }
 }
 
 std::string monomer_problem(const MbeInput& input) {
-  const Monomers& m = input.monomers;
-  const int32_t count = monomer_count(m);
-  if (count == 0) {
-    return at_line(ANSWERS_NAME, input.count_line) +
-           "the answers define no fragments: give a fragment count of 1 or more";
-  }
-  // The fragment that holds each atom, to find one in two.
-  std::vector<int32_t> owner(static_cast<std::size_t>(input.system.atoms.atom_count) + 1, 0);
-  for (int32_t k = 1; k <= count; ++k) {
-    const std::string where = at_line(ANSWERS_NAME, input.answer_line[static_cast<std::size_t>(k - 1)]);
-    const std::span<const int32_t> atoms = monomer_atoms(m, k);
-    if (atoms.empty()) {
-      return where + "fragment " + std::to_string(k) +
-             " has no atoms: every monomer of an expansion needs at least one";
-    }
-    for (int32_t n : atoms) {
-      int32_t& o = owner[static_cast<std::size_t>(n)];
-      if (o == k) {
-        return where + "atom " + std::to_string(n) + " is twice in fragment " + std::to_string(k) +
-               ": list each atom once";
-      }
-      if (o != 0) {
-        return where + "atom " + std::to_string(n) + " is in fragment " + std::to_string(o) +
-               " and in fragment " + std::to_string(k) +
-               ": the monomers of an expansion must not share atoms";
-      }
-      o = k;
-    }
-  }
+  if (!input.problem.empty()) return input.problem;
   const std::span<const double> xyz = coordinates(input);
-  for (int32_t n = 1; n <= input.system.atoms.atom_count; ++n) {
-    if (owner[static_cast<std::size_t>(n)] == 0) continue;
+  for (int32_t n : input.monomers.atoms) {
     for (int d = 0; d < 3; ++d) {
       const double v = xyz[3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(d)];
       if (fits_atom_line(v)) continue;

@@ -19,7 +19,15 @@ struct MbeInput {
   Monomers monomers;
   int64_t count_line = 0;            // of the answers: the fragment count
   std::vector<int64_t> answer_line;  // of the answers, per fragment: the line that defined it
+  int64_t shortcut_line = 0;         // or the line of the shortcut that defined them all
+  // Why the fragments cannot be monomers ("<stdin>:5: fragment 3 has no
+  // atoms: ..."); the reading of the fragments ended there. Empty: they can.
+  std::string problem;
 };
+
+inline int64_t answer_line(const MbeInput& input, int32_t k) {
+  return input.shortcut_line > 0 ? input.shortcut_line : input.answer_line[static_cast<std::size_t>(k - 1)];
+}
 
 // Where the reading stood: the file and line a run error belongs to.
 struct AnswerPlace {
@@ -35,8 +43,9 @@ struct AnswerPlace {
 void read_answers(MbeInput& input, AnswerPlace& where);
 
 // What a set of fragments must be to be monomers: at least one, each with
-// atoms, no atom twice, and coordinates that an atom line can hold. An empty
-// text when they are; otherwise the first reason, naming the file and line.
+// atoms, no atom twice (the reading finds these), and coordinates that an
+// atom line can hold. An empty text when they are; otherwise the first
+// reason, naming the file and line.
 std::string monomer_problem(const MbeInput& input);
 
 // x, y, z of atom 1, 2, ... side by side.

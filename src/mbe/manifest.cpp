@@ -172,17 +172,24 @@ std::string format_monomer_list(const std::vector<int32_t>& monomers) {
   return text;
 }
 
-std::string format_manifest(const Manifest& m) {
+std::string manifest_head(const Manifest& m) {
   std::string text = std::string(FIRST_LINE_START) + m.version + " order=" +
                      std::to_string(m.order) + " bsse=" + m.bsse + " cutoff=" + m.cutoff + "\n";
   text += MANIFEST_HEADER;
   text += '\n';
-  for (const ManifestRow& r : m.rows) {
-    text += std::to_string(r.job) + '\t' + r.file + '\t' + format_monomer_list(r.fragments) +
-            '\t' + format_monomer_list(r.basis) + '\t' + std::to_string(r.atoms) + '\t' +
-            std::to_string(r.charge) + '\t' + std::to_string(r.multiplicity) + '\t' +
-            std::to_string(r.electrons) + '\t' + r.formula + '\n';
-  }
+  return text;
+}
+
+void append_manifest_row(std::string& text, const ManifestRow& r) {
+  text += std::to_string(r.job) + '\t' + r.file + '\t' + format_monomer_list(r.fragments) + '\t' +
+          format_monomer_list(r.basis) + '\t' + std::to_string(r.atoms) + '\t' +
+          std::to_string(r.charge) + '\t' + std::to_string(r.multiplicity) + '\t' +
+          std::to_string(r.electrons) + '\t' + r.formula + '\n';
+}
+
+std::string format_manifest(const Manifest& m) {
+  std::string text = manifest_head(m);
+  for (const ManifestRow& r : m.rows) append_manifest_row(text, r);
   return text;
 }
 

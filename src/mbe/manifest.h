@@ -51,6 +51,11 @@ std::string job_file_name(int32_t job, int width);
 
 // The bytes of jobs.tsv (lines end in LF).
 std::string format_manifest(const Manifest& manifest);
+// The same in parts, for a writer that does not hold every row at once: the
+// first line and the header row (the rows of `manifest` are not used), and
+// one row appended to text.
+std::string manifest_head(const Manifest& manifest);
+void append_manifest_row(std::string& text, const ManifestRow& row);
 
 // Reads the text of a manifest. On failure returns false with error set to
 // "PATH:LINE: what is wrong" (PATH as given, for messages). Every row is

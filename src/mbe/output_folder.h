@@ -1,0 +1,29 @@
+// The folder a command writes its files into: a new one, made by the
+// command, so that nothing already there (the logs of hours of computing)
+// can be touched; and taken away again, with what was written into it, when
+// the writing fails part-way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A folder made by this process and the files it has put there so far.
+struct OutputFolder {
+  std::string path;
+  bool made = false;
+  std::vector<std::string> files;
+};
+
+// True when something (a folder, a file, a link, even one that leads
+// nowhere) has the name.
+bool name_taken(const std::string& path);
+
+// Makes the folder; false, with why set, when the name is taken (nothing is
+// touched then) or the folder cannot be made.
+bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why);
+
+// The path of a file in the folder, remembered as one to take away on failure.
+std::string output_file(OutputFolder& folder, const std::string& name);
+
+// Removes the files written and the folder, when this process made it.
+void remove_output(OutputFolder& folder);
