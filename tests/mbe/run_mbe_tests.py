@@ -6,8 +6,16 @@ temporary folders with real files and real standard input.
 
 GROUP is one of:
   usage     the command word, --help, --version, usage errors
+  write     quindrelax-mbe write: cases of inputs, options and answers, the
+            folder written compared byte by byte with cases/NAME/ (run with
+            --regenerate to write those folders from the program, then read
+            every byte of them before they are committed)
 """
 import argparse
+import os
+import resource
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -62,15 +70,308 @@ def group_usage():
             fail("help_to_full_disk", f"status {p.returncode}, standard error {p.stderr!r}")
 
 
+# write
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INPUTS = os.path.join(HERE, "inputs")
+CASES = os.path.join(HERE, "cases")
+SALT = {"salt_water.gjf": "salt_water.gjf", "template.gjf": "one_step.gjf"}
+SALT_ANSWERS = open(os.path.join(INPUTS, "salt_water.answers"), "rb").read()
+IONS = b"# the ions and the radical\nNa 1\nCl -1\n5 0 2   # hydroxyl\n"
+WRITE_HINT = b"Try 'quindrelax-mbe write --help' for more information.\n"
+STOP_HINT = b"; 'quindrelax-plan check < ANSWERS' says what to change\n"
+EXISTS = (b": exists; it may hold the logs of jobs already run, so it is not touched: "
+          b"remove it, or give another folder with --output\n")
+TEMPLATE_ROUTE = (b" Each job step needs its route section (from a line that begins with #), a "
+                  b"blank line, a title, a blank line and the charge and multiplicity line, "
+                  b"which each job gets its own.\n")
+NOTES = (b"quindrelax-mbe: fragment 2 (Na) has 11 electrons: multiplicity 2 taken; give it a "
+         b"charge in --charges if it is an ion\n"
+         b"quindrelax-mbe: fragment 4 (Cl) has 17 electrons: multiplicity 2 taken; give it a "
+         b"charge in --charges if it is an ion\n"
+         b"quindrelax-mbe: fragment 5 (HO) has 9 electrons: multiplicity 2 taken; give it a "
+         b"charge in --charges if it is an ion\n")
+
+
+def hydrogens(n):
+    """A system of n hydrogen atoms in a row, 0.8 apart, one fragment each."""
+    lines = "".join(f"H {0.8 * i:.3f} 0.0 0.0\n" for i in range(n))
+    return (f"#p hf\n\nhydrogens\n\n0 1\n{lines}\n").encode()
+
+
+def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
+      output="mbe", prepare=None, limit=None):
+    """A case of quindrelax-mbe write. inputs: files of the working folder from
+    inputs/ (name in the folder: name in inputs/); files: more of them, as
+    bytes; output: the folder the run must leave, compared with cases/NAME/
+    (status 0), or None; prepare(work): more set-up; limit: a file-size limit
+    in bytes for the run (SIGXFSZ ignored, so writes beyond it fail)."""
+    return dict(name=name, status=status, args=list(args), inputs=SALT if inputs is None else inputs,
+                files=files or {}, stdin=SALT_ANSWERS if stdin is None else stdin, stdout=stdout,
+                stderr=stderr, output=output if status == 0 else None, prepare=prepare, limit=limit)
+
+
+def summary(text):
+    return text.encode() + b"\n"
+
+
+def existing_folder(work):
+    os.mkdir(os.path.join(work, "mbe"))
+    with open(os.path.join(work, "mbe", "job_0001.log"), "wb") as f:
+        f.write(b" Normal termination of Gaussian 16\n")
+
+
+def dangling_link(work):
+    os.symlink("nowhere", os.path.join(work, "mbe"))
+
+
+def runs_folder(work):
+    os.mkdir(os.path.join(work, "runs"))
+
+
+WRITE_CASES = [
+    # What a folder of jobs holds.
+    C("nocp_dimers_one_step", stdout=summary(
+        "mbe: 15 jobs for 5 monomers and 10 dimers (nocp), listed in mbe/jobs.tsv"),
+      args=["--charges", "ions.txt"], files={"ions.txt": IONS}),
+    C("vmfc_dimers_within_cutoff", stdout=summary(
+        "mbe: 14 jobs for 5 monomers and 3 dimers (vmfc), listed in mbe/jobs.tsv"),
+      args=["--bsse=vmfc", "--cutoff", "3.3", "--charges=ions.txt"], files={"ions.txt": IONS}),
+    C("nocp_trimers_two_cutoffs", stdout=summary(
+        "mbe: 10 jobs for 5 monomers, 3 dimers and 2 trimers (nocp), listed in mbe/jobs.tsv"),
+      args=["--order", "3", "--cutoff", "3.3,4", "--charges", "ions.txt"],
+      files={"ions.txt": IONS}),
+    C("two_steps_link1_checkpoints", stdout=summary(
+        "runs/first: 8 jobs for 5 monomers and 1 dimer (vmfc), listed in runs/first/jobs.tsv"),
+      args=["--bsse", "vmfc", "--cutoff", "2.5", "--output", "runs/first", "--charges",
+            "ions.txt"], inputs={"salt_water.gjf": "salt_water.gjf",
+                                 "template.gjf": "two_steps.gjf"},
+      files={"ions.txt": IONS}, prepare=runs_folder, output="runs/first"),
+    C("odd_fragments_named", stdout=summary(
+        "mbe: 5 jobs for 5 monomers (nocp), listed in mbe/jobs.tsv"),
+      args=["--order", "1"], stderr=NOTES),
+    # The jobs are checked before anything is written.
+    C("impossible_multiplicity", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"ions.txt": b"Na 0 1\nCl -1\n5 0 1\n"},
+      stderr=b"quindrelax-mbe: 2 jobs would stop Gaussian at once: the electrons and the "
+             b"multiplicity must have opposite parity, and the multiplicity at most one more "
+             b"than the electrons\n"
+             b"  job 2 (fragments 2, Na): 11 electrons, charge 0, multiplicity 1\n"
+             b"  job 5 (fragments 5, HO): 9 electrons, charge 0, multiplicity 1\n"
+             b"give these fragments their charge and multiplicity in --charges (lines SELECTOR "
+             b"CHARGE [MULTIPLICITY]); nothing was written\n"),
+    C("impossible_jobs_first_ten", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"h12.gjf": hydrogens(12), "h.txt": b"H 0 1\n"}, stdin=b"h12.gjf\n12\na 1\n\n",
+      args=["--charges", "h.txt"],
+      stderr=b"quindrelax-mbe: 12 jobs would stop Gaussian at once: the electrons and the "
+             b"multiplicity must have opposite parity, and the multiplicity at most one more "
+             b"than the electrons\n" +
+             b"".join(b"  job %d (fragments %d, H): 1 electrons, charge 0, multiplicity 1\n"
+                      % (k, k) for k in range(1, 11)) +
+             b"  and 2 more\n"
+             b"give these fragments their charge and multiplicity in --charges (lines SELECTOR "
+             b"CHARGE [MULTIPLICITY]); nothing was written\n"),
+    C("charges_file_line", 2, args=["--charges", "ions.txt"],
+      files={"ions.txt": b"Na 1\n\nBr -1\n"},
+      stderr=b"quindrelax-mbe: ions.txt:3: no fragment has the formula Br (the fragments are "
+             b"H2O, Na, Cl, HO): correct the formula or remove the line\n"),
+    C("charges_file_missing", 2, args=["--charges", "ions.txt"],
+      stderr=b"quindrelax-mbe: ions.txt: cannot be read: No such file or directory\n"),
+    # The folder.
+    C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
+    C("link_named_as_folder_refused", 2, prepare=dangling_link,
+      stderr=b"quindrelax-mbe: mbe" + EXISTS),
+    C("folder_in_missing_folder", 2, args=["--output", "nowhere/mbe", "--order", "1"],
+      stderr=NOTES + b"quindrelax-mbe: nowhere/mbe: cannot be made: No such file or directory\n"),
+    C("write_fails_part_way", 2, args=["--charges", "ions.txt"], files={"ions.txt": IONS},
+      limit=400, stderr=None),
+    # The template.
+    C("template_missing", 2, inputs={"salt_water.gjf": "salt_water.gjf"},
+      stderr=b"quindrelax-mbe: template.gjf: not found in this folder: the jobs are copies of "
+             b"it, with \"[GEOMETRY]\" where the atoms go\n"),
+    C("template_route_not_ended", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"%chk=a.chk\n#p hf/sto-3g\n", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:2: the route section of job step 1 begins here and "
+             b"has no blank line after it: the text ends first." + TEMPLATE_ROUTE),
+    C("template_title_not_ended", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"#p hf/sto-3g\n\ntitle\n", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:3: job step 1 has no charge and multiplicity line: "
+             b"the text ends within its title section, which begins here and must end with a "
+             b"blank line." + TEMPLATE_ROUTE),
+    C("template_charge_line_unreadable", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"#p hf/sto-3g\n\ntitle\n\n[GEOMETRY]\n\n", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:5: this line of job step 1 should hold its charge "
+             b"and multiplicity, but \"[GEOMETRY]\" is not an integer." + TEMPLATE_ROUTE),
+    C("template_second_step_unreadable", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"#p hf\n\nt\n\n0 1\n[GEOMETRY]\n\n--Link1--\nhf\n",
+             "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:9: the line comes before the route section of job "
+             b"step 2 but is not a Link 0 command: it should begin with % or, to begin the "
+             b"route, with #." + TEMPLATE_ROUTE),
+    C("template_marker_first", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"[GEOMETRY]\n", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:1: the line comes before the route section of job "
+             b"step 1 but is not a Link 0 command: it should begin with % or, to begin the "
+             b"route, with #." + TEMPLATE_ROUTE),
+    C("template_empty", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf:1: the text has no route section (no line begins "
+             b"with #): it is not a Gaussian input." + TEMPLATE_ROUTE),
+    C("template_without_marker", 2, args=["--order", "1", "--charges", "ions.txt"],
+      files={"template.gjf": b"#p hf\n\nt\n\n0 1\n\n", "ions.txt": IONS},
+      stderr=b"quindrelax-mbe: template.gjf: no line holds \"[GEOMETRY]\", so the jobs would "
+             b"have no atoms: put it on the line after the charge and multiplicity line.\n"),
+    # The answers, read as the run reads them.
+    C("count_not_a_number", 2, stdin=b"salt_water.gjf\nfive\n",
+      stderr=b"quindrelax-mbe: <stdin>:2: the answers stop the run here, with the report "
+             b"'quindrelax: severe (64): input conversion error, unit -4, file CONIN$'" +
+             STOP_HINT),
+    C("answers_end_in_the_path_loop", 2, stdin=b"missing.gjf\n",
+      stderr=b"quindrelax-mbe: <stdin>:2: the answers stop the run here, with the report "
+             b"'quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$'" +
+             STOP_HINT),
+    C("atom_beyond_the_system", 2, stdin=b"missing.gjf\nsalt_water.gjf\n2\n1-3\n4,12\n",
+      stderr=b"quindrelax-mbe: <stdin>:5: the answers stop the run here, with the report "
+             b"'quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME has "
+             b"value 12 which is greater than the upper bound of 11'" + STOP_HINT),
+    C("fragment_without_atoms", 2, stdin=b"salt_water.gjf\n2\n1-3\n\n",
+      stderr=b"quindrelax-mbe: <stdin>:4: fragment 2 has no atoms: every monomer of an "
+             b"expansion needs at least one\n"),
+    C("no_fragments", 2, stdin=b"salt_water.gjf\n0\n\n",
+      stderr=b"quindrelax-mbe: <stdin>:2: the answers define no fragments: give a fragment "
+             b"count of 1 or more\n"),
+    C("shared_atom", 2, stdin=b"salt_water.gjf\n3\n1-3\n4\n3,5\n",
+      stderr=b"quindrelax-mbe: <stdin>:5: atom 3 is in fragment 1 and in fragment 3: the "
+             b"monomers of an expansion must not share atoms\n"),
+    C("atom_twice", 2, stdin=b"salt_water.gjf\n2\n1-3,2\n4\n",
+      stderr=b"quindrelax-mbe: <stdin>:3: atom 2 is twice in fragment 1: list each atom "
+             b"once\n"),
+    C("table_too_large", 2, stdin=b"salt_water.gjf\n2000000000\na 0\n",
+      stderr=b"quindrelax-mbe: <stdin>:2: the answers stop the run here, with the report "
+             b"'quindrelax: severe (179): Cannot allocate array - overflow on array size "
+             b"calculation.'" + STOP_HINT),
+    C("shortcut_of_no_atoms", 2, stdin=b"salt_water.gjf\n1000000\na 0\n",
+      stderr=b"quindrelax-mbe: <stdin>:3: fragment 1 has no atoms: every monomer of an "
+             b"expansion needs at least one\n"),
+    C("label_without_element", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"q.gjf": b"#p hf\n\nt\n\n0 1\nO 0 0 0\nQq 1 0 0\n\n"},
+      stdin=b"q.gjf\n1\n1-2\n\n",
+      stderr=b"quindrelax-mbe: q.gjf:7: the label \"Qq\" of atom 2 names no element, so its "
+             b"electrons are unknown: write an element symbol or an atomic number (a ghost "
+             b"atom: Bq or H-Bq)\n"),
+    C("coordinate_too_wide", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"w.gjf": b"#p hf\n\nt\n\n0 1\nHe 0 0 0\nHe 100000 0 0\n\n"},
+      stdin=b"w.gjf\n2\n1\n2\n\n",
+      stderr=b"quindrelax-mbe: w.gjf:7: a coordinate of atom 2 does not fit the 14 characters "
+             b"of an atom line and would be written as asterisks: give the coordinates in "
+             b"angstrom, nearer the origin\n"),
+    # Options.
+    C("order_out_of_range", 64, args=["--order", "5"],
+      stderr=b"quindrelax-mbe: invalid order '5': 1 to 4\n" + WRITE_HINT),
+    C("cutoff_not_positive", 64, args=["--cutoff=0"],
+      stderr=b"quindrelax-mbe: invalid cutoff '0': one to three numbers above 0, separated by "
+             b"commas (R2,R3,R4)\n" + WRITE_HINT),
+    C("cutoff_for_sets_not_made", 64, args=["--cutoff=3,4"],
+      stderr=b"quindrelax-mbe: --cutoff gives 2 cutoffs, but --order 2 makes sets of at most 2 "
+             b"monomers: give --order or fewer cutoffs\n" + WRITE_HINT),
+    C("bsse_unknown", 64, args=["--bsse", "cp"],
+      stderr=b"quindrelax-mbe: invalid bsse 'cp': nocp or vmfc\n" + WRITE_HINT),
+    C("operand_refused", 64, args=["answers.txt"],
+      stderr=b"quindrelax-mbe: write reads the answers from standard input and takes no "
+             b"operand ('answers.txt')\n" + WRITE_HINT),
+    C("unknown_option", 64, args=["--orders=2"],
+      stderr=b"quindrelax-mbe: unrecognized option '--orders=2'\n" + WRITE_HINT),
+    C("output_with_blanks", 64, args=["--output", " mbe"],
+      stderr=b"quindrelax-mbe: invalid output folder ' mbe': a name without blanks around it, "
+             b"'*' or '?'\n" + WRITE_HINT),
+]
+
+
+def tree(folder):
+    """Every file under folder: relative path -> bytes (links: the target)."""
+    found = {}
+    for root, dirs, names in os.walk(folder):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                found[rel] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                found[rel] = ("folder",)
+            else:
+                with open(path, "rb") as f:
+                    found[rel] = f.read()
+    return found
+
+
+def run_write(case, work):
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if case["limit"]:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (case["limit"], case["limit"]))
+    p = subprocess.run([ARGS.mbe, "write"] + case["args"], cwd=work, input=case["stdin"],
+                       capture_output=True, timeout=120, preexec_fn=limited)
+    return p.returncode, p.stdout, p.stderr
+
+
+def group_write():
+    for case in WRITE_CASES:
+        name = case["name"]
+        with tempfile.TemporaryDirectory() as work:
+            for target, source in case["inputs"].items():
+                shutil.copy(os.path.join(INPUTS, source), os.path.join(work, target))
+            for target, data in case["files"].items():
+                with open(os.path.join(work, target), "wb") as f:
+                    f.write(data)
+            if case["prepare"]:
+                case["prepare"](work)
+            before = tree(work)
+            code, out, err = run_write(case, work)
+            if code != case["status"]:
+                fail(name, f"status {code}, expected {case['status']}; standard error {err!r}")
+            if out != case["stdout"]:
+                fail(name, f"standard output {out!r}, expected {case['stdout']!r}")
+            if case["stderr"] is not None and err != case["stderr"]:
+                fail(name, f"standard error {err!r},\n   expected {case['stderr']!r}")
+            after = tree(work)
+            output = case["output"]
+            left = {k: v for k, v in after.items()
+                    if not (output and (k == output or k.startswith(output + "/")))}
+            if left != before:
+                changed = sorted(set(left) ^ set(before) |
+                                 {k for k in left if k in before and left[k] != before[k]})
+                fail(name, f"the working folder changed beyond {output}: {changed}")
+            if not output:
+                continue
+            expected_folder = os.path.join(CASES, name)
+            if ARGS.regenerate:
+                shutil.rmtree(expected_folder, ignore_errors=True)
+                shutil.copytree(os.path.join(work, output), expected_folder, symlinks=True)
+                continue
+            got = tree(os.path.join(work, output))
+            expected = tree(expected_folder)
+            for rel in sorted(set(got) | set(expected)):
+                if got.get(rel) != expected.get(rel):
+                    fail(name, f"{output}/{rel} differs from cases/{name}/{rel}"
+                               f" (got {str(got.get(rel))[:300]})")
+        if case["name"] == "write_fails_part_way":
+            # Whatever line was being written, nothing of the folder is left.
+            if not err.startswith(b"quindrelax-mbe: quindrelax: severe (38): "):
+                fail(name, f"standard error {err!r}")
+            if not err.endswith(b"; nothing is left of mbe\n"):
+                fail(name, f"standard error {err!r}")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("group", choices=["usage"])
+    parser.add_argument("--regenerate", action="store_true")
+    parser.add_argument("group", choices=["usage", "write"])
     ARGS = parser.parse_args()
-    {"usage": group_usage}[ARGS.group]()
+    {"usage": group_usage, "write": group_write}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1
