@@ -719,6 +719,15 @@ def group_usage():
                                stderr=subprocess.PIPE, timeout=60)
             if p.returncode != 2 or b"write error" not in p.stderr:
                 fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
+    # Nor is a file-size limit an end without a word: the write fails.
+    if shutil.which("prlimit"):
+        with tempfile.TemporaryDirectory() as work:
+            setup(work, {"mol.gjf": WATER_TRIMER})
+            with open(os.path.join(work, "answers.txt"), "wb") as out:
+                p = subprocess.run(["prlimit", "--fsize=8", "--", ARGS.plan, "suggest", "mol.gjf"],
+                                   cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60)
+            if p.returncode != 2 or b"write error" not in p.stderr:
+                fail("file-size limit", f"status {p.returncode}, {p.stderr!r}")
 
 
 def group_usage_terminal():
