@@ -2,6 +2,7 @@
 // standard error, the fatal stop, the plain stop, the normal end and console
 // events. Every ending runs in a forked child.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -205,6 +206,27 @@ TEST(FatalHook, ClosesTheFilesAndHandsOverTheReportLine) {
   EXPECT_EQ(read_file(folder.file("frag_0001.gjf")), "written before\r\n");
 }
 
+// A name in a report: each control character (0-31, 127) as "?", every
+// other byte, those above 127 included, as it is.
+TEST(FatalHook, ControlCharactersOfANameAreShownAsQuestionMarks) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/w/mol.gjf", "/w/mol.gjf"},
+      {"/w/nl\ndir\x1b[31mred\xff/mol.gjf", "/w/nl?dir?[31mred\xff/mol.gjf"},
+      {std::string("\0\x01\t\r\x1f \x7f\x80~", 9), "????? ?\x80~"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown_name(c.name), c.shown);
+    const FatalStop stop = fatal_stop_of([&] { fatal_io_error(24, UNIT_SYSTEM_FILE, c.name); });
+    set_fatal_hook(nullptr);
+    EXPECT_EQ(stop.report, "quindrelax: severe (24): end-of-file during read, unit 10, file " +
+                               c.shown + "\n");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Endings
 
@@ -348,6 +370,28 @@ TEST(StartUp, ClosedStandardOutputIsError38) {
   });
   EXPECT_EQ(end.status, 38);
   expect_report(end.error, "quindrelax: severe (38): error during write, unit -1, file CONOUT$");
+}
+
+// A file-size limit makes the write fail: the record is taken out again and
+// the report names the file, where SIGXFSZ would have ended the process.
+TEST(StartUp, AFileSizeLimitIsError38) {
+  TempFolder folder("quindrelax-errors");
+  const std::string path = folder.file("frag_0001.gjf");
+  ChildEnd end = run_in_child([&] {
+    start_up(0, nullptr);
+    // The limit holds for the file the child's report goes to as well: it
+    // leaves room for the report and its call trace.
+    const rlimit limit{8192, 8192};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    open_replace(UNIT_FRAGMENT_FILE, path);
+    for (;;) write_record(file_unit(UNIT_FRAGMENT_FILE), "a line of 29 characters, CRLF");
+  });
+  EXPECT_EQ(end.status, 38);
+  expect_report(end.error, "quindrelax: severe (38): error during write, unit 11, file " + path);
+  const std::string line = "a line of 29 characters, CRLF\r\n";  // 31 bytes: 264 fit in 8192
+  std::string lines;
+  for (int i = 0; i < 8192 / 31; ++i) lines += line;
+  EXPECT_EQ(read_file(path), lines);
 }
 
 // Descriptors 0, 1 and 2 closed at start: each gets the null device, opened
