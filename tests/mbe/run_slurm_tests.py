@@ -16,9 +16,11 @@ GROUP is one of:
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from slurm_support import STAND_IN, make_jobs, read_records, run, sbatch_lines
 
@@ -291,7 +293,10 @@ def run_task(folder, task, env_extra=None, unset=()):
     env.update(env_extra or {})
     for name in unset:
         env.pop(name, None)
-    p = subprocess.run(["bash", os.path.join(folder, "jobs.sbatch")], cwd="/",
+    # Started beside the folder, as sbatch would be: what a word wrongly
+    # run would make lands in the test's own temporary folder.
+    beside = os.path.dirname(folder) if os.path.isdir(os.path.dirname(folder)) else "/"
+    p = subprocess.run(["bash", os.path.join(folder, "jobs.sbatch")], cwd=beside,
                        capture_output=True, env=env, timeout=120, stdin=subprocess.DEVNULL)
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
@@ -387,7 +392,26 @@ def group_scratch():
         code, out, err = run_task(folder, 1, {"TMPDIR": os.path.join(work, "absent")})
         if code != 1 or err.count("failed: no scratch folder could be made in") != 3:
             fail("scratch_cannot_be_made", f"status {code}\n{out}{err}")
-    code, out, err = run_task("/nonexistent", 1)
+    with tempfile.TemporaryDirectory() as work:
+        # scancel and the time limit send TERM to every process of the task.
+        folder, tmp = os.path.join(work, "m"), os.path.join(work, "tmp")
+        make_jobs(folder, 2)
+        os.mkdir(tmp)
+        slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", "m")
+        env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", QX_STAND_IN_SLEEP="30", TMPDIR=tmp)
+        task = subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        deadline = time.time() + 20
+        while time.time() < deadline and not os.listdir(tmp):
+            time.sleep(0.05)
+        time.sleep(0.3)
+        os.killpg(task.pid, signal.SIGTERM)
+        out, err = task.communicate(timeout=30)
+        if task.returncode != 143 or os.listdir(tmp):
+            fail("scratch_removed_on_term", f"status {task.returncode}, left {os.listdir(tmp)}")
+        if os.path.exists(os.path.join(folder, "job_0002.log")):
+            fail("scratch_removed_on_term", "the task went on to the next job")
     with tempfile.TemporaryDirectory() as work:
         make_jobs(os.path.join(work, "m"), 1)
         slurm(work, "m")
@@ -420,7 +444,7 @@ def group_quoting():
             fail("quoting", f"ran in {[r['folder'] for r in got]}")
         for dirpath, _, files in os.walk(work):
             for bad in ("PWNED", "PWNED2", "PWNED3"):
-                if bad in files or os.path.exists(os.path.join("/", bad)):
+                if bad in files:
                     fail("quoting", f"{bad} made in {dirpath}")
 
 
