@@ -100,6 +100,21 @@ def check_second_run(records, tasks, folder):
         fail(f"the failed task's output does not say so: {texts}")
 
 
+def check_array_limit(cluster, mbe, work):
+    """The default share keeps 2000 jobs within Slurm's default MaxArraySize
+    (1001): 1000 tasks, which sbatch takes; 2000 tasks of one job it refuses."""
+    folder = os.path.join(work, "many")
+    make_jobs(folder, 2000)
+    for options, accepted in (([], True), (["--force", "--jobs-per-task=1"], False)):
+        code, _, err = run([mbe, "slurm", *options, "many"], work)
+        if code != 0:
+            raise AssertionError(f"slurm {options}: status {code}: {err!r}")
+        code, _, err = cluster.run(["sbatch", "--test-only", "jobs.sbatch"], cwd=folder)
+        if (code == 0) != accepted:
+            fail(f"sbatch --test-only of {options or 'the default share'}: status {code}: "
+                 f"{err.decode()}")
+
+
 def scenario(cluster, mbe, work):
     folder = os.path.join(work, "jobs")
     make_jobs(folder, JOBS)
@@ -115,6 +130,8 @@ def scenario(cluster, mbe, work):
     code, _, err = cluster.run(["sbatch", "--test-only", "jobs.sbatch"], cwd=folder)
     if code != 0 or b"to start at" not in err:
         fail(f"sbatch --test-only: status {code}: {err.decode()}")
+
+    check_array_limit(cluster, mbe, work)
 
     env = {"TMPDIR": scratch_root, "QX_STAND_IN_RECORDS": records, "QX_STAND_IN_SLEEP": "0.4"}
     job_id = submit(cluster, folder, env)
