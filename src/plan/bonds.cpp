@@ -8,8 +8,6 @@
 
 #include "plan/grid.h"
 
-namespace {
-
 bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a) {
   if (radius[a] < 0) return false;
   for (int d = 0; d < 3; ++d) {
@@ -17,8 +15,6 @@ bool bondable(std::span<const double> xyz, std::span<const double> radius, std::
   }
   return true;
 }
-
-}  // namespace
 
 BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radius,
                       double tolerance) {

@@ -35,6 +35,10 @@ struct BondSearch {
   int64_t dense_candidates = 0;
 };
 
+// Atom a (from 0) takes part in the search: a radius of its own and every
+// coordinate a number within FARTHEST_BONDED.
+bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a);
+
 // xyz holds x, y, z of each atom side by side; radius one value per atom,
 // negative for an atom that bonds to nothing.
 BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radius,

@@ -12,14 +12,6 @@ bool usable(const Vector& v) {
   return std::isfinite(length) && length > SHORTEST_BOND;
 }
 
-bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a) {
-  if (radius[a] < 0) return false;
-  for (int d = 0; d < 3; ++d) {
-    if (!(std::fabs(xyz[3 * a + d]) <= FARTHEST_BONDED)) return false;
-  }
-  return true;
-}
-
 bool before(const Bond& x, const Bond& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; }
 bool same(const Bond& x, const Bond& y) { return x.i == y.i && x.j == y.j; }
 

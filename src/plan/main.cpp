@@ -139,7 +139,7 @@ int run(int argc, char** argv) {
   report_run_errors_as_values();
   if (command == "suggest") {
     if (operands != 1) return usage_error("suggest takes one whole-system file");
-    const SuggestResult result = suggest(argv[optind + 1], tolerance, rules);
+    const SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json);
     // The document holds the problems and the stops; the answers come with
     // their messages on standard error.
     write_out(stdout, json ? suggest_json(result) : result.answers);

@@ -52,32 +52,35 @@ std::vector<std::vector<int32_t>> molecules_of(const WholeSystem& system,
   return molecules;
 }
 
-void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
+void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds,
+                    bool describe) {
   std::string lists;
-  for (std::vector<int32_t>& atoms : molecules_of(system, bonds)) {
+  r.fragments = molecules_of(system, bonds);
+  for (std::size_t k = 0; k < r.fragments.size(); ++k) {
+    const std::vector<int32_t>& atoms = r.fragments[k];
     const std::string list = atom_ranges(atoms);
     if (list.size() > DEFINITION_BUFFER_LENGTH) {
       r.stops.push_back(system.name + ":" + std::to_string(atom_line(system, atoms[0])) +
-                        ": fragment " + std::to_string(r.fragments.size() + 1) + " (" +
+                        ": fragment " + std::to_string(k + 1) + " (" +
                         std::to_string(atoms.size()) + " atoms from atom " +
                         std::to_string(atoms[0]) + ") needs a list of " +
-                        std::to_string(list.size()) +
-                        " characters; quindrelax keeps " +
+                        std::to_string(list.size()) + " characters; quindrelax keeps " +
                         std::to_string(DEFINITION_BUFFER_LENGTH) + " of a line");
       r.fragments.clear();
+      r.described.clear();
       r.status = 2;
       return;
     }
     lists += list;
     lists += '\n';
-    SuggestedFragment f;
-    f.formula = formula_of(system, atoms);
-    f.electrons = electrons_of(system, atoms);
+    if (!describe) continue;
+    FragmentDescription d;
+    d.formula = formula_of(system, atoms);
+    d.electrons = electrons_of(system, atoms);
     for (int32_t a : atoms) {
-      if (system.elements[static_cast<std::size_t>(a - 1)].guessed) f.guessed.push_back(a);
+      if (system.elements[static_cast<std::size_t>(a - 1)].guessed) d.guessed.push_back(a);
     }
-    f.atoms = std::move(atoms);
-    r.fragments.push_back(std::move(f));
+    r.described.push_back(std::move(d));
   }
 
   const auto NFRAG = static_cast<int32_t>(r.fragments.size());
@@ -108,7 +111,8 @@ void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vect
 
 }  // namespace
 
-SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules) {
+SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules,
+                      bool describe) {
   SuggestResult r;
   r.system = std::string(path);
   r.status = 2;
@@ -152,7 +156,7 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   for (const Problem& p : r.problems) {
     if (p.fatal || bonds_not_searched(p)) return r;
   }
-  find_molecules(r, system, bonds);
+  find_molecules(r, system, bonds, describe);
   return r;
 }
 
@@ -175,18 +179,20 @@ std::string suggest_json(const SuggestResult& r) {
   out += r.partitioned ? std::to_string(r.fragments.size()) : "null";
   out += ", \"fragments\": [";
   for (std::size_t k = 0; k < r.fragments.size(); ++k) {
-    const SuggestedFragment& f = r.fragments[k];
+    const std::vector<int32_t>& atoms = r.fragments[k];
+    static const FragmentDescription none;
+    const FragmentDescription& d = k < r.described.size() ? r.described[k] : none;
     out += k == 0 ? "\n  " : ",\n  ";
     out += "{\"number\": " + std::to_string(k + 1);
-    append_json_field(out, "atom_count", static_cast<int64_t>(f.atoms.size()));
+    append_json_field(out, "atom_count", static_cast<int64_t>(atoms.size()));
     out += ", \"atoms\": ";
-    append_json_numbers(out, f.atoms);
-    append_json_field(out, "ranges", atom_ranges(f.atoms));
-    append_json_field(out, "formula", f.formula);
+    append_json_numbers(out, atoms);
+    append_json_field(out, "ranges", atom_ranges(atoms));
+    append_json_field(out, "formula", d.formula);
     out += ", \"electrons\": ";
-    out += f.electrons >= 0 ? std::to_string(f.electrons) : "null";
+    out += d.electrons >= 0 ? std::to_string(d.electrons) : "null";
     out += ", \"guessed\": ";
-    append_json_numbers(out, f.guessed);
+    append_json_numbers(out, d.guessed);
     out += "}";
   }
   out += r.fragments.empty() ? "]" : "\n]";

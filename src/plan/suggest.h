@@ -9,8 +9,8 @@
 #include "plan/atom_rules.h"
 #include "plan/problems.h"
 
-struct SuggestedFragment {
-  std::vector<int32_t> atoms;    // ascending, from 1
+// What the JSON document says of a fragment beside its atoms.
+struct FragmentDescription {
   std::string formula;
   int64_t electrons = -1;        // -1 when an atom has no element
   std::vector<int32_t> guessed;  // atoms whose element was guessed from their label
@@ -21,7 +21,8 @@ struct SuggestResult {
   bool system_read = false;
   int32_t atom_count = 0;
   bool partitioned = false;      // the molecules were found: fragments and answers hold them
-  std::vector<SuggestedFragment> fragments;
+  std::vector<std::vector<int32_t>> fragments;  // the atoms of each, ascending, from 1
+  std::vector<FragmentDescription> described;   // of each fragment, when asked for
   std::string answers;           // the answers, when partitioned
   Problems problems;             // of the atoms, the labels, the bonds
   // What makes suggest stop or the run fail, one sentence each, for
@@ -34,8 +35,10 @@ struct SuggestResult {
 };
 
 // Reads the whole-system file at `path` as the program does, with the
-// user's rules for labels and radii, and finds its molecules.
-SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules);
+// user's rules for labels and radii, and finds its molecules; with
+// `describe`, the formula, electrons and guessed atoms of each as well.
+SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules,
+                      bool describe);
 
 // The lines for standard error: each problem, then each stop, led by the
 // program's name.
