@@ -8,6 +8,7 @@
 #include "mbe/cli.h"
 #include "mbe/commands.h"
 #include "plan/run_stop.h"
+#include "textio/errors.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_limit();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

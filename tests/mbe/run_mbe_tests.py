@@ -68,6 +68,13 @@ def group_usage():
                            stderr=subprocess.PIPE, timeout=60)
         if p.returncode != 2 or p.stderr != b"quindrelax-mbe: write error on standard output\n":
             fail("help_to_full_disk", f"status {p.returncode}, standard error {p.stderr!r}")
+    # Nor is a file-size limit an end without a word (SIGXFSZ is ignored).
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "help.txt"), "wb") as out:
+            p = subprocess.run(["prlimit", "--fsize=16", "--", ARGS.mbe, "--help"], cwd=work,
+                               stdout=out, stderr=subprocess.PIPE, timeout=60)
+        if p.returncode != 2 or p.stderr != b"quindrelax-mbe: write error on standard output\n":
+            fail("help_over_a_file_size_limit", f"status {p.returncode}, standard error {p.stderr!r}")
 
 
 # write
