@@ -9,7 +9,8 @@ Checks that every job runs exactly once, in its own scratch folder, never
 more than M at once, with K = 4 tasks 1 to 7 covering jobs 1 to 25; that a
 second submission after two logs are deleted and one job is made to fail
 runs only those three and that the failed task's status shows in scontrol;
-and that sbatch --test-only accepts the script. Status 77 (skipped) where
+that sbatch --test-only accepts the script, and that a folder made by
+write runs whole, and not again once done. Status 77 (skipped) where
 the daemons cannot start; a failure then when QUINDRELAX_REQUIRE_SLURM is
 set (CI, which installs them).
 """
@@ -17,6 +18,7 @@ import argparse
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 
@@ -115,6 +117,40 @@ def check_array_limit(cluster, mbe, work):
                  f"{err.decode()}")
 
 
+def check_written_folder(cluster, mbe, work):
+    """A folder as write makes it, from the example of examples/ (a water
+    trimer, order 2: three monomers, three dimers), run with K = 2; then
+    submitted again, when every job is done, it runs none."""
+    example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    here = os.path.join(work, "written")
+    os.mkdir(here)
+    for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
+        shutil.copy(os.path.join(example, name), here)
+    with open(os.path.join(here, "answers.txt"), "rb") as answers:
+        p = subprocess.run([mbe, "write", "--order=2"], cwd=here, stdin=answers,
+                           capture_output=True, timeout=60)
+    if p.returncode != 0:
+        raise AssertionError(f"write: status {p.returncode}: {p.stderr!r}")
+    code, out, err = run([mbe, "slurm", "--jobs-per-task=2", f"--program={STAND_IN}"], here)
+    if code != 0 or out != b"cd mbe && sbatch jobs.sbatch\n":
+        raise AssertionError(f"slurm: status {code}: {out!r} {err!r}")
+    folder = os.path.join(here, "mbe")
+    records = os.path.join(here, "records")
+    for round_ in ("first", "second"):
+        os.mkdir(records)
+        job_id = submit(cluster, folder, {"QX_STAND_IN_RECORDS": records,
+                                          "QX_STAND_IN_SLEEP": "0.1"})
+        tasks = cluster.wait_for(job_id, 60)
+        ran = sorted(r["input"] for r in read_records(records))
+        expected = [f"job_{j:04d}.gjf" for j in range(1, 7)] if round_ == "first" else []
+        if ran != expected:
+            fail(f"written folder, {round_} run: jobs {ran}, expected {expected}")
+        states = sorted((t, f.get("JobState"), f.get("ExitCode")) for t, f in tasks.items())
+        if states != [(str(t), "COMPLETED", "0:0") for t in (1, 2, 3)]:
+            fail(f"written folder, {round_} run: tasks {states}")
+        shutil.rmtree(records)
+
+
 def scenario(cluster, mbe, work):
     folder = os.path.join(work, "jobs")
     make_jobs(folder, JOBS)
@@ -132,6 +168,7 @@ def scenario(cluster, mbe, work):
         fail(f"sbatch --test-only: status {code}: {err.decode()}")
 
     check_array_limit(cluster, mbe, work)
+    check_written_folder(cluster, mbe, work)
 
     env = {"TMPDIR": scratch_root, "QX_STAND_IN_RECORDS": records, "QX_STAND_IN_SLEEP": "0.4"}
     job_id = submit(cluster, folder, env)
