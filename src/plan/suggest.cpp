@@ -11,6 +11,7 @@
 #include "plan/atom_lists.h"
 #include "plan/formula.h"
 #include "plan/json.h"
+#include "plan/remedies.h"
 #include "plan/run_stop.h"
 #include "plan/system.h"
 #include "textio/fields.h"
@@ -23,9 +24,15 @@ std::string tool_line(std::string_view text) { return "quindrelax-plan: " + std:
 // The file stopped the run: as a problem of the JSON document, with the
 // program's error and report line.
 Problem read_stop(const SuggestResult& r, int64_t line, const RunStop& stop) {
-  Problem p = make_problem("run_error", r.system, line,
-                           "the run would end with error " + std::to_string(stop.number) + ": " +
-                               stop.report);
+  std::string message =
+      "the run would end with error " + std::to_string(stop.number) + ": " + stop.report;
+  if (const std::string_view remedy =
+          remedy_for(stop.number, report_unit(stop.report), RunInput::system_file);
+      !remedy.empty()) {
+    message += "; ";
+    message += remedy;
+  }
+  Problem p = make_problem("run_error", r.system, line, std::move(message));
   p.fatal = true;
   p.error = stop.number;
   p.report = stop.report;

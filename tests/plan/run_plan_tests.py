@@ -568,6 +568,30 @@ def expand(ranges):
     return atoms
 
 
+def suggest_json_stopped(name, work, options, code, err):
+    """suggest --json where no answers are written: no fragments, and the
+    problems and stops that standard error tells without --json."""
+    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + ["mol.gjf"], work)
+    try:
+        doc = json.loads(out)
+    except ValueError as e:
+        fail(name, f"suggest --json does not parse: {e}: {out[:200]!r}")
+        return
+    if jcode != code or doc["status"] != code or jerr:
+        fail(name, f"suggest --json: status {jcode} / {doc['status']}, {jerr!r}")
+    if doc["fragment_count"] is not None or doc["fragments"]:
+        fail(name, f"suggest --json lists fragments: {out[:200]!r}")
+    told = err.decode().splitlines()
+    said = [f"quindrelax-plan: {s}" for s in doc["stops"]]
+    problems = [p for p in doc["problems"] if p["kind"] != "run_error"]
+    if not (doc["stops"] or problems) or not all(s in told for s in said) or \
+            not all(any(p["message"] in l for l in told) for p in problems):
+        fail(name, f"suggest --json stops {doc['stops']}, problems {problems}, standard error "
+                   f"{told}")
+    if any(p["kind"] == "run_error" for p in doc["problems"]) and "would stop" not in err.decode():
+        fail(name, f"suggest --json has a run error that standard error does not tell: {told}")
+
+
 def suggest_json_agrees(name, work, options, code, lists, err):
     """suggest --json: the same status and fragments as the answers, each
     with its atoms as an array, and the problems of standard error; nothing
@@ -608,6 +632,7 @@ def group_suggest():
             if lists is None:
                 if out:
                     fail(name, f"answers written: {out[:100]!r}")
+                suggest_json_stopped(name, work, options, code, err)
                 continue
             expect = "mol.gjf\n" + f"{len(lists)}\n" + "".join(l + "\n" for l in lists) + "\n"
             if out.decode() != expect:
