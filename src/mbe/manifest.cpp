@@ -1,11 +1,10 @@
 // The manifest of a folder of many-body jobs, written and read.
 #include "mbe/manifest.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <limits>
+
+#include "mbe/whole_file.h"
 
 namespace {
 
@@ -234,20 +233,9 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m,
 }
 
 bool read_manifest(const std::string& path, Manifest& m, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int saved = errno;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": cannot be read: " + std::strerror(saved);
+  std::string bytes, why;
+  if (!read_whole_file(path, bytes, why)) {
+    error = path + ": cannot be read: " + why;
     return false;
   }
   return parse_manifest(bytes, path, m, error);

@@ -18,6 +18,7 @@
 #include "mbe/slurm_resources.h"
 #include "mbe/slurm_script.h"
 #include "mbe/slurm_values.h"
+#include "mbe/whole_file.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ const char* const usage_text =
     "the script may be submitted again after a failure.\n"
     "\n"
     "      --program=CMD        run each job as CMD job_NNNN.gjf (default g16); CMD\n"
-    "                           is split into words at blanks, each taken literally\n"
+    "                           is split into words at blanks, each taken literally;\n"
+    "                           a relative path (./run_g16) is from this folder\n"
     "      --max-running=M      at most M tasks at once (default: no limit)\n"
     "      --jobs-per-task=K    jobs per task (default: the fewest that keep the\n"
     "                           array within 1000 tasks)\n"
@@ -44,6 +46,7 @@ const char* const usage_text =
     "      --account=A          #SBATCH --account\n"
     "      --force              replace an existing DIR/jobs.sbatch\n"
     "      --help               display this help and exit\n"
+    "      --version            output version information and exit\n"
     "\n"
     "A warning names each job file whose %nprocshared or %mem differs from --cpus\n"
     "or --mem. Exit status: 0 written; 2 nothing written (a reason on standard\n"
@@ -92,7 +95,8 @@ std::vector<std::string> program_words(std::string_view text) {
 int parse_options(int argc, char** argv, SlurmRequest& request) {
   enum {
     OPTION_PROGRAM = 1000, OPTION_MAX_RUNNING, OPTION_JOBS_PER_TASK, OPTION_PARTITION,
-    OPTION_TIME, OPTION_CPUS, OPTION_MEM, OPTION_ACCOUNT, OPTION_FORCE, OPTION_HELP
+    OPTION_TIME, OPTION_CPUS, OPTION_MEM, OPTION_ACCOUNT, OPTION_FORCE, OPTION_HELP,
+    OPTION_VERSION
   };
   static const option options[] = {
       {"program", required_argument, nullptr, OPTION_PROGRAM},
@@ -105,6 +109,7 @@ int parse_options(int argc, char** argv, SlurmRequest& request) {
       {"account", required_argument, nullptr, OPTION_ACCOUNT},
       {"force", no_argument, nullptr, OPTION_FORCE},
       {"help", no_argument, nullptr, OPTION_HELP},
+      {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
   };
   SlurmScript& script = request.script;
@@ -173,6 +178,8 @@ int parse_options(int argc, char** argv, SlurmRequest& request) {
       case OPTION_HELP:
         write_out(stdout, usage_text);
         return finish(0);
+      case OPTION_VERSION:
+        return print_version();
       default:  // getopt_long has said what was wrong
         return slurm_usage("");
     }
@@ -190,20 +197,6 @@ std::string in_folder(const std::string& folder, std::string_view name) {
   if (path.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-bool read_file(const std::string& path, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  text.clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int saved = errno;
-  std::fclose(file);
-  errno = saved;
-  return !failed;
 }
 
 std::string reason_of(int error) { return std::strerror(error); }
@@ -261,6 +254,17 @@ int slurm_command(int argc, char** argv) {
     return 2;
   }
   script.folder = absolute.string();
+  // The script runs in DIR; a program named by a relative path is the one
+  // of the folder the command was given in.
+  std::string& program = script.program.front();
+  if (program.find('/') != std::string::npos && program.front() != '/') {
+    const std::string given = program;
+    program = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec || has_control_character(program)) {
+      say_error("--program: the absolute path of '" + given + "' cannot be written safely");
+      return 2;
+    }
+  }
   if (has_control_character(script.folder)) {
     say_error(request.folder + ": its absolute path holds a control character, which the "
                                "script cannot show safely; move the folder");
@@ -290,11 +294,11 @@ int slurm_command(int argc, char** argv) {
   task.mem_text = script.mem;
   if (!script.mem.empty()) task.mem_bytes = *slurm_mem_bytes(script.mem);
   std::vector<ResourceWarning> warnings;
-  std::string input;
+  std::string input, why;
   for (const ManifestRow& row : manifest.rows) {
     const std::string path = in_folder(request.folder, row.file);
-    if (!read_file(path, input)) {
-      say_error(path + ": cannot be read: " + reason_of(errno));
+    if (!read_whole_file(path, input, why)) {
+      say_error(path + ": cannot be read: " + why);
       return 2;
     }
     check_link0_resources(task, path, input, warnings);

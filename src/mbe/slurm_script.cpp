@@ -70,6 +70,8 @@ constexpr std::string_view SCRIPT_HEADER =
 # Any other job runs as PROGRAM job_NNNN.gjf in the folder of jobs.tsv, with
 # GAUSS_SCRDIR set to a scratch folder of its own under $TMPDIR (under the
 # folder of jobs.tsv when TMPDIR is not set), removed when the job ends.
+# The jobs run with the environment sbatch was given (load Gaussian's module
+# before submitting, or add the line that loads it below the #SBATCH lines).
 # A task whose jobs did not all end normally ends with status 1, so that
 # squeue, scontrol and sacct show it; its output names each job and what
 # became of it.

@@ -24,6 +24,7 @@
 #include "mbe/kept_sets.h"
 #include "mbe/manifest.h"
 #include "mbe/output_folder.h"
+#include "mbe/whole_file.h"
 #include "plan/run_stop.h"
 #include "textio/records.h"
 
@@ -191,21 +192,6 @@ int parse_options(int argc, char** argv, Options& o) {
 int refuse(const std::string& message) {
   say_error(message);
   return 2;
-}
-
-bool read_whole_file(const std::string& path, std::string& text, std::string& why) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) why = "a read failed";
-  return !failed;
 }
 
 std::string plural(int64_t n, const char* one, const char* many) {

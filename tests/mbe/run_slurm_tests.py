@@ -187,6 +187,19 @@ def group_refusals():
             fail("missing_job_file", f"status {code}, {out!r}, {err!r}")
         if os.path.exists(os.path.join(folder, "jobs.sbatch")):
             fail("missing_job_file", "a script was written")
+    with tempfile.TemporaryDirectory() as work:
+        # A relative program path is the one of the folder the command ran in.
+        make_jobs(os.path.join(work, "m"), 1)
+        code, _, err = slurm(work, "--program=./bin/g16 -p=2", "m")
+        line = f'program=("{os.path.realpath(work)}/bin/g16" "-p=2")'
+        if code != 0 or line not in script_of(os.path.join(work, "m")):
+            fail("relative_program", f"status {code} {err!r}: no line {line}")
+        code, _, err = slurm(work, "--force", "--program=bin", "m")
+        if code != 0 or 'program=("bin")' not in script_of(os.path.join(work, "m")):
+            fail("program_by_name", f"status {code} {err!r}")
+    code, out, err = run([ARGS.mbe, "slurm", "--version"], "/")
+    if code != 0 or not out.startswith(b"quindrelax-mbe (quindrelax) ") or err:
+        fail("version", f"status {code}, {out[:80]!r}, {err!r}")
     code, out, err = run([ARGS.mbe, "slurm", "--help"], "/")
     if code != 0 or not out.startswith(b"Usage: quindrelax-mbe slurm [OPTION]... [DIR]\n") or err:
         fail("help", f"status {code}, {out[:80]!r}, {err!r}")
