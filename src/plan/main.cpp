@@ -47,9 +47,10 @@ const char* const usage_text =
     "      --version       output version information and exit\n"
     "\n"
     "Exit status of check: 0 no problem; 1 problems, but the run would succeed;\n"
-    "2 the run would fail, or an input cannot be read. Of suggest: 0 answers that\n"
-    "make the run succeed were written (warnings go to standard error); 2 the run\n"
-    "would fail with them, or the file cannot be read. 64 a usage error.\n"
+    "2 the run would fail, its fragment files would be unusable, or an input cannot\n"
+    "be read. Of suggest: 0 answers that make the run succeed were written\n"
+    "(warnings go to standard error); 2 the run would fail with them, or the file\n"
+    "cannot be read. 64 a usage error.\n"
     "\n"
     "Example: quindrelax-plan suggest mol.gjf > answers.txt && quindrelax < answers.txt\n"
     "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
