@@ -22,7 +22,9 @@ inline constexpr std::array<Edit, 2> atom_line_layout = {
 // ATMNAME_LENGTH characters, as the atom table keeps it.
 void write_padded_atom_line(Channel& out, std::string_view label, double x, double y, double z);
 inline void write_atom_line(Channel& out, std::string_view label, double x, double y, double z) {
-  if (label.size() != std::size_t{ATMNAME_LENGTH}) [[unlikely]] return write_padded_atom_line(out, label, x, y, z);
+  if (label.size() != std::size_t{ATMNAME_LENGTH}) [[unlikely]] {
+    return write_padded_atom_line(out, label, x, y, z);
+  }
   write_formatted(out, atom_line_layout, {label, x, y, z});
 }
 
