@@ -1,0 +1,294 @@
+#!/usr/bin/python3
+"""The many-body sums of quindrelax-mbe collect against Psi4's own many-body
+driver (Debian's psi4 1.3.2), HF/STO-3G.
+
+    psi4_sums.py --mbe MBE --source SOURCE_DIR
+
+For each cluster (waters, a sodium cation with waters, a hydroxyl radical
+with waters) and each expansion (nocp, vmfc; orders up to 3):
+  1. `quindrelax-mbe write` makes the job files from a whole-system file, a
+     template and the answers (and a charges file for the cation);
+  2. each job file becomes a Psi4 molecule (its atoms, "@" for a ghost, its
+     charge and multiplicity line) and Psi4 computes its energy;
+  3. the energies go to `collect --energies --json`;
+  4. every order's total must equal the one of Psi4's
+     energy(..., bsse_type=[...], max_nbody=N) on the same cluster to 1e-9
+     hartree.
+With cutoffs, where Psi4's driver keeps every set, the totals are held
+against a sum over the kept sets made here (math.fsum of the coefficients
+times the energies). Skipped (status 77) without psi4, unless
+QUINDRELAX_MBE_REQUIRE_ORACLES=1.
+"""
+import argparse
+import itertools
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TOLERANCE = 1e-9
+PSI4_LIBRARY = "/usr/lib/x86_64-linux-gnu"  # where Debian's psi4 keeps its module
+FAILURES = []
+LARGEST = [0.0]
+
+TEMPLATE = "%chk=job.chk\n#p hf/sto-3g\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n"
+WATER = [("O", (0.0, 0.0, 0.0)), ("H", (0.7572, 0.5865, 0.0)), ("H", (-0.7572, 0.5865, 0.0))]
+
+
+def fail(case, message):
+    FAILURES.append(f"{case}: {message}")
+    print(f"FAIL {case}: {message}")
+
+
+def rotated(atoms, rng, at):
+    """atoms turned by a random rotation about their first atom, moved to at."""
+    a, b, c = (rng.uniform(0, 2 * math.pi) for _ in range(3))
+    ca, sa, cb, sb, cc, sc = math.cos(a), math.sin(a), math.cos(b), math.sin(b), math.cos(c), math.sin(c)
+    m = [[cb * cc, -cb * sc, sb],
+         [sa * sb * cc + ca * sc, -sa * sb * sc + ca * cc, -sa * cb],
+         [-ca * sb * cc + sa * sc, ca * sb * sc + sa * cc, ca * cb]]
+    origin = atoms[0][1]
+    out = []
+    for label, p in atoms:
+        d = [p[i] - origin[i] for i in range(3)]
+        out.append((label, tuple(at[i] + sum(m[i][j] * d[j] for j in range(3)) for i in range(3))))
+    return out
+
+
+def cluster(molecules, seed):
+    """Molecules (lists of atoms) placed on the sites of a lattice of 2.9 A,
+    each turned at random until no two atoms of different molecules are
+    closer than 1.7 A."""
+    rng = random.Random(seed)
+    sites = [(0, 0, 0), (2.9, 0, 0), (0, 2.9, 0), (2.9, 2.9, 0), (0, 0, 2.9), (2.9, 0, 2.9)]
+    placed = []
+    for molecule, site in zip(molecules, sites):
+        for _ in range(1000):
+            candidate = rotated(molecule, rng, site)
+            if all(math.dist(p, q) > 1.7 for other in placed for _, p in candidate for _, q in other):
+                break
+        placed.append(candidate)
+    return placed
+
+
+def system_file(fragments):
+    lines = ["#p hf/sto-3g", "", "cluster", "", "0 1"]
+    for fragment in fragments:
+        for label, (x, y, z) in fragment:
+            lines.append(f" {label:<2} {x:14.8f} {y:14.8f} {z:14.8f}")
+    return "\n".join(lines) + "\n\n"
+
+
+def answers(fragments):
+    out, first = [f"system.gjf", str(len(fragments))], 1
+    for fragment in fragments:
+        out.append(f"{first}-{first + len(fragment) - 1}")
+        first += len(fragment)
+    return "\n".join(out) + "\n"
+
+
+def job_molecule(path):
+    """The Psi4 molecule text of a job file: its charge and multiplicity
+    line and its atoms, a ghost ("O-Bq") as "@O"."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    route = next(i for i, line in enumerate(lines) if line.startswith("#"))
+    blank = [i for i in range(route, len(lines)) if lines[i].strip() == ""]
+    charge_line = blank[1] + 1
+    end = next(i for i in range(charge_line + 1, len(lines)) if lines[i].strip() == "")
+    atoms = []
+    for line in lines[charge_line + 1:end]:
+        label, x, y, z = line.split()
+        if label.endswith("-Bq"):
+            label = "@" + label[:-3]
+        atoms.append(f"{label} {x} {y} {z}")
+    return lines[charge_line].strip(), atoms
+
+
+def read_manifest(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or line.startswith("job\t"):
+                continue
+            c = line.rstrip("\n").split("\t")
+            rows.append({"job": int(c[0]), "file": c[1],
+                         "fragments": tuple(int(x) for x in c[2].split(",")),
+                         "basis": tuple(int(x) for x in c[3].split(","))})
+    return rows
+
+
+class Psi4:
+    def __init__(self, psi4):
+        self.psi4 = psi4
+        self.cache = {}
+        self.computed = 0
+
+    def options(self, reference):
+        self.psi4.core.clean_options()
+        self.psi4.set_options({"basis": "sto-3g", "scf_type": "pk", "reference": reference,
+                               "e_convergence": 1e-12, "d_convergence": 1e-10})
+
+    def energy(self, charge_line, atoms, reference):
+        key = (charge_line, tuple(atoms), reference)
+        if key not in self.cache:
+            self.options(reference)
+            mol = self.psi4.geometry("\n".join([charge_line] + atoms +
+                                               ["symmetry c1", "no_com", "no_reorient"]))
+            self.cache[key] = self.psi4.energy("scf", molecule=mol)
+            self.psi4.core.clean()
+            self.computed += 1
+        return self.cache[key]
+
+    def nbody(self, fragments, charges, bsses, order, reference):
+        """Psi4's totals of each order, per kind of expansion, from one run
+        of its driver (the kinds share their computations)."""
+        self.options(reference)
+        blocks = []
+        for fragment, (charge, mult) in zip(fragments, charges):
+            blocks.append("\n".join([f"{charge} {mult}"] + [
+                f"{label} {x:.8f} {y:.8f} {z:.8f}" for label, (x, y, z) in fragment]))
+        mol = self.psi4.geometry("\n--\n".join(blocks) + "\nsymmetry c1\nno_com\nno_reorient\n")
+        self.psi4.energy("scf", molecule=mol, bsse_type=list(bsses), max_nbody=order,
+                         return_total_data=True)
+        totals = {b: [self.psi4.core.variable(f"{n}{b}") for n in range(1, order + 1)]
+                  for b in bsses}
+        self.psi4.core.clean()
+        return totals
+
+
+def kept_sums(rows, energies, order):
+    """E(n) over the kept sets of a nocp manifest, from the coefficients:
+    c_S = sum over kept U containing S, |U| <= n, of (-1)^(|U|-|S|)."""
+    kept = {r["fragments"]: energies[r["job"]] for r in rows}
+    totals = []
+    for n in range(1, order + 1):
+        terms = []
+        for s, e in kept.items():
+            if len(s) > n:
+                continue
+            c = sum((-1) ** (len(u) - len(s)) for u in kept if len(u) <= n and set(s) <= set(u))
+            terms.append(c * e)
+        totals.append(math.fsum(terms))
+    return totals
+
+
+def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=None,
+             cutoff=None, charges_file=None):
+    """Writes the jobs of one expansion, has Psi4 compute each, collects them
+    and holds the totals against psi4_totals, or (with a cutoff) against the
+    sum over the kept sets."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "system.gjf"), "w") as f:
+            f.write(system_file(fragments))
+        with open(os.path.join(work, "template.gjf"), "w") as f:
+            f.write(TEMPLATE)
+        command = [args.mbe, "write", "--order", str(order), "--bsse", bsse, "--output", "mbe"]
+        if cutoff:
+            command += ["--cutoff", cutoff]
+        if charges_file:
+            with open(os.path.join(work, "charges.txt"), "w") as f:
+                f.write(charges_file)
+            command += ["--charges", "charges.txt"]
+        p = subprocess.run(command, cwd=work, input=answers(fragments).encode(),
+                           capture_output=True, timeout=300)
+        if p.returncode != 0:
+            fail(name, f"write: status {p.returncode}, {p.stderr.decode()!r}")
+            return
+        mbe = os.path.join(work, "mbe")
+        rows = read_manifest(os.path.join(mbe, "jobs.tsv"))
+        energies = {}
+        for row in rows:
+            charge_line, atoms = job_molecule(os.path.join(mbe, row["file"]))
+            energies[row["job"]] = calc.energy(charge_line, atoms, reference)
+        with open(os.path.join(work, "energies.txt"), "w") as f:
+            for job, e in sorted(energies.items()):
+                f.write(f"{job} {e!r}\n")
+        p = subprocess.run([args.mbe, "collect", "--json", "--energies", "energies.txt"],
+                           cwd=work, capture_output=True, timeout=300)
+        if p.returncode != 0:
+            fail(name, f"collect: status {p.returncode}, {p.stderr.decode()!r}")
+            return
+        ours = [o["total"] for o in json.loads(p.stdout)["orders"]]
+        theirs = kept_sums(rows, energies, order) if cutoff else psi4_totals
+        if cutoff:
+            # The case must cut: a pair left out, and a trimer kept whose
+            # pairs are not all kept.
+            kept = {r["fragments"] for r in rows}
+            pairs = [s for s in kept if len(s) == 2]
+            cut_trimers = [s for s in kept if len(s) == 3 and
+                           any(p not in kept for p in itertools.combinations(s, 2))]
+            if len(pairs) == math.comb(len(fragments), 2) or not cut_trimers:
+                fail(name, f"the cutoffs keep {len(pairs)} pairs and {len(cut_trimers)} "
+                     "trimers with a pair left out: choose others")
+        if len(ours) != len(theirs):
+            fail(name, f"{len(ours)} orders, expected {len(theirs)}")
+            return
+        for n, (a, b) in enumerate(zip(ours, theirs), 1):
+            LARGEST[0] = max(LARGEST[0], abs(a - b))
+            if abs(a - b) > TOLERANCE:
+                fail(name, f"order {n}: collect {a!r}, {'the kept sets' if cutoff else 'Psi4'} {b!r}")
+        print(f"{name}: {len(rows)} jobs, orders 1-{order} agree "
+              f"(largest difference {max(abs(a - b) for a, b in zip(ours, theirs)):.2e})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mbe", required=True)
+    parser.add_argument("--source", required=True)
+    args = parser.parse_args()
+    sys.path.insert(0, PSI4_LIBRARY)
+    try:
+        import psi4
+    except ImportError:
+        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES") == "1":
+            print("FAIL psi4 is not installed")
+            return 1
+        print("psi4 is not installed: skipped")
+        return SKIPPED
+    psi4.core.be_quiet()
+    psi4.set_memory("500 MB")
+    psi4.set_num_threads(1)
+    calc = Psi4(psi4)
+    start = time.monotonic()
+
+    oh = [("O", (0.0, 0.0, 0.0)), ("H", (0.97, 0.0, 0.0))]
+    na = [("Na", (0.0, 0.0, 0.0))]
+    waters = {n: cluster([WATER] * n, seed=n) for n in (3, 4, 5, 6)}
+    sodium = cluster([na] + [WATER] * 2, seed=11)
+    hydroxyl = cluster([oh] + [WATER] * 2, seed=12)
+    neutral = [(0, 1)] * 6
+    # name, fragments, charge and multiplicity of each, expansions, order,
+    # SCF reference, the charges file of write
+    cases = [
+        ("water3", waters[3], neutral, ("nocp", "vmfc"), 3, "rhf", None),
+        ("water4", waters[4], neutral, ("nocp", "vmfc"), 2, "rhf", None),
+        ("water5", waters[5], neutral, ("nocp",), 3, "rhf", None),
+        ("water6", waters[6], neutral, ("nocp",), 2, "rhf", None),
+        ("Na+ water2", sodium, [(1, 1)] + neutral[:2], ("nocp", "vmfc"), 3, "rhf", "Na 1\n"),
+        ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf", None),
+    ]
+    for name, fragments, charges, bsses, order, reference, charges_file in cases:
+        totals = calc.nbody(fragments, charges, bsses, order, reference)
+        for bsse in bsses:
+            run_case(args, calc, f"{name} {bsse}", fragments, bsse, order, reference,
+                     psi4_totals=totals[bsse], charges_file=charges_file)
+    # Cutoffs (pairs within 3.0 A, trimers within 3.6 A, closest atoms): the
+    # totals over the sets kept.
+    run_case(args, calc, "water6 nocp cutoff", waters[6], "nocp", 3, "rhf", cutoff="3.0,3.6")
+    print(f"{calc.computed} energies computed; largest difference {LARGEST[0]:.3e} hartree; "
+          f"{time.monotonic() - start:.1f} s")
+    if FAILURES:
+        print(f"{len(FAILURES)} failure(s)")
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
