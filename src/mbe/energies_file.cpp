@@ -1,14 +1,11 @@
 // A file of job energies: job number and energy per line.
 #include "mbe/energies_file.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "mbe/gaussian_log.h"
+#include "mbe/whole_file.h"
 
 namespace {
 
@@ -67,16 +64,10 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
 
 bool read_energies(const std::string& path, int32_t last_job,
                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read: " + std::strerror(errno);
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) {
+    error = path + ": cannot be read: " + why;
     return false;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot be read: read error";
-    return false;
-  }
-  return parse_energies(content.view(), path, last_job, energies, error);
+  return parse_energies(text, path, last_job, energies, error);
 }

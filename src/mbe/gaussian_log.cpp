@@ -1,12 +1,10 @@
 // Reading a Gaussian output file: steps, terminations, energies, echoes.
 #include "mbe/gaussian_log.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "mbe/whole_file.h"
 
 namespace {
 
@@ -169,18 +167,9 @@ GaussianLog read_gaussian_log(std::string_view text) {
 }
 
 bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    error = "read error";
-    return false;
-  }
-  log = read_gaussian_log(content.view());
+  std::string text;
+  if (!read_whole_file(path, text, error)) return false;
+  log = read_gaussian_log(text);
   return true;
 }
 

@@ -2,12 +2,11 @@
 #include "mbe/job_state.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "mbe/gaussian_log.h"
+#include "mbe/whole_file.h"
 #include "plan/charge_line.h"
 
 namespace {
@@ -28,12 +27,9 @@ bool is_folder(const std::string& path) {
 
 // The job steps of the job's input, when it can be read.
 std::optional<size_t> input_steps(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  JobSteps steps = read_job_steps(content.view());
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) return std::nullopt;
+  JobSteps steps = read_job_steps(text);
   if (steps.steps.empty()) return std::nullopt;
   return steps.steps.size();
 }
