@@ -25,8 +25,8 @@ namespace {
 
 // A record being fetched: at most `keep` of its bytes are stored (the rest
 // is only counted), so a line of any length costs no more memory than the
-// longest field takes; the length and the CRs at its end are counted
-// whole, so that the record ends as the whole line would have.
+// read keeps of it; the length and the CRs at its end are counted whole,
+// so that the record ends as the whole line would have.
 struct Taking {
   std::string& record;
   std::size_t keep;
