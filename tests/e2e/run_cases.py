@@ -108,6 +108,8 @@ import tempfile
 import threading
 import time
 
+import beside
+
 # Seconds a run may take; a program still running then is killed with every
 # process it started, and its case fails.
 WAIT_SECONDS = 60
@@ -317,7 +319,12 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
         # Wine serves each user from a prefix of its own; the emulator picks it.
         env.pop("WINEPREFIX", None)
     if "beside" in settings:
-        return run_beside(cmd, env, case, settings, work)
+        try:
+            status, stdout, stderr, settings["_beside"] = beside.run_beside(
+                cmd, env, work, case.stdin or b"", settings["beside"], WAIT_SECONDS)
+        except beside.DidNotEnd as hang:
+            raise RunDidNotEnd(str(hang))
+        return status, stdout, stderr
 
     stdout_target = settings.get("stdout")
     out_file = None
@@ -392,90 +399,6 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
         if f:
             f.close()
     return status, stdout or b"", stderr
-
-
-class Watched:
-    """A running program whose standard output is collected as it comes."""
-
-    def __init__(self, proc):
-        self.proc = proc
-        self.seen = b""
-        os.set_blocking(proc.stdout.fileno(), False)
-
-    def wait_for(self, text, what):
-        deadline = time.time() + min(30, WAIT_SECONDS)
-        while text.encode() not in self.seen:
-            if self.proc.poll() is not None and not self.take():
-                raise RunDidNotEnd("%s ended before showing %r" % (what, text))
-            if time.time() > deadline:
-                raise RunDidNotEnd("%s never showed %r" % (what, text))
-            if not self.take():
-                time.sleep(0.01)
-
-    def take(self):
-        try:
-            chunk = self.proc.stdout.read()
-        except BlockingIOError:
-            chunk = None
-        if chunk:
-            self.seen += chunk
-        return bool(chunk)
-
-    def finish(self, last=b""):
-        """Feeds the last answers, closes the input; standard output and error."""
-        try:
-            if last:
-                self.proc.stdin.write(last)
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass  # the program has ended without reading them
-        os.set_blocking(self.proc.stdout.fileno(), True)
-        # A report and its call trace fit in the pipe of standard error, so
-        # standard output can be read to its end first; a run that does not
-        # end is killed with its group, which ends the reads.
-        timer = threading.Timer(WAIT_SECONDS, os.killpg, (self.proc.pid, signal.SIGKILL))
-        timer.start()
-        try:
-            rest = self.proc.stdout.read()
-            stderr = self.proc.stderr.read()
-            self.proc.wait()
-        finally:
-            timer.cancel()
-        return self.seen + (rest or b""), stderr
-
-
-def run_beside(cmd, env, case, settings, work):
-    """The case's run and a second run in the same folder at the same time,
-    made to meet in a fixed order by what each gets on its standard input."""
-    second = settings["beside"]
-    answers = case.stdin or b""
-    body = answers[:-1] if answers.endswith(b"\n") else answers
-    cut = body.rfind(b"\n") + 1
-    head, last = answers[:cut], answers[cut:]
-
-    def start():
-        return subprocess.Popen(cmd, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=env, start_new_session=True)
-
-    other = Watched(start())
-    first = Watched(start())
-    try:
-        other.proc.stdin.write(second["stdin"].encode())
-        other.proc.stdin.flush()
-        first.proc.stdin.write(head)
-        first.proc.stdin.flush()
-        first.wait_for("Done!", "the first run")
-        other.take()
-        out, err = other.finish(second.get("then", "").encode())
-        settings["_beside"] = (other.proc.returncode, out, err)
-        stdout, stderr = first.finish(last)
-    except subprocess.TimeoutExpired:
-        raise RunDidNotEnd("no end within %g s" % WAIT_SECONDS)
-    finally:
-        for w in (other, first):
-            if w.proc.poll() is None:
-                kill_group(w.proc)
-    return first.proc.returncode, stdout, stderr
 
 
 def check_beside(settings, label):
