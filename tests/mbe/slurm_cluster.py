@@ -127,9 +127,9 @@ class Cluster:
                                       cpus=self.cpus))
         self._start("slurmctld", [SLURMCTLD, "-D", "-f", self.env["SLURM_CONF"]])
         self._wait(lambda: self.run(["scontrol", "ping"])[0] == 0 and
-                   b"UP" in self.run(["scontrol", "ping"])[1], 30, "slurmctld")
+                   b"UP" in self.run(["scontrol", "ping"])[1], 60, "slurmctld")
         self._start("slurmd", [SLURMD, "-D", "-f", self.env["SLURM_CONF"], "-N", "localhost"])
-        self._wait(lambda: self.run(["sinfo", "-h", "-o", "%T"])[1].strip() == b"idle", 30,
+        self._wait(lambda: self.run(["sinfo", "-h", "-o", "%T"])[1].strip() == b"idle", 60,
                    "the node")
 
     def run(self, argv, cwd=None, env_extra=None):
