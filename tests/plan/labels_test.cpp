@@ -46,6 +46,8 @@ const LabelCase cases[] = {
     {"0", LabelReading::ghost, "", false},
     {"X", LabelReading::dummy, "", false},
     {"X2", LabelReading::dummy, "", false},
+    {"x", LabelReading::dummy, "", false},
+    {"x-3", LabelReading::dummy, "", false},
     // Gaussian's own labels.
     {"Ca1", LabelReading::element, "Ca", false},
     {"C-Bq", LabelReading::ghost, "", false},

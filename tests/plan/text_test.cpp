@@ -1,6 +1,8 @@
 // Atom ranges, Hill formulas and JSON strings.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "plan/atom_lists.h"
@@ -69,6 +71,31 @@ TEST(JsonString, EscapesAndReplacesWhatIsNotUtf8) {
   EXPECT_EQ(json("\xC3"), "\"\xEF\xBF\xBD\"");
   EXPECT_EQ(json("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
   EXPECT_EQ(json("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+  // Each end of every length of sequence: the smallest and largest value of
+  // each, and the forms one beyond them (overlong, a surrogate, above
+  // U+10FFFF), which become one replacement character per byte.
+  const std::string_view R = "\xEF\xBF\xBD";
+  auto replaced = [&](std::size_t bytes) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes; ++i) out += R;
+    return out + "\"";
+  };
+  struct Sequence {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Sequence sequences[] = {
+      {"\x7F", true},           {"\xC2\x80", true},         {"\xC1\xBF", false},
+      {"\xDF\xBF", true},       {"\xE0\xA0\x80", true},     {"\xE0\x9F\xBF", false},
+      {"\xE0\x80\xAF", false},  {"\xED\x9F\xBF", true},     {"\xEE\x80\x80", true},
+      {"\xED\xBF\xBF", false},  {"\xEF\xBF\xBF", true},     {"\xF0\x90\x80\x80", true},
+      {"\xF0\x8F\xBF\xBF", false}, {"\xF0\x80\x80\xAF", false}, {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false}, {"\xF5\x80\x80\x80", false},
+  };
+  for (const Sequence& q : sequences) {
+    SCOPED_TRACE(std::string(q.bytes));
+    EXPECT_EQ(json(q.bytes), q.valid ? "\"" + std::string(q.bytes) + "\"" : replaced(q.bytes.size()));
+  }
 }
 
 }  // namespace
