@@ -118,6 +118,9 @@ HYDRATED_SODIUM = [" Na 0.0 0.0 0.0", " O 2.4 0.0 0.0", " H 2.98 0.76 0.0", " H 
 
 def check_cases():
     trimer_ok = "mol.gjf\n3\n1-3\n4-6\n7-9\n\n"
+    trimer_report = ("system mol.gjf: 9 atoms, 3 fragments\n" +
+                     "".join(f"fragment {k + 1}: 3 atoms, H2O, {3 * k + 1}-{3 * k + 3}\n"
+                             for k in range(3)))
     # 2001 characters: the cut turns the last item, 10, into 1.
     long_list = "1-3," + " " * 1995 + "10"
     freeze = atoms_file([" O 0 -1.513567 0.856366 -0.084379",
@@ -134,6 +137,36 @@ def check_cases():
     wide = atoms_file([" He 123456.0 0.0 0.0"])
     zmatrix = atoms_file([" O", " H 1 0.96"])
     pile = atoms_file([" C 1.0 1.0 1.0"] * 20000)
+    trimer = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")]
+    padded = lambda width: atoms_file([trimer[0].ljust(width)] + trimer[1:])
+    labelled = lambda label: atoms_file([" " + label + trimer[0][2:]] + trimer[1:])
+    freeze_minus_one = atoms_file([" O -1 -1.513567 0.856366 -0.084379",
+                                   " H -1 -1.649306 1.473720 0.643992",
+                                   " H -1 -0.553122 0.871316 -0.272544"])
+    # Bytes that are not UTF-8 (overlong forms of "/") as labels.
+    overlong = atoms_file([" \xc0\xaf 0.0 0.0 0.0", " \xe0\x80\xaf 3.0 0.0 0.0",
+                           " \xf0\x80\x80\xaf 6.0 0.0 0.0"]).encode("latin-1")
+    # The farthest coordinate that still bonds, and the next double beyond it.
+    at_farthest = atoms_file([" He 1e9 0 0", " He 1e9 0.7 0"])
+    beyond_farthest = atoms_file([" He -1000000000.0000001 0 0", " He -1000000000.0000001 0.7 0"])
+    line_200 = TEMPLATE.replace("Water molecule from the trimer",
+                                "Water molecule from the trimer".ljust(200, "x"))
+    line_201 = line_200.replace("xxx", "xxxx", 1)
+    def definition(width):  # "1-2," blanks, "3": the 3 is the character cut at 2001
+        return "1-2," + " " * (width - 5) + "3"
+    def budget_piles(piles, singles):
+        """Carbon atoms in piles at one point each and single atoms, every
+        one 10 A from the others: the search's work is the sum of the squares
+        of the piles plus the single atoms, its budget 1000 per atom plus
+        10^8. The largest pile comes first and is searched last."""
+        lines = []
+        for k, count in enumerate(piles):
+            lines += [f" C {-10.0 * k:.1f} 0.0 0.0"] * count
+        lines += [f" C {-10.0 * (len(piles) + k):.1f} 0.0 0.0" for k in range(singles)]
+        return atoms_file(lines), sum(piles) + singles
+    # work 10517^2 + 20^2 + 16^2 + 55 = 110,608,000 = budget; one more passes it.
+    budget_reached, n_reached = budget_piles([10517, 20, 16], 55)
+    budget_passed, n_passed = budget_piles([10515, 42, 2], 8)
     marker = TEMPLATE.replace("[GEOMETRY]", "[geometry]")
     no_marker = TEMPLATE.replace("[GEOMETRY]\n", "")
     long_line = TEMPLATE.replace("Water molecule", "Water molecule " + "x" * 250)
@@ -143,21 +176,105 @@ def check_cases():
     far = atoms_file([" He 0.0 0.0 0.0", " He 2e9 0.0 0.0"])
     long_atom_line = atoms_file([" He 0.0 0.0 0.0" + " " * 200 + "x", " He 5.0 0.0 0.0"])
     stale = {f"frag_{n:04d}.gjf": "an earlier run\n" for n in (4, 5, 9)}
-    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds
-    #  [, what else the JSON and the text report must hold])
+    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds,
+    # and optionally a list, the options of check, and a dict, what else the
+    # reports must hold:
+    #   "report": the whole text report, "lines": lines it must hold,
+    #   "text": a text it must hold,
+    #   "json": problems of the JSON, each a set of fields that one problem
+    #           has exactly (a field given as None: the problem has no such field),
+    #   "ranges": the ranges of the fragments listed, "fragments": their number,
+    #   "fragment_count": the count the JSON gives)
     return [
-        ("no_problem", trimer_ok, {}, 0, set()),
+        ("no_problem", trimer_ok, {}, 0, set(),
+         {"report": trimer_report + "no problems: the run would succeed.\n"}),
         ("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", {}, 1, {"overlap", "impossible_multiplicity"}),
         ("unassigned", "mol.gjf\n2\n1-3\n4-6\n\n", {}, 1, {"unassigned"}),
+        # The last atom of the system in no list; one of everything.
+        ("last_atom_left_out", "mol.gjf\n3\n1-3\n4-6\n7-8\n\n", {}, 1,
+         {"unassigned", "impossible_multiplicity"},
+         {"report": "system mol.gjf: 9 atoms, 3 fragments\n"
+                  "fragment 1: 3 atoms, H2O, 1-3\n"
+                  "fragment 2: 3 atoms, H2O, 4-6\n"
+                  "fragment 3: 2 atoms, HO, 7-8\n"
+                  "mol.gjf:16: unassigned (atom 9): 1 atom is in no fragment.\n"
+                  "template.gjf:7: impossible_multiplicity (fragment 3): HO, 9 electrons "
+                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                  "stops at once (\"The combination of multiplicity 1 and 9 electrons is "
+                  "impossible\").\n"
+                  "2 problems; the run would succeed.\n",
+          "json": [{"kind": "unassigned", "file": "mol.gjf", "line": 16, "atoms": "9",
+                    "fragment": None}]}),
+        # Many of everything: an overlap with two fragments, atoms repeated,
+        # five empty fragments (the list cut after four), two atoms in no
+        # fragment, three bonds cut.
+        ("every_count_plural", "mol.gjf\n8\n1-2,4\n3-6\n9,9,5,1\n\n\n\n\n\n\n", {}, 1,
+         {"overlap", "repeated_atom", "empty_fragment", "unassigned", "broken_molecule",
+          "impossible_multiplicity"},
+         {"report": "system mol.gjf: 9 atoms, 8 fragments\n"
+                  "fragment 1: 3 atoms, HO2, 1-2,4\n"
+                  "fragment 2: 4 atoms, H3O, 3-6\n"
+                  "fragment 3: 4 atoms, H3O, 9,9,5,1\n"
+                  "fragment 4: 0 atoms\n"
+                  "fragment 5: 0 atoms\n"
+                  "fragment 6: 0 atoms\n"
+                  "fragment 7: 0 atoms\n"
+                  "fragment 8: 0 atoms\n"
+                  "<stdin>:4: overlap (fragment 2, atom 4): also in fragment 1.\n"
+                  "<stdin>:5: repeated_atom (fragment 3, atom 9): listed more than once in the "
+                  "fragment.\n"
+                  "<stdin>:5: overlap (fragment 3, atoms 1,5): also in fragments 1, 2.\n"
+                  "<stdin>:6: empty_fragment (fragment 4): 5 fragments (4, 5, 6, 7 and 1 more) have "
+                  "no atoms; their files get no atom lines.\n"
+                  "mol.gjf:14: unassigned (atoms 7-8): 2 atoms are in no fragment.\n"
+                  "<stdin>:3: broken_molecule (fragment 1, atoms 1,3-6): the fragment cuts 3 bonds to "
+                  "fragment 2 (atom 1 to atom 3, atom 4 to atom 5, atom 4 to atom 6).\n"
+                  "template.gjf:7: impossible_multiplicity (fragment 1): HO2, 17 electrons "
+                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                  "stops at once (\"The combination of multiplicity 1 and 17 electrons is "
+                  "impossible\").\n"
+                  "template.gjf:7: impossible_multiplicity (fragment 2): H3O, 11 electrons "
+                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                  "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
+                  "impossible\").\n"
+                  "template.gjf:7: impossible_multiplicity (fragment 3): H3O, 11 electrons "
+                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                  "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
+                  "impossible\").\n"
+                  "9 problems; the run would succeed.\n"}),
+        # Bonds cut between two fragments: four are listed, a fifth is counted.
+        ("four_bonds_cut", "mol.gjf\n2\n1,4,7-9\n2-3,5-6\n\n", {}, 1, {"broken_molecule"},
+         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-6): the fragment cuts 4 bonds "
+                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
+                    "atom 6)."]}),
+        ("five_bonds_cut", "mol.gjf\n2\n1,4,7,9\n2-3,5-6,8\n\n", {}, 1,
+         {"broken_molecule", "impossible_multiplicity"},
+         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-8): the fragment cuts 5 bonds "
+                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
+                    "atom 6 and 1 more)."]}),
         ("beyond_atoms", "mol.gjf\n3\n1-3\n4-6\n7-10\n\n", {}, 2, {"beyond_atoms", "run_error"}),
         ("atom_zero", "mol.gjf\n3\n0-3\n4-6\n7-9\n\n", {}, 2, {"beyond_atoms", "run_error"}),
         ("dropped_items", "mol.gjf\n3\n1 2 3\n4-6 7-9\n7-9\n\n", {}, 1,
          {"dropped_items", "unassigned"}),
+        # What follows the blank is a single character.
+        ("dropped_one_character", "mol.gjf\n3\n1-3\n4-6\n7 8,9\n\n", {}, 1,
+         {"dropped_items", "unassigned", "impossible_multiplicity"},
+         {"lines": ['<stdin>:5: dropped_items (fragment 3): in the item "7 8" only "7" is read '
+                    'and the rest is ignored; separate atom numbers with commas.']}),
+        # The definition buffer: 2000 characters are kept whole, of 2001 the
+        # last is lost.
+        ("definition_of_2000", f"mol.gjf\n3\n{definition(2000)}\n4-6\n7-9\n\n", {}, 0, set()),
+        ("definition_of_2001", f"mol.gjf\n3\n{definition(2001)}\n4-6\n7-9\n\n", {}, 1,
+         {"cut_definition", "unassigned", "impossible_multiplicity"},
+         {"lines": ["<stdin>:3: cut_definition (fragment 1): the definition has 2001 characters and "
+                    "is cut after 2000; what follows is lost, and the last item may become another "
+                    "number."]}),
         ("cut_definition", f"mol.gjf\n3\n{long_list}\n4-6\n7-9\n\n", {}, 1,
          {"cut_definition", "repeated_atom"}),
         ("shortcut_word_fails", "mol.gjf\n3\n1-3 water\n\n", {}, 2, {"shortcut_word", "run_error"}),
         ("shortcut_word", "mol.gjf\n3\nat 3\n\n", {}, 1, {"shortcut_word"}),
         ("shortcut_plain", "mol.gjf\n3\na 3\n\n", {}, 0, set()),
+        ("shortcut_glued_to_count", "mol.gjf\n3\na3\n\n", {}, 2, {"shortcut_word", "run_error"}),
         ("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", {}, 1, {"shortcut_late"}),
         ("shortcut_capital", "mol.gjf\n3\nA 3\n\n", {}, 2, {"shortcut_capital", "run_error"}),
         # A full stop typed for a comma: 4.5 is read as 4, atom 5 is lost,
@@ -170,6 +287,7 @@ def check_cases():
          {"missing_final_line", "run_error"}),
         ("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", {}, 1, {"extra_answers", "unassigned"}),
         ("lines_after_pause", trimer_ok + "mol.gjf\n", {}, 1, {"extra_answers"}),
+        ("blank_lines_after_pause", trimer_ok + "\n \n", {}, 0, set()),
         ("path_not_found", "nope.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
         ("answers_with_bom", "\ufeffmol.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
         ("path_loop_runs_out", "nope.gjf\n", {}, 2, {"path_not_found", "run_error"}),
@@ -179,18 +297,50 @@ def check_cases():
         ("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", {}, 1, {"repeated_atom"}),
         # Enter pressed twice: fragment 2 gets nothing, the pause takes 7-9.
         ("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", {}, 1,
-         {"empty_fragment", "unassigned", "extra_answers"}),
+         {"empty_fragment", "unassigned", "extra_answers"},
+         {"lines": ["<stdin>:4: empty_fragment (fragment 2): the fragment has no atoms; its file "
+                    "gets no atom lines."]}),
+        ("four_empty_fragments", "mol.gjf\n7\n1-3\n4-6\n7-9\n\n\n\n\n\n", {}, 1,
+         {"empty_fragment"},
+         {"lines": ["<stdin>:6: empty_fragment (fragment 4): 4 fragments (4, 5, 6, 7) have no "
+                    "atoms; their files get no atom lines."]}),
         ("range_high_to_low", "mol.gjf\n3\n1-3\n6-4\n7-9\n\n", {}, 1,
          {"empty_fragment", "unassigned"}),
         # The run succeeds, but its files are unusable: status 2.
-        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 2, {"template_no_marker"}),
+        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 2, {"template_no_marker"},
+         {"json": [{"kind": "template_no_marker", "file": "template.gjf", "line": None}]}),
         ("template_marker_case", trimer_ok, {"template.gjf": marker}, 2,
          {"template_marker_case", "template_no_marker"}),
         ("template_long_line", trimer_ok, {"template.gjf": long_line}, 1, {"template_long_line"}),
+        ("template_line_of_200", trimer_ok, {"template.gjf": line_200}, 0, set()),
+        ("template_line_of_201", trimer_ok, {"template.gjf": line_201}, 1, {"template_long_line"},
+         {"lines": ["template.gjf:5: template_long_line: the line has 201 characters; the fragment "
+                    "files get only its first 200."]}),
         ("template_bom", trimer_ok, {"template.gjf": bom}, 1, {"template_bom"}),
-        ("template_missing", trimer_ok, {"template.gjf": None}, 2, {"template_missing"}),
+        ("template_missing", trimer_ok, {"template.gjf": None}, 2, {"template_missing"},
+         {"report": "template.gjf: template_missing: there is no template.gjf in this folder: the run "
+                  "stops at once and writes nothing.\n1 problem; the run would fail.\n",
+          "json": [{"kind": "template_missing", "line": None, "fatal": True}]}),
         ("freeze_column", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze}, 2, {"freeze_column"}),
+        ("freeze_column_minus_one", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze_minus_one}, 2,
+         {"freeze_column"},
+         {"lines": ["mol.gjf:6: freeze_column (atoms 1-3): the lines of 3 atoms have a freeze flag "
+                    "(0 or -1) before the coordinates; it is read as x, and x and y as y and z."]}),
         ("long_label", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": long_labels}, 1, {"long_label"}),
+        ("label_of_10", trimer_ok, {"mol.gjf": labelled("O-TIP3P-08")}, 0, set()),
+        ("label_of_11", trimer_ok, {"mol.gjf": labelled("O-TIP3P-083")}, 1, {"long_label"},
+         {"lines": ['mol.gjf:6: long_label (atom 1): the labels of the atom are cut to their first '
+                    '10 characters in the fragment files ("O-TIP3P-083" becomes "O-TIP3P-08").']}),
+        ("atom_line_of_200", trimer_ok, {"mol.gjf": padded(200)}, 0, set()),
+        ("atom_line_of_201", trimer_ok, {"mol.gjf": padded(201)}, 1, {"long_line"},
+         {"lines": ["mol.gjf:6: long_line (atom 1): the lines of the atom are longer than 200 "
+                    "characters; only their first 200 are read."]}),
+        # Each byte of an overlong form is replaced in the JSON, which stays UTF-8.
+        ("labels_not_utf8", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": overlong}, 1, {"no_element"},
+         {"json": [{"kind": "no_element", "atoms": str(n + 1),
+                    "message": f'the label "{bad}" names no element, so its atoms bond to '
+                               f'nothing; --element {bad}=SYMBOL names one.'}
+                   for n, bad in enumerate(["\ufffd" * 2, "\ufffd" * 3, "\ufffd" * 4])]}),
         ("labels", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 1,
          {"ambiguous_label", "no_element"}),
         ("labels_settled", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 0, set(),
@@ -213,12 +363,60 @@ def check_cases():
         # A lone Na with the template's 0 1 cannot be computed.
         ("ion_kept_apart", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 1,
          {"impossible_multiplicity"}, ["--radius", "Na=0"]),
-        ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"}),
+        ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"},
+         {"report": "system mol.gjf: 1 atom, 1 fragment\nfragment 1: 1 atom, He, 1\n"
+                  "mol.gjf:6: wide_coordinate (atom 1): a coordinate of the atom does not fit the 14 "
+                  "characters of a fragment file's atom line and would be written as asterisks.\n"
+                  "1 problem; the run would succeed.\n"}),
+        # Infinity is not a number that lies far: it is written as a word.
+        ("infinite_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": atoms_file([" He -Inf 0 0"])},
+         1, {"not_a_number"},
+         {"lines": ["mol.gjf:6: not_a_number (atom 1): a coordinate of the atom is not a finite "
+                    "number; they bond to nothing."]}),
+        # Two heliums 0.7 A apart at 1e9 still bond: the fragments cut the
+        # bond. Beyond 1e9 they bond to nothing.
+        ("farthest_that_bonds", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": at_farthest}, 1,
+         {"wide_coordinate", "broken_molecule"},
+         {"report": "system mol.gjf: 2 atoms, 2 fragments\n"
+                  "fragment 1: 1 atom, He, 1\nfragment 2: 1 atom, He, 2\n"
+                  "mol.gjf:6: wide_coordinate (atoms 1-2): a coordinate of 2 atoms does not fit the "
+                  "14 characters of a fragment file's atom line and would be written as asterisks.\n"
+                  "<stdin>:3: broken_molecule (fragment 1, atoms 1-2): the fragment cuts 1 bond to "
+                  "fragment 2 (atom 1 to atom 2).\n"
+                  "2 problems; the run would succeed.\n"}),
+        ("beyond_the_farthest", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": beyond_farthest}, 1,
+         {"wide_coordinate", "far_atom"},
+         {"lines": ["mol.gjf:6: far_atom (atoms 1-2): a coordinate of 2 atoms lies beyond 1e9 "
+                    "angstrom; they bond to nothing."]}),
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
         # The bonds cannot be searched, but the run itself succeeds.
-        ("too_dense", "mol.gjf\n1\n1-20000\n\n", {"mol.gjf": pile}, 2, {"too_dense"}),
+        ("too_dense", "mol.gjf\n1\n1-20000\n\n", {"mol.gjf": pile}, 2, {"too_dense"},
+         {"lines": ["1 problem; the run would succeed, but its bonds could not be searched."]}),
+        # The budget of pairs reached exactly, and passed by one. Every pair
+        # of a pile is coincident: the first 1000 are told one by one.
+        ("budget_of_pairs_reached", f"mol.gjf\n1\n1-{n_reached}\n\n", {"mol.gjf": budget_reached},
+         1, {"coincident_atoms"},
+         {"json": [{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
+                    "message": f"{10517 * 10516 // 2 + 190 + 120 - 1000} more pairs of atoms lie "
+                               "within 0.4 angstrom of each other; only the first 1000 pairs "
+                               "found are listed."}]}),
+        ("budget_of_pairs_passed", f"mol.gjf\n1\n1-{n_passed}\n\n", {"mol.gjf": budget_passed},
+         2, {"too_dense"},
+         {"lines": ["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
+                    "the atoms lie far closer together than in any molecule, and the bonds are not "
+                    "searched."]}),
+        ("fragment_9999", "mol.gjf\n9999\na 0\n\n", {}, 1, {"unassigned", "empty_fragment"},
+         {"fragments": 9999,
+          "lines": ["<stdin>:3: empty_fragment (fragment 1): 9999 fragments (1, 2, 3, 4 and 9995 "
+                    "more) have no atoms; their files get no atom lines."]}),
         ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2,
-         {"run_error", "unassigned", "empty_fragment"}),
+         {"run_error", "unassigned", "empty_fragment"}, {"fragments": 9999}),
+        # An atom number at the largest integer and one beyond it: the list
+        # of the fragment is written without overflow.
+        ("largest_atom_number", "mol.gjf\n3\n1-3\n4-6\n7-9,2147483647,1e10\n\n", {}, 2,
+         {"beyond_atoms", "run_error"},
+         {"ranges": ["1-3", "4-6", "7-9,2147483647,-2147483648"],
+          "json": [{"kind": "beyond_atoms", "atoms": "-2147483648,2147483647"}]}),
         # Fragment files the run would refuse to create or empty.
         ("fragment_file_a_link", trimer_ok, {"prepare": link("frag_0002.gjf", "elsewhere.gjf")},
          2, {"run_error"}),
@@ -329,6 +527,27 @@ def kinds_of(doc):
     return {p["kind"] for p in doc["problems"]}
 
 
+def check_reports_say(name, more, doc, text):
+    """The wording and the fields a row pins."""
+    if "report" in more and text != more["report"]:
+        fail(name, f"text report:\n{text}\nexpected:\n{more['report']}")
+    if "text" in more and more["text"] not in text:
+        fail(name, f"text report lacks {more['text']!r}: {text}")
+    if "fragment_count" in more and doc["fragment_count"] != more["fragment_count"]:
+        fail(name, f"fragment_count {doc['fragment_count']}, expected {more['fragment_count']}")
+    for line in more.get("lines", []):
+        if line not in text.splitlines():
+            fail(name, f"text report lacks the line {line!r}:\n{text}")
+    for want in more.get("json", []):
+        if not any(all(p.get(k) == v for k, v in want.items()) for p in doc["problems"]):
+            fail(name, f"no problem with {want}: {doc['problems']}")
+    ranges = [f["ranges"] for f in doc["fragments"]]
+    if "ranges" in more and ranges != more["ranges"]:
+        fail(name, f"fragments {ranges}, expected {more['ranges']}")
+    if "fragments" in more and len(ranges) != more["fragments"]:
+        fail(name, f"{len(ranges)} fragments, expected {more['fragments']}")
+
+
 def group_check():
     for name, answers, extra, status, kinds, *more in check_cases():
         # A list: options of check; a dict: what else the reports must hold.
@@ -363,19 +582,17 @@ def group_check():
                 fail(name, f"unexpected standard error {err!r}")
             # The text report: every problem on one line with its kind.
             tcode, text, _ = run([ARGS.plan, "check"] + options, work, answers.encode(), True)
-            lines = text.decode().splitlines()
+            # Bytes that are not UTF-8 (labels, paths) stand as U+FFFD, one
+            # for each byte of the forms the rows use, as in the JSON.
+            text = text.decode(errors="replace")
+            lines = text.splitlines()
             for p in doc["problems"]:
                 if not any(f": {p['kind']}" in l and p["message"] in l for l in lines):
-                    fail(name, f"text report lacks the {p['kind']} line: {text.decode()}")
+                    fail(name, f"text report lacks the {p['kind']} line: {text}")
             if tcode != code:
                 fail(name, f"text report status {tcode}, JSON {code}")
             check_text_agrees(name, doc, lines)
-            if "fragment_count" in expect and doc["fragment_count"] != expect["fragment_count"]:
-                fail(name, f"fragment_count {doc['fragment_count']}, expected {expect['fragment_count']}")
-            if "fragments" in expect and len(doc["fragments"]) != expect["fragments"]:
-                fail(name, f"{len(doc['fragments'])} fragments, expected {expect['fragments']}")
-            if "text" in expect and expect["text"] not in text.decode():
-                fail(name, f"text report lacks {expect['text']!r}: {text.decode()}")
+            check_reports_say(name, expect, doc, text)
             compare_with_program(name, work, make, answers, doc)
     group_check_unprivileged()
     group_check_json_shape()
@@ -498,6 +715,29 @@ def interleaved_chains(n):
     return lines
 
 
+def ranges_of(numbers):
+    out, i = [], 0
+    while i < len(numbers):
+        j = i
+        while j + 1 < len(numbers) and numbers[j + 1] == numbers[j] + 1:
+            j += 1
+        out.append(str(numbers[i]) if j == i else f"{numbers[i]}-{numbers[j]}")
+        i = j + 1
+    return ",".join(out)
+
+
+def two_chains(lead, pairs):
+    """Hydrogens 1.0 A apart: a chain of `lead` atoms that goes on, numbered
+    alternately with a second chain 6 A away, for `pairs` more atoms. The
+    lists of the two molecules, the first of which is the longer."""
+    lines = [f" H {x:.1f} 0.0 0.0" for x in range(lead)]
+    for k in range(pairs):
+        lines += [f" H {lead + k:.1f} 0.0 0.0", f" H {lead + k:.1f} 6.0 0.0"]
+    first = list(range(1, lead + 1)) + [lead + 1 + 2 * k for k in range(pairs)]
+    second = [lead + 2 + 2 * k for k in range(pairs)]
+    return lines, [ranges_of(first), ranges_of(second)]
+
+
 def suggest_cases():
     acetone = open(os.path.join(ARGS.source, "tests/data/gaussian/cctk_acetone_10waters.gjf"),
                    "rb").read()
@@ -505,7 +745,12 @@ def suggest_cases():
     far = [f" He {k * 10.0:.1f} 0.0 0.0" for k in range(10000)]
     lattice = [f" C {1.5 * (k % 50):.1f} {1.5 * (k // 50 % 50):.1f} {1.5 * (k // 2500):.1f}"
                for k in range(100000)]
-    # (name, file, extra options, status, stdout lists or None, stderr fragment)
+    # Lists of exactly 2000 characters, which the run keeps, and of 2001.
+    chains_2000, lists_2000 = two_chains(5, 509)
+    chains_2001, lists_2001 = two_chains(9, 508)
+    assert [len(lists_2000[0]), len(lists_2001[0])] == [2000, 2001]
+    # (name, file, extra options, status, stdout lists or None, stderr fragment,
+    # and optionally the name of the file, mol.gjf when none)
     return [
         ("water_trimer", WATER_TRIMER, [], 0, ["1-3", "4-6", "7-9"], ""),
         ("acetone_10_waters", acetone, [], 0, ["1-10"] + waters, ""),
@@ -549,7 +794,20 @@ def suggest_cases():
         ("not_numbers", atoms_file([" C NaN 0 0", " C 1e300 0 0", " C 1e300 1.0 0", " C 0 0 0",
                                     " C 1.5 0 0"]), [], 0, ["1", "2", "3", "4-5"], "not_a_number"),
         ("list_too_long", atoms_file(interleaved_chains(700)), [], 2, None, "needs a list of"),
-        ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)], "9999"),
+        ("list_of_2000", atoms_file(chains_2000), [], 0, lists_2000, ""),
+        ("list_of_2001", atoms_file(chains_2001), [], 2, None,
+         "quindrelax-plan: mol.gjf:6: fragment 1 (517 atoms from atom 1) needs a list of 2001 "
+         "characters; quindrelax keeps 2000 of a line\n"),
+        ("fragments_9999", atoms_file(far[:9999]), [], 0, [str(k) for k in range(1, 10000)], ""),
+        ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)],
+         "quindrelax-plan: 10000 fragments: quindrelax writes at most 9999 fragment files and "
+         "would stop with error 43 at fragment 10000\n"),
+        # The path goes into the answers, whose first line the run reads into
+        # 200 characters.
+        ("path_of_200", WATER_TRIMER, [], 0, ["1-3", "4-6", "7-9"], "", "p" * 196 + ".gjf"),
+        ("path_of_201", WATER_TRIMER, [], 2, None,
+         "quindrelax-plan: " + "p" * 60 + "...: the path cannot be an answer: quindrelax reads one "
+         "line of at most 200 characters\n", "p" * 197 + ".gjf"),
         ("missing_file", None, [], 2, None, "no such file"),
         ("empty_file", "", [], 2, None, "quindrelax-plan: mol.gjf: quindrelax would stop on this "
                                         "file: quindrelax: severe (24)"),
@@ -568,10 +826,10 @@ def expand(ranges):
     return atoms
 
 
-def suggest_json_stopped(name, work, options, code, err):
+def suggest_json_stopped(name, work, options, code, err, path):
     """suggest --json where no answers are written: no fragments, and the
     problems and stops that standard error tells without --json."""
-    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + ["mol.gjf"], work)
+    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + [path], work)
     try:
         doc = json.loads(out)
     except ValueError as e:
@@ -592,11 +850,11 @@ def suggest_json_stopped(name, work, options, code, err):
         fail(name, f"suggest --json has a run error that standard error does not tell: {told}")
 
 
-def suggest_json_agrees(name, work, options, code, lists, err):
+def suggest_json_agrees(name, work, options, code, lists, err, path):
     """suggest --json: the same status and fragments as the answers, each
     with its atoms as an array, and the problems of standard error; nothing
     on standard error itself."""
-    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + ["mol.gjf"], work)
+    jcode, out, jerr = run([ARGS.plan, "suggest", "--json"] + options + [path], work)
     try:
         doc = json.loads(out)
     except ValueError as e:
@@ -619,12 +877,13 @@ def suggest_json_agrees(name, work, options, code, lists, err):
 
 
 def group_suggest():
-    for name, content, options, status, lists, message in suggest_cases():
+    for name, content, options, status, lists, message, *path in suggest_cases():
+        path = path[0] if path else "mol.gjf"
         with tempfile.TemporaryDirectory() as work:
             if content is not None:
-                setup(work, {"mol.gjf": content})
+                setup(work, {path: content})
             setup(work, {"template.gjf": TEMPLATE})
-            code, out, err = run([ARGS.plan, "suggest"] + options + ["mol.gjf"], work)
+            code, out, err = run([ARGS.plan, "suggest"] + options + [path], work)
             if code != status:
                 fail(name, f"status {code}, expected {status}: {err.decode()}")
             if message not in err.decode():
@@ -632,12 +891,12 @@ def group_suggest():
             if lists is None:
                 if out:
                     fail(name, f"answers written: {out[:100]!r}")
-                suggest_json_stopped(name, work, options, code, err)
+                suggest_json_stopped(name, work, options, code, err, path)
                 continue
-            expect = "mol.gjf\n" + f"{len(lists)}\n" + "".join(l + "\n" for l in lists) + "\n"
+            expect = f"{path}\n{len(lists)}\n" + "".join(l + "\n" for l in lists) + "\n"
             if out.decode() != expect:
                 fail(name, f"answers {out.decode()[:300]!r}, expected {expect[:300]!r}")
-            suggest_json_agrees(name, work, options, code, lists, err)
+            suggest_json_agrees(name, work, options, code, lists, err, path)
             if status == 0:
                 # The intended use: the answers fed to the program.
                 pcode, _, perr = run([ARGS.program], work, out)
@@ -714,6 +973,10 @@ def group_usage():
         (["--tolerance=-1", "check"], 64, "", "invalid tolerance"),
         (["--tolerance", "nan", "check"], 64, "", "invalid tolerance"),
         (["-t", "6", "check"], 64, "", "invalid tolerance"),
+        # The largest tolerance joins the trimer; the next double above it is refused.
+        (["suggest", "--tolerance=5", "mol.gjf"], 0, "mol.gjf\n1\n1-9\n", ""),
+        (["-t", "5.000000000000001", "suggest", "mol.gjf"], 64, "",
+         "invalid tolerance '5.000000000000001': a number of angstrom from 0 to 5"),
         (["--tolerance"], 64, "", "requires an argument"),
         (["suggest", "--tol", "0.45", "mol.gjf"], 0, "mol.gjf\n3\n", ""),
     ]
