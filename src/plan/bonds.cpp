@@ -28,12 +28,19 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
     largest = std::max(largest, radius[a]);
   }
   const double shortest2 = SHORTEST_BOND * SHORTEST_BOND;
+  auto keep_coincident = [&](Bond pair) {
+    if (result.coincident.size() < COINCIDENT_KEPT) {
+      result.coincident.push_back(pair);
+    } else {
+      ++result.coincident_more;
+    }
+  };
   // No bond is longer than the two largest radii and the tolerance.
   const PairSearch search = for_each_near_pair(
       xyz, atoms, 2 * largest + tolerance, [&](int32_t a, int32_t b, double d2) {
         const Bond pair{a, b};
         if (!(d2 > shortest2)) {
-          result.coincident.push_back(pair);
+          keep_coincident(pair);
           return;
         }
         const double cutoff =
@@ -41,7 +48,7 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
         if (d2 >= cutoff * cutoff) return;
         const double d = std::sqrt(d2);
         if (!(d > SHORTEST_BOND)) {
-          result.coincident.push_back(pair);
+          keep_coincident(pair);
         } else if (d < cutoff) {
           result.bonds.push_back(pair);
         }
@@ -49,6 +56,7 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
   if (search.too_dense) {
     result.bonds.clear();
     result.coincident.clear();
+    result.coincident_more = 0;
     result.too_dense = true;
     result.dense_atom = search.dense_atom;
     result.dense_candidates = search.dense_candidates;

@@ -4,6 +4,7 @@
 // in the atoms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,11 +23,19 @@ struct Bond {
   int32_t j;
 };
 
+// Coincident pairs kept one by one. Atoms piled at one point make every
+// pair of them coincident; beyond this many the pairs are only counted, so
+// that a pile of ten thousand atoms does not take memory in the square of
+// its atoms.
+inline constexpr std::size_t COINCIDENT_KEPT = 1000;
+
 struct BondSearch {
   std::vector<Bond> bonds;  // each pair once
   // Pairs at most SHORTEST_BOND apart, which never bond (a duplicated atom
-  // line), each once.
+  // line), each once: the first COINCIDENT_KEPT found, and how many more
+  // were found beyond them.
   std::vector<Bond> coincident;
+  int64_t coincident_more = 0;
   // The atoms lie so densely that the search would not end in reasonable
   // time: an atom (from 0) of the cell where it stopped, and how many atoms
   // that cell and its neighbours hold.

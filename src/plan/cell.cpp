@@ -123,5 +123,7 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
     if (b.i != b.j) result.search.coincident.push_back(b);
   }
   sort_unique(result.search.coincident);
+  // Those beyond the kept ones are counted as found, images included.
+  result.search.coincident_more = found.coincident_more;
   return result;
 }

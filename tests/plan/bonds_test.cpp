@@ -114,6 +114,32 @@ TEST(Bonds, APileOfAtomsEndsWithoutSearching) {
   EXPECT_TRUE(small.bonds.empty());
 }
 
+// Piles of carbons at points 10 A apart, every pair in a pile coincident:
+// the first 1000 pairs are kept, the rest counted.
+TEST(Bonds, CoincidentPairsKeptUpToTheirLimit) {
+  struct Case {
+    std::vector<int> piles;
+    std::size_t kept;
+    int64_t more;
+  };
+  const Case cases[] = {
+      {{45, 5}, 1000, 0},           // 990 + 10 pairs
+      {{45, 5, 2}, 1000, 1},        // one pair more
+      {{2000}, 1000, 1999000 - 1000},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> xyz;
+    for (std::size_t p = 0; p < c.piles.size(); ++p) {
+      for (int k = 0; k < c.piles[p]; ++k) xyz.insert(xyz.end(), {10.0 * static_cast<double>(p), 0, 0});
+    }
+    const std::vector<double> radius(xyz.size() / 3, 0.76);
+    const BondSearch found = find_bonds(xyz, radius, DEFAULT_TOLERANCE);
+    EXPECT_FALSE(found.too_dense);
+    EXPECT_EQ(found.coincident.size(), c.kept) << c.piles.size();
+    EXPECT_EQ(found.coincident_more, c.more) << c.piles.size();
+  }
+}
+
 TEST(Bonds, MoleculesAreNamedByTheirFirstAtom) {
   // 0-3, 3-5 and 1-4: {0, 3, 5}, {1, 4}, {2}.
   const std::vector<Bond> bonds = {{3, 5}, {0, 3}, {1, 4}};
