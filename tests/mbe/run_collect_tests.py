@@ -12,6 +12,7 @@ GROUP is one of:
   sums      a small expansion from --energies: the table and the JSON
             document byte for byte, and the errors of an energies file
   usage     options and usage errors of collect and status
+  docs      the example of README.md run as written
   cclib     every log of tests/data/gaussian-logs read by collect and by
             Debian's python3-cclib: SCF, MP2 and CCSD(T) energies to 1e-8
             hartree, and the same verdict on how the log ended (skipped,
@@ -271,6 +272,43 @@ def group_usage():
                "quindrelax-mbe: mbe/jobs.tsv: cannot be read: No such file or directory\n")
 
 
+# docs
+
+def indented_block_after(text, marker):
+    """The indented lines that follow the paragraph ending in marker."""
+    rest = text[text.index(marker) + len(marker):].split("\n")[1:]
+    while rest and not rest[0].startswith("    "):
+        rest = rest[1:]
+    block = []
+    for line in rest:
+        if not line.startswith("    "):
+            break
+        block.append(line[4:])
+    return "\n".join(block) + "\n"
+
+
+def group_docs():
+    with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    section = readme[readme.index("## Many-body energies: quindrelax-mbe collect"):]
+    energies = indented_block_after(section, "energies of HF/STO-3G in `energies.txt`:")
+    table = indented_block_after(section, "kJ/mol and\nkcal/mol:")
+    with tempfile.TemporaryDirectory() as work:
+        examples = os.path.join(ARGS.source, "examples")
+        for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
+            with open(os.path.join(examples, name), "rb") as f, \
+                    open(os.path.join(work, name), "wb") as g:
+                g.write(f.read())
+        with open(os.path.join(work, "answers.txt"), "rb") as answers:
+            p = subprocess.run([ARGS.mbe, "write", "--order", "3"], cwd=work, stdin=answers,
+                               capture_output=True, timeout=120)
+        if p.returncode != 0:
+            fail("readme write", f"status {p.returncode}, {p.stderr!r}")
+            return
+        write(os.path.join(work, "energies.txt"), energies)
+        expect("readme collect", run(["collect", "--energies", "energies.txt"], work), 0, table, "")
+
+
 # cclib
 
 def cclib_reading(path):
@@ -371,9 +409,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("group", choices=["failures", "sums", "usage", "cclib"])
+    parser.add_argument("group", choices=["failures", "sums", "usage", "docs", "cclib"])
     ARGS = parser.parse_args()
-    {"failures": group_failures, "sums": group_sums, "usage": group_usage,
+    {"failures": group_failures, "sums": group_sums, "usage": group_usage, "docs": group_docs,
      "cclib": group_cclib}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
