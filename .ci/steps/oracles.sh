@@ -16,4 +16,4 @@ cmake -S . -B "$build" -DQUINDRELAX_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target quindrelax quindrelax-mbe >/dev/null
 
 QUINDRELAX_MBE_REQUIRE_ORACLES=1 \
-  ctest --test-dir "$build" -L oracle --output-on-failure --no-tests=error </dev/null
+  ctest --test-dir "$build" -L oracle -j"$(nproc)" --output-on-failure --no-tests=error </dev/null

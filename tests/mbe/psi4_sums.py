@@ -2,9 +2,10 @@
 """The many-body sums of quindrelax-mbe collect against Psi4's own many-body
 driver (Debian's psi4 1.3.2), HF/STO-3G.
 
-    psi4_sums.py --mbe MBE --source SOURCE_DIR
+    psi4_sums.py --mbe MBE --source SOURCE_DIR CASE
 
-For each cluster (waters, a sodium cation with waters, a hydroxyl radical
+CASE is one of water3, water4, water5, water6, sodium, hydroxyl, cutoff. For
+each cluster (waters, a sodium cation with waters, a hydroxyl radical
 with waters) and each expansion (nocp, vmfc; orders up to 3):
   1. `quindrelax-mbe write` makes the job files from a whole-system file, a
      template and the answers (and a charges file for the cation);
@@ -241,6 +242,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("case", choices=["water3", "water4", "water5", "water6", "sodium",
+                                         "hydroxyl", "cutoff"])
     args = parser.parse_args()
     sys.path.insert(0, PSI4_LIBRARY)
     try:
@@ -263,24 +266,28 @@ def main():
     sodium = cluster([na] + [WATER] * 2, seed=11)
     hydroxyl = cluster([oh] + [WATER] * 2, seed=12)
     neutral = [(0, 1)] * 6
-    # name, fragments, charge and multiplicity of each, expansions, order,
-    # SCF reference, the charges file of write
-    cases = [
-        ("water3", waters[3], neutral, ("nocp", "vmfc"), 3, "rhf", None),
-        ("water4", waters[4], neutral, ("nocp", "vmfc"), 2, "rhf", None),
-        ("water5", waters[5], neutral, ("nocp",), 3, "rhf", None),
-        ("water6", waters[6], neutral, ("nocp",), 2, "rhf", None),
-        ("Na+ water2", sodium, [(1, 1)] + neutral[:2], ("nocp", "vmfc"), 3, "rhf", "Na 1\n"),
-        ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf", None),
-    ]
-    for name, fragments, charges, bsses, order, reference, charges_file in cases:
+    # case: cluster name, fragments, charge and multiplicity of each,
+    # expansions, order, SCF reference, the charges file of write
+    cases = {
+        "water3": ("water3", waters[3], neutral, ("nocp", "vmfc"), 3, "rhf", None),
+        "water4": ("water4", waters[4], neutral, ("nocp", "vmfc"), 3, "rhf", None),
+        "water5": ("water5", waters[5], neutral, ("nocp",), 3, "rhf", None),
+        "water6": ("water6", waters[6], neutral, ("nocp",), 3, "rhf", None),
+        "sodium": ("Na+ water2", sodium, [(1, 1)] + neutral[:2], ("nocp", "vmfc"), 3, "rhf",
+                   "Na 1\n"),
+        "hydroxyl": ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf",
+                     None),
+    }
+    if args.case == "cutoff":
+        # Pairs within 3.0 A, trimers within 3.6 A (closest atoms): the
+        # totals over the sets kept.
+        run_case(args, calc, "water6 nocp cutoff", waters[6], "nocp", 3, "rhf", cutoff="3.0,3.6")
+    else:
+        name, fragments, charges, bsses, order, reference, charges_file = cases[args.case]
         totals = calc.nbody(fragments, charges, bsses, order, reference)
         for bsse in bsses:
             run_case(args, calc, f"{name} {bsse}", fragments, bsse, order, reference,
                      psi4_totals=totals[bsse], charges_file=charges_file)
-    # Cutoffs (pairs within 3.0 A, trimers within 3.6 A, closest atoms): the
-    # totals over the sets kept.
-    run_case(args, calc, "water6 nocp cutoff", waters[6], "nocp", 3, "rhf", cutoff="3.0,3.6")
     print(f"{calc.computed} energies computed; largest difference {LARGEST[0]:.3e} hartree; "
           f"{time.monotonic() - start:.1f} s")
     if FAILURES:
