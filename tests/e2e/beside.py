@@ -1,6 +1,7 @@
 """Two runs of the program in one folder at the same time, made to meet in
 a fixed order by what each gets on its standard input (the "beside" key of
 run_cases.py)."""
+import errno
 import os
 import signal
 import subprocess
@@ -71,13 +72,35 @@ class Watched:
         return self.seen + (rest or b""), stderr
 
 
-def run_beside(cmd, env, work, answers, second, wait_seconds):
+def writer_of(path, deadline):
+    """Opens the FIFO for writing once a reader has it open: the open of a
+    reader that waits for a writer then returns."""
+    while True:
+        try:
+            return os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.time() > deadline:
+                raise DidNotEnd("the first run never opened %s" % path)
+            time.sleep(0.01)
+
+
+def wait_until_exists(path, deadline):
+    while not os.path.exists(path):
+        if time.time() > deadline:
+            raise DidNotEnd("the first run never made %s" % path)
+        time.sleep(0.01)
+
+
+def run_beside(cmd, env, work, answers, second, wait_seconds, held=None):
     """The first run gets all its answers but the last line; once it shows
     "Done!" (its files written, the run not ended) the second run, which
     got second["stdin"] at the start and waits at the next prompt, gets
     second["then"] and is let run to its end; then the first gets its last
-    line. Returns the first run's status, stdout and stderr, and the second
-    run's (status, stdout, stderr)."""
+    line. With `held` (a FIFO, its bytes, a file) the second run is let go
+    while the first is writing instead: the first has opened the FIFO and
+    made the file and waits for the FIFO's bytes, which come once the
+    second has ended. Returns the first run's status, stdout and stderr,
+    and the second run's (status, stdout, stderr)."""
     body = answers[:-1] if answers.endswith(b"\n") else answers
     cut = body.rfind(b"\n") + 1
     head, last = answers[:cut], answers[cut:]
@@ -94,9 +117,23 @@ def run_beside(cmd, env, work, answers, second, wait_seconds):
         other.proc.stdin.flush()
         first.proc.stdin.write(head)
         first.proc.stdin.flush()
-        first.wait_for("Done!", "the first run")
-        other.take()
-        other_out, other_err = other.finish(second.get("then", "").encode())
+        then = second.get("then", "").encode()
+        if held:
+            fifo, data, made = held
+            deadline = time.time() + min(30, wait_seconds)
+            writer = writer_of(fifo, deadline)
+            try:
+                wait_until_exists(made, deadline)
+                other_out, other_err = other.finish(then)
+                os.set_blocking(writer, True)
+                os.write(writer, data)
+            finally:
+                os.close(writer)
+            first.wait_for("Done!", "the first run")
+        else:
+            first.wait_for("Done!", "the first run")
+            other.take()
+            other_out, other_err = other.finish(then)
         stdout, stderr = first.finish(last)
     finally:
         for w in (other, first):

@@ -77,7 +77,11 @@ case.json keys:
                  "Done!" (its files written, the run not ended) the second run
                  gets "then" and must end with that status, report line and
                  (when given) standard output; then the case's run gets its
-                 last line. Always through pipes.
+                 last line. Always through pipes. With "while_writing":
+                 {"fifo": "template.gjf", "file": "frag_0001.gjf"} (the FIFO one
+                 of "fifos") the second run gets "then" instead while the first
+                 is writing: once the first has opened the FIFO and made the
+                 file, and before the FIFO gets its bytes.
   "clean_run": "case"  the clean run of the same job: every fragment file the
                  run leaves must be byte-identical to that case's, except the
                  last one written, which may hold a leading part of it that
@@ -239,12 +243,17 @@ def make_special_files(settings, work):
     for name, existing in settings.get("hard_links", {}).items():
         os.link(os.path.join(work, existing), os.path.join(work, name))
     feeders = []
+    held = settings.get("beside", {}).get("while_writing", {})
     for name in settings.get("fifos", []):
         path = os.path.join(work, name)
         with open(path, "rb") as f:
             data = f.read()
         os.remove(path)
         os.mkfifo(path)
+        if name == held.get("fifo"):
+            # Fed by the side-by-side runs when their order calls for it.
+            settings["_held"] = (path, data, os.path.join(work, held["file"]))
+            continue
         feeder = threading.Thread(target=feed_fifo, args=(path, data), daemon=True)
         feeder.start()
         feeders.append(feeder)
@@ -321,7 +330,8 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
     if "beside" in settings:
         try:
             status, stdout, stderr, settings["_beside"] = beside.run_beside(
-                cmd, env, work, case.stdin or b"", settings["beside"], WAIT_SECONDS)
+                cmd, env, work, case.stdin or b"", settings["beside"], WAIT_SECONDS,
+                settings.pop("_held", None))
         except beside.DidNotEnd as hang:
             raise RunDidNotEnd(str(hang))
         return status, stdout, stderr
