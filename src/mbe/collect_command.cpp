@@ -15,6 +15,7 @@
 #include "mbe/job_state.h"
 #include "mbe/manifest.h"
 #include "mbe/sums.h"
+#include "plan/problems.h"
 
 namespace {
 
@@ -115,8 +116,9 @@ int parse_options(int argc, char** argv, Options& o) {
 }
 
 std::string what_was_summed(const Manifest& m, const Options& o) {
-  std::string from = o.energies.empty() ? o.kind + " energies of the logs" : "energies of " + o.energies;
-  return "quindrelax-mbe collect " + o.dir + ": " + std::to_string(m.rows.size()) + " jobs, " +
+  std::string from =
+      o.energies.empty() ? o.kind + " energies of the logs" : "energies of " + c_name(o.energies);
+  return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) + " jobs, " +
          from + ", bsse=" + m.bsse + ", order=" + std::to_string(m.order);
 }
 
@@ -146,7 +148,7 @@ int collect_command(int argc, char** argv) {
     if (!o.energies.empty()) {
       auto found = given.find(row.job);
       if (found == given.end()) {
-        failures.push_back({row.job, "not in " + o.energies});
+        failures.push_back({row.job, "not in " + c_name(o.energies)});
         continue;
       }
       collected.push_back({row.job, found->second.energy,

@@ -6,6 +6,7 @@
 
 #include "mbe/gaussian_log.h"
 #include "mbe/whole_file.h"
+#include "plan/problems.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 bool fail(std::string& error, std::string_view path, int64_t line, const std::string& what) {
-  error = std::string(path) + ":" + std::to_string(line) + ": " + what;
+  error = c_name(path) + ":" + std::to_string(line) + ": " + what;
   return false;
 }
 
@@ -48,12 +49,12 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
     int32_t job = 0;
     auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), job);
     if (ec != std::errc() || end != w[0].data() + w[0].size())
-      return fail(error, path, number, "'" + std::string(w[0]) + "' is not a job number");
+      return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
     if (job < 1 || job > last_job)
       return fail(error, path, number, "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
                                            std::to_string(last_job) + ")");
     std::optional<double> energy = gaussian_number(w[1]);
-    if (!energy) return fail(error, path, number, "'" + std::string(w[1]) + "' is not an energy");
+    if (!energy) return fail(error, path, number, c_quoted(w[1]) + " is not an energy");
     auto [at, inserted] = energies.emplace(job, GivenEnergy{*energy, number});
     if (!inserted)
       return fail(error, path, number, "job " + std::to_string(job) + " is given twice (first on line " +
@@ -66,7 +67,7 @@ bool read_energies(const std::string& path, int32_t last_job,
                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
   std::string text, why;
   if (!read_whole_file(path, text, why)) {
-    error = path + ": cannot be read: " + why;
+    error = c_name(path) + ": cannot be read: " + why;
     return false;
   }
   return parse_energies(text, path, last_job, energies, error);

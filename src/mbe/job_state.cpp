@@ -8,6 +8,7 @@
 #include "mbe/gaussian_log.h"
 #include "mbe/whole_file.h"
 #include "plan/charge_line.h"
+#include "plan/problems.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string error_why(const LogStep& step, size_t index, size_t steps) {
   std::string why = "Error termination";
   if (!step.error_link.empty()) why += " in " + step.error_link;
   why += step_of(index, steps);
-  if (!step.error_message.empty()) why += ": " + step.error_message;
+  if (!step.error_message.empty()) why += ": " + c_name(step.error_message);
   return why;
 }
 
@@ -76,9 +77,10 @@ JobOutcome judged(JobState state, std::string source, std::string why) {
   return outcome;
 }
 
-// A judgement of what the log at source holds: the reason names it first.
+// A judgement of what the log at source holds: the reason names it first
+// (a control character in the name shown as a C escape).
 JobOutcome judged_log(JobState state, const std::string& source, const std::string& why) {
-  return judged(state, source, source + ": " + why);
+  return judged(state, source, c_name(source) + ": " + why);
 }
 
 }  // namespace
@@ -98,10 +100,11 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
   const bool has_log = exists(log_path), has_out = exists(out_path);
   if (has_log && has_out)
     return judged(JobState::failed, log_path,
-                  "both " + log_path + " and " + out_path + " exist: keep the one of this job");
+                  "both " + c_name(log_path) + " and " + c_name(out_path) +
+                      " exist: keep the one of this job");
   if (!has_log && !has_out)
     return judged(JobState::not_started, log_path,
-                  "no log: neither " + log_path + " nor " + out_path + " exists");
+                  "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists");
   const std::string& path = has_log ? log_path : out_path;
   if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
 

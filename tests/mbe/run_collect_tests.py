@@ -183,6 +183,15 @@ def group_failures():
         os.remove(os.path.join(d, "job_0001.log"))
         expect("status_not_started", run(["status"], work), 1,
                "done             0\nfailed           0\nrunning          0\nnot started      1  1\n", "")
+        # A folder whose name holds a control character is shown with a C
+        # escape, so that it cannot move the terminal's cursor.
+        odd = os.path.join(work, "odd\x1b[2Jdir")
+        os.mkdir(odd)
+        write(os.path.join(odd, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
+        expect("escaped_folder", run(["collect", "odd\x1b[2Jdir"], work), 2, "",
+               'quindrelax-mbe: job 1: no log: neither "odd\\033[2Jdir/job_0001.log" nor '
+               '"odd\\033[2Jdir/job_0001.out" exists\n'
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
         expect("no_manifest", run(["status", "elsewhere"], work), 2, "",
                "quindrelax-mbe: elsewhere/jobs.tsv: cannot be read: No such file or directory\n")
 
@@ -231,8 +240,9 @@ def group_sums():
             ("unknown_job", energies + "8 -1.0\n", "e.txt:9: job 8 is not in jobs.tsv (jobs 1 to 7)"),
             ("three_columns", "1 -1.0 2\n", "e.txt:1: expected two columns, a job number and its "
              "energy in hartree"),
-            ("not_a_number", "1 abc\n", "e.txt:1: 'abc' is not an energy"),
-            ("not_a_job", "x -1.0\n", "e.txt:1: 'x' is not a job number"),
+            ("not_a_number", "1 abc\n", "e.txt:1: \"abc\" is not an energy"),
+            ("escape_in_word", "1 \x1b[2J\n", "e.txt:1: \"\\033[2J\" is not an energy"),
+            ("not_a_job", "x -1.0\n", "e.txt:1: \"x\" is not a job number"),
         ]
         for name, text, message in bad:
             write(os.path.join(work, "e.txt"), text)
