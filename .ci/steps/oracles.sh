@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The field's programs as oracles of quindrelax-mbe: installs Debian's
-# python3-cclib (Gaussian logs read again) and psi4 (its many-body driver),
+# python3-cclib (Gaussian logs read again), psi4 (its many-body driver) and
+# python3-pandas (jobs.tsv read as a data frame),
 # builds quindrelax-mbe in a folder of this step's own and runs the tests
 # labelled oracle, where a missing oracle is a failure, not a skip.
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
 . .ci/packages.sh
 
-packages=(cmake g++ make libgtest-dev python3 python3-cclib psi4)
+packages=(cmake g++ make libgtest-dev python3 python3-cclib psi4 python3-pandas)
 install_missing "${packages[@]}"
 
 build="${QUINDRELAX_ORACLES_BUILD:-build-oracles}"

@@ -30,23 +30,40 @@ bool monomer_facts(std::span<const LabelReading> labels, const Monomers& monomer
       c = 0;
     }
     std::sort(f.elements.begin(), f.elements.end());
-    std::array<int64_t, LAST_ELEMENT + 1> mine{};
-    for (const auto& [Z, c] : f.elements) mine[static_cast<std::size_t>(Z)] = c;
-    f.formula = hill_formula(mine);
+    // Monomers of one composition usually come one after another.
+    if (k > 1 && f.elements == facts[static_cast<std::size_t>(k - 2)].elements) {
+      f.formula = facts[static_cast<std::size_t>(k - 2)].formula;
+    } else {
+      f.formula = formula_of(f.elements);
+    }
   }
   return true;
 }
 
-std::string FormulaCounter::formula_of(std::span<const MonomerFacts* const> parts) {
+std::string formula_of(std::span<const std::pair<int32_t, int64_t>> elements) {
+  std::array<int64_t, LAST_ELEMENT + 1> counts{};
+  for (const auto& [Z, c] : elements) counts[static_cast<std::size_t>(Z)] = c;
+  return hill_formula(counts);
+}
+
+std::string_view FormulaCounter::formula_of(std::span<const MonomerFacts* const> parts) {
   if (parts.size() == 1) return parts[0]->formula;
   for (const MonomerFacts* f : parts) {
     for (const auto& [Z, c] : f->elements) counts[static_cast<std::size_t>(Z)] += c;
   }
-  std::string formula = hill_formula(counts);
+  together.clear();
   for (const MonomerFacts* f : parts) {
-    for (const auto& [Z, c] : f->elements) counts[static_cast<std::size_t>(Z)] = 0;
+    for (const auto& [Z, c] : f->elements) {
+      int64_t& n = counts[static_cast<std::size_t>(Z)];
+      if (n == 0) continue;  // taken already
+      together.emplace_back(Z, n);
+      n = 0;
+    }
   }
-  return formula;
+  std::sort(together.begin(), together.end());
+  auto it = known.find(together);
+  if (it == known.end()) it = known.emplace(together, ::formula_of(together)).first;
+  return it->second;
 }
 
 std::string ghost_label(std::string_view label, const LabelReading& reading) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,11 +28,18 @@ bool monomer_facts(std::span<const LabelReading> labels, const Monomers& monomer
                    std::vector<MonomerFacts>& facts, int32_t& bad_atom);
 
 // The Hill formula of several monomers together ("H4O2"), counted in a
-// table kept between calls.
+// table kept between calls; the text stays valid until the next call. The
+// formulas of the compositions met are kept, as the sets of an expansion
+// repeat a few compositions many times.
 struct FormulaCounter {
   std::array<int64_t, LAST_ELEMENT + 1> counts{};
-  std::string formula_of(std::span<const MonomerFacts* const> parts);
+  std::vector<std::pair<int32_t, int64_t>> together;
+  std::map<std::vector<std::pair<int32_t, int64_t>>, std::string> known;
+  std::string_view formula_of(std::span<const MonomerFacts* const> parts);
 };
+
+// The Hill formula of a composition ((Z, atoms), ascending Z).
+std::string formula_of(std::span<const std::pair<int32_t, int64_t>> elements);
 
 // The label of an atom written as a ghost: its element symbol followed by
 // "-Bq" ("O-Bq" for "O" or "O12"); an atom that is already a ghost or a

@@ -21,29 +21,41 @@ std::string at_template_line(int64_t n) {
 // The template as the copy meets it, nothing written: its job steps and
 // where the markers are.
 struct TemplateReading {
+  TemplatePlan& plan;
   JobSteps steps{};
   int64_t first_marker = 0;
-  int64_t charge_lines = 0;
 
   void open() {}
   void line(const TemplateLine& l) {
-    if (read_step_line(steps, l.text)) ++charge_lines;
+    if (read_step_line(steps, l.text)) {
+      plan.charge_lines.push_back(l.number);
+      plan.charge_texts.emplace_back(l.text);
+    }
     if (l.marker && first_marker == 0) first_marker = l.number;
+    plan.lines = l.number;
   }
   void close() { end_job_steps(steps); }
 };
 
+// The copy of one job: the charge lines are the plan's, found by the job-step
+// reader once for all jobs, each held against the line the copy meets.
 struct JobCopy {
   const std::string& path;
   MbeInput& input;
+  const TemplatePlan& plan;
   const JobContent& job;
+  std::string& checkpoint_line;
   Channel& out = file_unit(UNIT_FRAGMENT_FILE);
-  JobSteps steps{};
-  std::string checkpoint_line;
+  std::size_t next_charge = 0;
+  int64_t lines = 0;
+  bool changed = false;
 
   void open() { open_replace(UNIT_FRAGMENT_FILE, path); }
   void line(const TemplateLine& l) {
-    const bool charge_line = read_step_line(steps, l.text);
+    lines = l.number;
+    const bool charge_line = next_charge < plan.charge_lines.size() &&
+                             l.number == plan.charge_lines[next_charge];
+    if (charge_line && l.text != plan.charge_texts[next_charge++]) changed = true;
     if (l.marker) {
       write_atoms();
     } else if (charge_line) {
@@ -58,7 +70,12 @@ struct JobCopy {
       write_record(out, l.text);
     }
   }
-  void close() { close_file(out); }
+  void close() {
+    close_file(out);
+    if (changed || lines != plan.lines || next_charge != plan.charge_lines.size()) {
+      throw TemplateChanged{};
+    }
+  }
 
   void write_atoms() {
     AtomTable& atoms = input.system.atoms;
@@ -92,8 +109,9 @@ bool is_checkpoint_line(std::string_view text) {
   return true;
 }
 
-std::string template_problem(Field& line) {
-  TemplateReading reading;
+std::string read_template_plan(Field& line, TemplatePlan& plan) {
+  plan = TemplatePlan{};
+  TemplateReading reading{plan};
   copy_template(line, reading);
   const JobSteps& s = reading.steps;
   if (s.unreadable_line > 0) {
@@ -108,7 +126,7 @@ std::string template_problem(Field& line) {
            "charge and multiplicity line to give each job its own: make it a Gaussian input "
            "with \"[GEOMETRY]\" where the atoms go.";
   }
-  if (reading.charge_lines == 0) {
+  if (plan.charge_lines.empty()) {
     return std::string(TEMPLATE_NAME) +
            ": no job step has a charge and multiplicity line (every step takes its geometry "
            "from a checkpoint), so the jobs cannot get their own: write the first step with "
@@ -122,7 +140,8 @@ std::string template_problem(Field& line) {
   return {};
 }
 
-void write_job_file(Field& line, const std::string& path, MbeInput& input, const JobContent& job) {
-  JobCopy copy{path, input, job, file_unit(UNIT_FRAGMENT_FILE), {}, {}};
+void write_job_file(Field& line, const std::string& path, MbeInput& input,
+                    const TemplatePlan& plan, const JobContent& job, std::string& scratch) {
+  JobCopy copy{path, input, plan, job, scratch};
   copy_template(line, copy);
 }

@@ -8,15 +8,30 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/geometry.h"
 #include "mbe/answers.h"
 #include "textio/fields.h"
 
-// Reads the template once, as the copy will: empty when every job step can
-// be read and a marker line is there for the atoms; otherwise why not,
-// naming the template's line ("template.gjf:5: ..."), with what to change.
-std::string template_problem(Field& line);
+// What the copies need of the template, read once before them: the charge
+// and multiplicity line of each job step (line numbers ascending, and the
+// text of each), and how many lines it has.
+struct TemplatePlan {
+  std::vector<int64_t> charge_lines;
+  std::vector<std::string> charge_texts;
+  int64_t lines = 0;
+};
+
+// Reads the template once, as the copy will, through the job-step reader:
+// empty when every job step can be read and a marker line is there for the
+// atoms; otherwise why not, naming the template's line ("template.gjf:5:
+// ..."), with what to change.
+std::string read_template_plan(Field& line, TemplatePlan& plan);
+
+// Thrown by write_job_file when the template no longer has the lines the
+// plan found (it was changed while the jobs were being written).
+struct TemplateChanged {};
 
 // A "%chk=" line of Link 0, in any case, blanks before it allowed.
 bool is_checkpoint_line(std::string_view text);
@@ -31,4 +46,6 @@ struct JobContent {
 
 // Writes the job file at path (a new file; the library's open and record
 // writing, so every line ends in CR LF and a failure is a run error).
-void write_job_file(Field& line, const std::string& path, MbeInput& input, const JobContent& job);
+// scratch is a buffer the caller keeps from job to job.
+void write_job_file(Field& line, const std::string& path, MbeInput& input,
+                    const TemplatePlan& plan, const JobContent& job, std::string& scratch);

@@ -179,11 +179,40 @@ std::string manifest_head(const Manifest& m) {
   return text;
 }
 
+namespace {
+
+// The decimal digits of n appended, without a temporary string: a writer
+// of many rows calls this a dozen times a row.
+void append_number(std::string& text, int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(digits, end);
+}
+
+void append_monomers(std::string& text, const std::vector<int32_t>& monomers) {
+  for (std::size_t i = 0; i < monomers.size(); ++i) {
+    if (i > 0) text += ',';
+    append_number(text, monomers[i]);
+  }
+}
+
+}  // namespace
+
 void append_manifest_row(std::string& text, const ManifestRow& r) {
-  text += std::to_string(r.job) + '\t' + r.file + '\t' + format_monomer_list(r.fragments) + '\t' +
-          format_monomer_list(r.basis) + '\t' + std::to_string(r.atoms) + '\t' +
-          std::to_string(r.charge) + '\t' + std::to_string(r.multiplicity) + '\t' +
-          std::to_string(r.electrons) + '\t' + r.formula + '\n';
+  append_number(text, r.job);
+  text += '\t';
+  text += r.file;
+  text += '\t';
+  append_monomers(text, r.fragments);
+  text += '\t';
+  append_monomers(text, r.basis);
+  for (const int64_t n : {r.atoms, int64_t{r.charge}, int64_t{r.multiplicity}, r.electrons}) {
+    text += '\t';
+    append_number(text, n);
+  }
+  text += '\t';
+  text += r.formula;
+  text += '\n';
 }
 
 std::string format_manifest(const Manifest& m) {

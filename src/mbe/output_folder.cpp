@@ -17,7 +17,7 @@ bool name_taken(const std::string& path) {
 }
 
 bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why) {
-  folder = OutputFolder{path, false, {}};
+  folder = OutputFolder{path, false, {}, {}};
   if (name_taken(path)) {
     why = "exists";
     return false;
@@ -31,15 +31,18 @@ bool make_output_folder(const std::string& path, OutputFolder& folder, std::stri
   return true;
 }
 
-std::string output_file(OutputFolder& folder, const std::string& name) {
-  folder.files.push_back(folder.path + "/" + name);
-  return folder.files.back();
+const std::string& output_file(OutputFolder& folder, const std::string& name) {
+  folder.files.push_back(name);
+  folder.file_path.assign(folder.path);
+  folder.file_path += '/';
+  folder.file_path += name;
+  return folder.file_path;
 }
 
 void remove_output(OutputFolder& folder) {
   if (!folder.made) return;
   std::error_code ec;
-  for (const std::string& file : folder.files) fs::remove(file, ec);
+  for (const std::string& file : folder.files) fs::remove(folder.path + "/" + file, ec);
   fs::remove(folder.path, ec);  // only when empty: nothing else is lost
   folder.files.clear();
   folder.made = false;

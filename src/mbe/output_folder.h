@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-// A folder made by this process and the files it has put there so far.
+// A folder made by this process and the files it has put there so far
+// (their names, short enough to need no storage of their own).
 struct OutputFolder {
   std::string path;
   bool made = false;
   std::vector<std::string> files;
+  std::string file_path;  // of the last file asked for
 };
 
 // True when something (a folder, a file, a link, even one that leads
@@ -22,8 +24,9 @@ bool name_taken(const std::string& path);
 // touched then) or the folder cannot be made.
 bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why);
 
-// The path of a file in the folder, remembered as one to take away on failure.
-std::string output_file(OutputFolder& folder, const std::string& name);
+// The path of a file in the folder, remembered as one to take away on
+// failure; valid until the next call.
+const std::string& output_file(OutputFolder& folder, const std::string& name);
 
 // Removes the files written and the folder, when this process made it.
 void remove_output(OutputFolder& folder);

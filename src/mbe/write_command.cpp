@@ -273,7 +273,7 @@ std::string plan_expansion(const Options& o, MbeInput& input, const std::vector<
     for (int i = 0; i < n; ++i) parts[static_cast<std::size_t>(i)] = &e.facts[static_cast<std::size_t>(real[static_cast<std::size_t>(i)] - 1)];
     impossible.push_back("  job " + std::to_string(j + 1) + " (fragments " +
                          format_monomer_list(std::vector<int32_t>(real_span.begin(), real_span.end())) +
-                         ", " + counter.formula_of(std::span(parts.data(), static_cast<std::size_t>(n))) +
+                         ", " + std::string(counter.formula_of(std::span(parts.data(), static_cast<std::size_t>(n)))) +
                          "): " + std::to_string(s.electrons) + " electrons, charge " +
                          std::to_string(s.charge) + ", multiplicity " +
                          std::to_string(s.multiplicity));
@@ -296,7 +296,8 @@ std::string plan_expansion(const Options& o, MbeInput& input, const std::vector<
 
 // Writes every job file and jobs.tsv into the new folder. A run error of
 // the library throws RunStop; a manifest that cannot be written is a text.
-std::string write_jobs(const Options& o, MbeInput& input, const Expansion& e, OutputFolder& folder) {
+std::string write_jobs(const Options& o, MbeInput& input, const Expansion& e,
+                       const TemplatePlan& plan, OutputFolder& folder) {
   const int width = job_number_width(e.jobs.size());
   Manifest head;
   head.version = mbe_version();
@@ -308,6 +309,7 @@ std::string write_jobs(const Options& o, MbeInput& input, const Expansion& e, Ou
   Field line = make_field(LINE_BUFFER_LENGTH);
   FormulaCounter counter;
   ManifestRow row;
+  std::string scratch;
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
     const Job& job = e.jobs[j];
     const auto number = static_cast<int32_t>(j + 1);
@@ -320,8 +322,8 @@ std::string write_jobs(const Options& o, MbeInput& input, const Expansion& e, Ou
     const std::string checkpoint = job_stem(number, width) + ".chk";
     row.job = number;
     row.file = job_file_name(number, width);
-    write_job_file(line, output_file(folder, row.file), input,
-                   JobContent{basis, job.real, charge_line, checkpoint});
+    write_job_file(line, output_file(folder, row.file), input, plan,
+                   JobContent{basis, job.real, charge_line, checkpoint}, scratch);
 
     row.fragments.assign(real_span.begin(), real_span.end());
     row.basis.assign(basis.begin(), basis.end());
@@ -332,7 +334,7 @@ std::string write_jobs(const Options& o, MbeInput& input, const Expansion& e, Ou
     row.electrons = s.electrons;
     std::array<const MonomerFacts*, LARGEST_ORDER> parts{};
     for (int i = 0; i < n; ++i) parts[static_cast<std::size_t>(i)] = &e.facts[static_cast<std::size_t>(real[static_cast<std::size_t>(i)] - 1)];
-    row.formula = counter.formula_of(std::span(parts.data(), static_cast<std::size_t>(n)));
+    row.formula.assign(counter.formula_of(std::span(parts.data(), static_cast<std::size_t>(n))));
     append_manifest_row(manifest, row);
   }
 
@@ -384,9 +386,12 @@ int write_command(int argc, char** argv) {
   if (const std::string problem = plan_expansion(o, input, rules, e); !problem.empty()) {
     return refuse(problem);
   }
+  TemplatePlan plan;
   try {
     Field line = make_field(LINE_BUFFER_LENGTH);
-    if (const std::string problem = template_problem(line); !problem.empty()) return refuse(problem);
+    if (const std::string problem = read_template_plan(line, plan); !problem.empty()) {
+      return refuse(problem);
+    }
   } catch (const RunStop& stop) {
     return refuse(std::string(TEMPLATE_NAME) + ": cannot be read: " + stop.report);
   }
@@ -401,13 +406,19 @@ int write_command(int argc, char** argv) {
                                    : "cannot be made: " + why));
   }
   try {
-    if (const std::string problem = write_jobs(o, input, e, folder); !problem.empty()) {
+    if (const std::string problem = write_jobs(o, input, e, plan, folder); !problem.empty()) {
       remove_output(folder);
       return refuse(problem + "; nothing is left of " + o.output);
     }
   } catch (const RunStop& stop) {
     remove_output(folder);
     return refuse(stop.report + "; nothing is left of " + o.output);
+  } catch (const TemplateChanged&) {
+    remove_output(folder);
+    return refuse(std::string(TEMPLATE_NAME) +
+                  ": changed while the jobs were written (its charge and multiplicity lines "
+                  "are not where they were); nothing is left of " + o.output +
+                  ": write again once the template stays as it is");
   } catch (...) {
     remove_output(folder);
     throw;

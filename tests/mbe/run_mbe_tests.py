@@ -100,6 +100,12 @@ NOTES = (b"quindrelax-mbe: fragment 2 (Na) has 11 electrons: multiplicity 2 take
          b"charge in --charges if it is an ion\n")
 
 
+def heliums(n):
+    """A system of n helium atoms in a row, 3.5 apart."""
+    lines = "".join(f"He {3.5 * i:.3f} 0.0 0.0\n" for i in range(n))
+    return (f"#p hf\n\nheliums\n\n0 1\n{lines}\n").encode()
+
+
 def hydrogens(n):
     """A system of n hydrogen atoms in a row, 0.8 apart, one fragment each."""
     lines = "".join(f"H {0.8 * i:.3f} 0.0 0.0\n" for i in range(n))
@@ -107,15 +113,17 @@ def hydrogens(n):
 
 
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
-      output="mbe", prepare=None, limit=None):
+      output="mbe", prepare=None, limit=None, check=None):
     """A case of quindrelax-mbe write. inputs: files of the working folder from
     inputs/ (name in the folder: name in inputs/); files: more of them, as
     bytes; output: the folder the run must leave, compared with cases/NAME/
     (status 0), or None; prepare(work): more set-up; limit: a file-size limit
-    in bytes for the run (SIGXFSZ ignored, so writes beyond it fail)."""
+    in bytes for the run (SIGXFSZ ignored, so writes beyond it fail); check(folder):
+    instead of cases/NAME/, a list of what is wrong with the folder written."""
     return dict(name=name, status=status, args=list(args), inputs=SALT if inputs is None else inputs,
                 files=files or {}, stdin=SALT_ANSWERS if stdin is None else stdin, stdout=stdout,
-                stderr=stderr, output=output if status == 0 else None, prepare=prepare, limit=limit)
+                stderr=stderr, output=output if status == 0 else None, prepare=prepare, limit=limit,
+                check=check)
 
 
 def summary(text):
@@ -136,6 +144,24 @@ def runs_folder(work):
     os.mkdir(os.path.join(work, "runs"))
 
 
+def five_digit_numbers(folder):
+    """11,325 jobs: every name and number has five digits."""
+    wrong = []
+    names = sorted(os.listdir(folder))
+    expected = sorted([f"job_{j:05d}.gjf" for j in range(1, 11326)] + ["jobs.tsv"])
+    if names != expected:
+        wrong.append(f"{len(names)} files, first {names[:2]}, last {names[-2:]}")
+    with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
+        rows = f.read().split(b"\n")
+    if rows[2] != b"1\tjob_00001.gjf\t1\t1\t1\t0\t1\t2\tHe" or \
+            rows[-2] != b"11325\tjob_11325.gjf\t149,150\t149,150\t2\t0\t1\t4\tHe2":
+        wrong.append(f"rows {rows[2]!r} ... {rows[-2]!r}")
+    with open(os.path.join(folder, "job_11325.gjf"), "rb") as f:
+        if not f.read().startswith(b"%chk=job_11325.chk\r\n"):
+            wrong.append("job_11325.gjf names another checkpoint")
+    return wrong
+
+
 WRITE_CASES = [
     # What a folder of jobs holds.
     C("nocp_dimers_one_step", stdout=summary(
@@ -154,6 +180,10 @@ WRITE_CASES = [
             "ions.txt"], inputs={"salt_water.gjf": "salt_water.gjf",
                                  "template.gjf": "two_steps.gjf"},
       files={"ions.txt": IONS}, prepare=runs_folder, output="runs/first"),
+    C("more_than_9999_jobs", stdout=summary(
+        "mbe: 11325 jobs for 150 monomers and 11175 dimers (nocp), listed in mbe/jobs.tsv"),
+      inputs={"template.gjf": "one_step.gjf"}, files={"he.gjf": heliums(150)},
+      stdin=b"he.gjf\n150\na 1\n\n", check=five_digit_numbers),
     C("odd_fragments_named", stdout=summary(
         "mbe: 5 jobs for 5 monomers (nocp), listed in mbe/jobs.tsv"),
       args=["--order", "1"], stderr=NOTES),
@@ -349,6 +379,10 @@ def group_write():
                                  {k for k in left if k in before and left[k] != before[k]})
                 fail(name, f"the working folder changed beyond {output}: {changed}")
             if not output:
+                continue
+            if case["check"]:
+                for wrong in case["check"](os.path.join(work, output)):
+                    fail(name, wrong)
                 continue
             expected_folder = os.path.join(CASES, name)
             if ARGS.regenerate:
