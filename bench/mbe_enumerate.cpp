@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<Job> jobs = list_jobs(kept, bsse);
   std::printf("%d monomers, %zu close pairs,", count, pairs.size());
-  for (int k = 2; k <= order; ++k) std::printf(" %lld sets of %d,", static_cast<long long>(set_count(kept, k)), k);
+  for (int k = 2; k <= order; ++k)
+    std::printf(" %lld sets of %d,", static_cast<long long>(set_count(kept, k)), k);
   std::printf(" %zu jobs\n", jobs.size());
   return 0;
 }

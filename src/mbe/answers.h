@@ -26,7 +26,8 @@ struct MbeInput {
 };
 
 inline int64_t answer_line(const MbeInput& input, int32_t k) {
-  return input.shortcut_line > 0 ? input.shortcut_line : input.answer_line[static_cast<std::size_t>(k - 1)];
+  return input.shortcut_line > 0 ? input.shortcut_line
+                                 : input.answer_line[static_cast<std::size_t>(k - 1)];
 }
 
 // Where the reading stood: the file and line a run error belongs to.

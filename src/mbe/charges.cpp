@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr std::string_view LINE_FORM = "write SELECTOR CHARGE [MULTIPLICITY], for example \"Na 1\", \"3-17 -1\" or \"25 0 2\"";
+constexpr std::string_view LINE_FORM =
+    "write SELECTOR CHARGE [MULTIPLICITY], for example \"Na 1\", \"3-17 -1\" or \"25 0 2\"";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -83,7 +84,8 @@ bool read_formula(std::string_view text, std::vector<std::pair<int32_t, int64_t>
   }
   elements.clear();
   for (int Z = 1; Z <= LAST_ELEMENT; ++Z) {
-    if (counts[static_cast<std::size_t>(Z)] > 0) elements.emplace_back(Z, counts[static_cast<std::size_t>(Z)]);
+    if (counts[static_cast<std::size_t>(Z)] > 0)
+      elements.emplace_back(Z, counts[static_cast<std::size_t>(Z)]);
   }
   return true;
 }
@@ -213,8 +215,8 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
       continue;
     }
     if (rule.last > count) {
-      error = where + (rule.kind == ChargeRule::number ? "fragment " : "the range ") + rule.selector +
-              " goes beyond the " + std::to_string(count) +
+      error = where + (rule.kind == ChargeRule::number ? "fragment " : "the range ") +
+              rule.selector + " goes beyond the " + std::to_string(count) +
               " fragments that the answers define: correct the number or remove the line";
       return false;
     }

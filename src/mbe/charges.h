@@ -15,13 +15,13 @@ inline constexpr int32_t LARGEST_CHARGE_VALUE = 999999;
 
 // One line of the file: SELECTOR CHARGE [MULTIPLICITY].
 struct ChargeRule {
-  int64_t line = 0;              // of the file, from 1
-  std::string selector;          // as written
+  int64_t line = 0;      // of the file, from 1
+  std::string selector;  // as written
   enum Kind { number, range, formula } kind = number;
-  int32_t first = 0, last = 0;   // number and range: the fragments
+  int32_t first = 0, last = 0;                        // number and range: the fragments
   std::vector<std::pair<int32_t, int64_t>> elements;  // formula: (Z, atoms), ascending Z
   int32_t charge = 0;
-  int32_t multiplicity = 0;      // 0: not given, taken from the electrons
+  int32_t multiplicity = 0;  // 0: not given, taken from the electrons
 };
 
 // Reads the lines of a charges file: blank lines and "#" comments are

@@ -18,7 +18,7 @@
 struct MonomerFacts {
   int64_t protons = 0;  // the atomic numbers of its atoms summed; ghosts and dummies 0
   std::vector<std::pair<int32_t, int64_t>> elements;  // (Z, atoms), ascending Z
-  std::string formula;  // Hill formula
+  std::string formula;                                // Hill formula
 };
 
 // The facts of every monomer (from 0) from the reading of each atom's label

@@ -53,8 +53,8 @@ struct JobCopy {
   void open() { open_replace(UNIT_FRAGMENT_FILE, path); }
   void line(const TemplateLine& l) {
     lines = l.number;
-    const bool charge_line = next_charge < plan.charge_lines.size() &&
-                             l.number == plan.charge_lines[next_charge];
+    const bool charge_line =
+        next_charge < plan.charge_lines.size() && l.number == plan.charge_lines[next_charge];
     if (charge_line && l.text != plan.charge_texts[next_charge++]) changed = true;
     if (l.marker) {
       write_atoms();
@@ -140,8 +140,8 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
   return {};
 }
 
-void write_job_file(Field& line, const std::string& path, MbeInput& input,
-                    const TemplatePlan& plan, const JobContent& job, std::string& scratch) {
+void write_job_file(Field& line, const std::string& path, MbeInput& input, const TemplatePlan& plan,
+                    const JobContent& job, std::string& scratch) {
   JobCopy copy{path, input, plan, job, scratch};
   copy_template(line, copy);
 }

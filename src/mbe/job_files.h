@@ -47,5 +47,5 @@ struct JobContent {
 // Writes the job file at path (a new file; the library's open and record
 // writing, so every line ends in CR LF and a failure is a run error).
 // scratch is a buffer the caller keeps from job to job.
-void write_job_file(Field& line, const std::string& path, MbeInput& input,
-                    const TemplatePlan& plan, const JobContent& job, std::string& scratch);
+void write_job_file(Field& line, const std::string& path, MbeInput& input, const TemplatePlan& plan,
+                    const JobContent& job, std::string& scratch);

@@ -54,7 +54,8 @@ std::vector<Job> list_jobs(const KeptSets& kept, Bsse bsse) {
 
 std::span<const int32_t> job_basis(const KeptSets& kept, const Job& job) {
   const std::vector<int32_t>& sets = kept.of_size[job.size];
-  return std::span<const int32_t>(sets).subspan(static_cast<std::size_t>(job.set) * job.size, job.size);
+  return std::span<const int32_t>(sets).subspan(static_cast<std::size_t>(job.set) * job.size,
+                                                job.size);
 }
 
 int real_monomers(const KeptSets& kept, const Job& job, std::array<int32_t, LARGEST_ORDER>& out) {

@@ -166,7 +166,8 @@ bool find_kept_sets(int32_t monomers, int order, const Cutoffs& cutoffs,
     }
     for (int k = 1; k <= order; ++k) {
       std::vector<int32_t>& out = kept.of_size[static_cast<std::size_t>(k)];
-      out.reserve(static_cast<std::size_t>(choose_up_to(monomers, k, limit)) * static_cast<std::size_t>(k));
+      out.reserve(static_cast<std::size_t>(choose_up_to(monomers, k, limit)) *
+                  static_cast<std::size_t>(k));
       every_combination(monomers, k, out);
     }
     return true;

@@ -74,8 +74,8 @@ Grid build_grid(std::span<const double> xyz, std::span<const int32_t> atoms, dou
     }
   }
   for (std::size_t t = 0; t < atoms.size(); ++t) {
-    key[t] = {static_cast<int64_t>(q[3 * t + 2] - low[2]), static_cast<int64_t>(q[3 * t + 1] - low[1]),
-              static_cast<int64_t>(q[3 * t] - low[0])};
+    key[t] = {static_cast<int64_t>(q[3 * t + 2] - low[2]),
+              static_cast<int64_t>(q[3 * t + 1] - low[1]), static_cast<int64_t>(q[3 * t] - low[0])};
   }
   return grid_of_keys(key);
 }

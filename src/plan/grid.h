@@ -26,9 +26,9 @@ struct CellKey {
 struct Grid {
   bool dense = true;
   int64_t nx = 0, ny = 0, nz = 0;
-  std::vector<CellKey> keys;   // sparse: the key of each cell
-  std::vector<int32_t> start;  // cells + 1 entries
-  std::vector<int32_t> sorted; // positions in the list of atoms searched
+  std::vector<CellKey> keys;    // sparse: the key of each cell
+  std::vector<int32_t> start;   // cells + 1 entries
+  std::vector<int32_t> sorted;  // positions in the list of atoms searched
 };
 
 // The grid of the atoms listed (numbers from 0 into xyz, which holds x, y, z
@@ -91,7 +91,8 @@ PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32
     work += (last - first) * around;
     if (work > budget) {
       result.too_dense = true;
-      result.dense_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
+      result.dense_atom =
+          atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
       result.dense_candidates = around;
       return result;
     }
