@@ -64,9 +64,10 @@ constexpr std::string_view SCRIPT_HEADER =
 #
 # Each task of the array runs its share of the jobs of jobs.tsv, one after
 # another: task t runs jobs (t-1)*K+1 to t*K, the last task what remains.
-# A job is skipped when its log, job_NNNN.log, already ends with "Normal
-# termination of Gaussian" for every step of its input, so the script can be
-# submitted again after a failure and then runs only what is not done.
+# A job is skipped when its log, job_NNNN.log (or job_NNNN.out where only
+# that exists), already ends with "Normal termination of Gaussian" for every
+# step of its input, so the script can be submitted again after a failure
+# and then runs only what is not done.
 # Any other job runs as PROGRAM job_NNNN.gjf in the folder of jobs.tsv, with
 # GAUSS_SCRDIR set to a scratch folder of its own under $TMPDIR (under the
 # folder of jobs.tsv when TMPDIR is not set), removed when the job ends.
@@ -88,12 +89,16 @@ if (( last > jobs )); then
   last=$jobs
 fi
 
-# log_ends_normally LOG INPUT: true when LOG exists, ends (its last line
-# that is not blank) with "Normal termination of Gaussian", and holds that
-# line at least once for every step of INPUT (the steps are separated by
-# --Link1-- lines; a compound route such as "opt freq" makes more).
+# log_ends_normally NAME: true when the output of job NAME (NAME.log, or
+# NAME.out where only that exists) ends, its last line that is not blank,
+# with "Normal termination of Gaussian", and holds that line at least once
+# for every step of NAME.gjf (the steps are separated by --Link1-- lines; a
+# compound route such as "opt freq" makes more).
 log_ends_normally() {
-  local log=$1 input=$2 steps normal last_line
+  local log=$1.log input=$1.gjf steps normal last_line
+  if [[ ! -e $log && -f $1.out ]]; then
+    log=$1.out
+  fi
   [[ -f $log ]] || return 1
   steps=$(( $(grep -c -i -E '^[[:space:]]*--link1--[[:space:]]*$' -- "$input") + 1 ))
   normal=$(grep -c -F 'Normal termination of Gaussian' -- "$log")
@@ -120,7 +125,7 @@ scratch_root=${TMPDIR:-$folder}
 failed=0
 for (( job = first; job <= last; job++ )); do
   printf -v name 'job_%0*d' "$width" "$job"
-  if log_ends_normally "$name.log" "$name.gjf"; then
+  if log_ends_normally "$name"; then
     echo "$name: skipped: its log ends normally"
     continue
   fi
@@ -134,10 +139,10 @@ for (( job = first; job <= last; job++ )); do
   GAUSS_SCRDIR=$scratch "${program[@]}" "$name.gjf"
   status=$?
   remove_scratch
-  if (( status == 0 )) && log_ends_normally "$name.log" "$name.gjf"; then
+  if (( status == 0 )) && log_ends_normally "$name"; then
     echo "$name: done $(date '+%Y-%m-%d %H:%M:%S')"
   else
-    echo "$name: failed: exit status $status, $name.log does not end normally" >&2
+    echo "$name: failed: exit status $status, its log does not end normally" >&2
     failed=1
   fi
 done

@@ -97,7 +97,7 @@ def check_second_run(records, tasks, folder):
     for name in failed_output:
         with open(os.path.join(folder, name), errors="replace") as f:
             texts.append(f.read())
-    if not any("job_0010: failed: exit status 1, job_0010.log does not end normally" in t
+    if not any("job_0010: failed: exit status 1, its log does not end normally" in t
                for t in texts):
         fail(f"the failed task's output does not say so: {texts}")
 

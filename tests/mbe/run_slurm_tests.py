@@ -337,6 +337,8 @@ def group_script():
         ("second_step_missing_reruns", 3, 3, 1, {3: normal_log(1)}, (), (), [1, 2, 3], 0),
         ("both_steps_done", 3, 3, 1, {3: normal_log(2)}, (), (), [1, 2], 0),
         ("empty_log_reruns", 1, 1, 1, {1: ""}, (), (), [1], 0),
+        ("out_file_done", 2, 2, 1, {"1.out": normal_log(1)}, (), (), [2], 0),
+        ("log_before_out", 2, 2, 1, {1: "", "1.out": normal_log(1)}, (), (), [1, 2], 0),
         ("failure_shows", 4, 4, 1, {}, ("job_0002.gjf",), (), [1, 2, 3, 4], 1),
         ("quiet_failure_shows", 4, 4, 1, {}, (), ("job_0003.gjf",), [1, 2, 3, 4], 1),
         ("failure_in_other_task", 8, 4, 2, {}, ("job_0002.gjf",), (), [5, 6, 7, 8], 0),
@@ -346,7 +348,10 @@ def group_script():
             folder = os.path.join(work, "m")
             make_jobs(folder, jobs, two_steps={3})
             for job, text in logs.items():
-                with open(os.path.join(folder, f"job_{job:04d}.log"), "w") as f:
+                # A job number alone names its .log; "N.out" its .out.
+                number, _, suffix = str(job).partition(".")
+                with open(os.path.join(folder, f"job_{int(number):04d}.{suffix or 'log'}"),
+                          "w") as f:
                     f.write(text)
             records, tmp = os.path.join(work, "records"), os.path.join(work, "tmp")
             os.mkdir(records)
@@ -364,7 +369,8 @@ def group_script():
                 fail(name, f"ran jobs {ran}, expected {expected}\n{out}{err}")
             if code != status:
                 fail(name, f"task status {code}, expected {status}\n{out}{err}")
-            for job in set(range(1, jobs + 1)) & set(logs) - set(expected):
+            done = {int(str(job).partition(".")[0]) for job in logs}
+            for job in set(range(1, jobs + 1)) & done - set(expected):
                 if f"job_{job:04d}: skipped: its log ends normally\n" not in out:
                     fail(name, f"job {job} not said to be skipped: {out!r}")
             for failed in loud + quiet:
