@@ -104,10 +104,14 @@ def check_second_run(records, tasks, folder):
 
 def check_array_limit(cluster, mbe, work):
     """The default share keeps 2000 jobs within Slurm's default MaxArraySize
-    (1001): 1000 tasks, which sbatch takes; 2000 tasks of one job it refuses."""
+    (1001): 1000 tasks, which sbatch takes, as it takes every #SBATCH line
+    the options write; 2000 tasks of one job it refuses."""
     folder = os.path.join(work, "many")
     make_jobs(folder, 2000)
-    for options, accepted in (([], True), (["--force", "--jobs-per-task=1"], False)):
+    every_option = ["--force", "--partition=debug", "--time=1-00:00:00", "--cpus=2", "--mem=1G",
+                    "--account=lab", "--max-running=3", "--jobs-per-task=5"]
+    for options, accepted in (([], True), (every_option, True),
+                              (["--force", "--jobs-per-task=1"], False)):
         code, _, err = run([mbe, "slurm", *options, "many"], work)
         if code != 0:
             raise AssertionError(f"slurm {options}: status {code}: {err!r}")
