@@ -387,7 +387,9 @@ TEST_F(Records, WhatALineHoldsBeyondTheKeptPartIsSkippedAndCounted) {
     const bool more = c.bytes.find("next") != std::string::npos;
     EXPECT_EQ(fetch_record(unit, record, c.free_form, c.keep),
               more ? Fetch::record : Fetch::end_of_file);
-    if (more) EXPECT_EQ(record, c.keep >= 4 ? "next" : std::string("next").substr(0, c.keep));
+    if (more) {
+      EXPECT_EQ(record, c.keep >= 4 ? "next" : std::string("next").substr(0, c.keep));
+    }
     close_file(unit);
   }
   // The end-of-file mark is told even when nothing of the line is kept.
