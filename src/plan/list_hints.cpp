@@ -146,6 +146,12 @@ void beyond_ascii(std::string_view text, const Problem& at, Problems& out) {
 }  // namespace
 
 bool capital_shortcut(std::string_view definition) {
+  // Only a definition that begins with a letter can be meant as the
+  // shortcut; a list of numbers is told at its first character.
+  const std::size_t first = definition.find_first_not_of(" \t");
+  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(definition[first]))) {
+    return false;
+  }
   const std::string_view text = without_blanks(definition);
   if (text.find(SHORTCUT_LETTER) != std::string_view::npos) return false;
   std::size_t i = 0;

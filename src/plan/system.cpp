@@ -42,27 +42,30 @@ Problem at_atom(const WholeSystem& s, int32_t n, std::string kind, std::string m
 // blanks and commas, ended by a slash; a quoted value is one value.
 std::vector<std::string_view> split_values(std::string_view text) {
   std::vector<std::string_view> values;
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  auto separator = [](char c) {
-    const TextClass k = text_class(c);
-    return k == TextClass::blank || k == TextClass::comma;
-  };
-  while (i < text.size()) {
-    while (i < text.size() && separator(text[i])) ++i;
-    if (i == text.size() || text_class(text[i]) == TextClass::slash) break;
+  while (i < n) {
+    TextClass k = text_class(text[i]);
+    while (k == TextClass::blank || k == TextClass::comma) {
+      if (++i == n) return values;
+      k = text_class(text[i]);
+    }
+    if (k == TextClass::slash) break;
     const std::size_t start = i;
-    if (text_class(text[i]) == TextClass::quote) {
+    if (k == TextClass::quote) {
       const std::size_t close = text.find(text[i], i + 1);
-      i = close == std::string_view::npos ? text.size() : close + 1;
+      i = close == std::string_view::npos ? n : close + 1;
       values.push_back(text.substr(start + 1, i - start - 2 + (close == std::string_view::npos)));
       continue;
     }
-    while (i < text.size() && !separator(text[i]) && text_class(text[i]) != TextClass::slash &&
-           text_class(text[i]) != TextClass::nul) {
-      ++i;
+    // A value runs on over other characters and quotes, to a separator, a
+    // slash or a NUL.
+    while (k == TextClass::other || k == TextClass::quote) {
+      if (++i == n) break;
+      k = text_class(text[i]);
     }
     values.push_back(text.substr(start, i - start));
-    if (i < text.size() && text_class(text[i]) == TextClass::nul) break;
+    if (i < n && k == TextClass::nul) break;
   }
   return values;
 }

@@ -266,8 +266,9 @@ void free_form_read(const Source& source, std::initializer_list<Item> items) {
   free_form_read(source, std::span<const Item>(items.begin(), items.size()));
 }
 
-TextClass text_class(char c) {
-  const uint16_t k = scan::cls(c);
+namespace {
+
+constexpr TextClass class_of(uint16_t k) {
   if (k & scan::C_SPACE) return TextClass::blank;  // the blanks of a text source
   if (k & scan::C_COMMA) return TextClass::comma;
   if (k & scan::C_SLASH) return TextClass::slash;
@@ -275,3 +276,13 @@ TextClass text_class(char c) {
   if (k & scan::C_NUL) return TextClass::nul;
   return TextClass::other;
 }
+
+constexpr std::array<TextClass, 256> make_text_classes() {
+  std::array<TextClass, 256> t{};
+  for (std::size_t b = 0; b < t.size(); ++b) t[b] = class_of(scan::classes[b]);
+  return t;
+}
+
+}  // namespace
+
+constinit const std::array<TextClass, 256> text_classes = make_text_classes();

@@ -3,6 +3,7 @@
 // and real items.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,5 +51,9 @@ void free_form_read(const Source& source, std::initializer_list<Item> items);
 // part of a text a read takes: blanks (space, tab, line feed) and commas
 // separate values, a slash ends the values of the text, an apostrophe or a
 // quotation mark opens a quoted value, a NUL ends an unquoted one.
-enum class TextClass { blank, comma, slash, quote, nul, other };
-TextClass text_class(char c);
+// The classes are a table of every byte, made in freeform.cpp from the
+// scanner's own; the lookup is inline, for the splitters that class every
+// character of a large file.
+enum class TextClass : uint8_t { blank, comma, slash, quote, nul, other };
+extern const std::array<TextClass, 256> text_classes;
+inline TextClass text_class(char c) { return text_classes[static_cast<unsigned char>(c)]; }
