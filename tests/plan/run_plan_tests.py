@@ -1123,6 +1123,55 @@ def group_docs():
         written = sorted(f for f in os.listdir(work) if f.startswith("frag_"))
         if code != 0 or len(written) != 3:
             fail("readme run", f"quindrelax: {code}, {written}, {perr[:200]!r}")
+    group_docs_json(page)
+
+
+def documented_shapes(page):
+    """The JSON documents the manual page shows, parsed: its elisions
+    (", ..." in a list, a list "[...]") taken out."""
+    import re
+    section = page.split("\n.SH JSON\n", 1)[1].split("\n.SH ", 1)[0]
+    shapes = []
+    for block in re.findall(r"\n\.nf\n(.*?)\n\.fi\n", section, re.S):
+        text = block.replace(", ...]", "]").replace("[...]", "[]")
+        try:
+            shapes.append(json.loads(text))
+        except ValueError as e:
+            fail("manual page json", f"the shape does not parse: {e}: {text!r}")
+    return shapes
+
+
+def group_docs_json(page):
+    """The fields of the documents the manual page shows are the fields
+    the commands write: the whole document, a fragment and each problem kind
+    shown, on the answers of the example with an overlap and a cut bond."""
+    shapes = documented_shapes(page)
+    if len(shapes) != 2:
+        fail("manual page json", f"{len(shapes)} documents shown, expected check's and suggest's")
+        return
+    with tempfile.TemporaryDirectory() as work:
+        setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
+        documents = []
+        for answers in (b"mol.gjf\n3\n1-3\n3-6\n7-9\n\n", b"mol.gjf\n3\n1-2\n3-5\n6-9\n\n"):
+            _, out, _ = run([ARGS.plan, "check", "--json"], work, answers, True)
+            documents.append(json.loads(out))
+        _, out, _ = run([ARGS.plan, "suggest", "--json", "mol.gjf"], work)
+        suggested = json.loads(out)
+    problems = {}
+    for doc in documents:
+        for p in doc["problems"]:
+            problems.setdefault(p["kind"], set(p))
+    for name, shape, doc in [("check", shapes[0], documents[0]), ("suggest", shapes[1], suggested)]:
+        if set(shape) != set(doc):
+            fail("manual page json", f"{name}: the page shows {sorted(shape)}, the document "
+                                     f"holds {sorted(doc)}")
+        if set(shape["fragments"][0]) != set(doc["fragments"][0]):
+            fail("manual page json", f"{name}: a fragment shown with {sorted(shape['fragments'][0])}, "
+                                     f"written with {sorted(doc['fragments'][0])}")
+    for p in shapes[0]["problems"]:
+        if set(p) != problems.get(p["kind"], set()):
+            fail("manual page json", f"{p['kind']} shown with {sorted(p)}, written with "
+                                     f"{sorted(problems.get(p['kind'], set()))}")
 
 
 def main():
