@@ -435,6 +435,11 @@ def check_cases():
                                                   "(fragment 3): H2O, 10 electrons"}),
         ("impossible_charge", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "-1 1\n")}, 1,
          {"impossible_multiplicity"}, {"text": "11 electrons with the charge -1"}),
+        # The parity would allow 13 with 10 electrons, but 12 unpaired
+        # electrons are more than there are.
+        ("impossible_high_spin", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 13\n")},
+         1, {"impossible_multiplicity"}, {"text": "(fragment 1): H2O, 10 electrons with the charge 0 "
+                                                  "of this line: the multiplicity 13 is impossible"}),
         ("impossible_ions", "mol.gjf\n2\n1-5\n6\n\n", {"mol.gjf": atoms_file(nh4cl(0.0))}, 1,
          {"impossible_multiplicity"}, {"text": "(fragment 2): Cl, 17 electrons"}),
         ("impossible_second_step", trimer_ok, {"template.gjf": second_step}, 1,
