@@ -6,6 +6,7 @@ temporary folders with real files and real standard input.
 
 GROUP is one of:
   usage     the command word, --help, --version, usage errors
+  docs      the example of write in README.md and the manual page, as written
   write     quindrelax-mbe write: cases of inputs, options and answers, the
             folder written compared byte by byte with cases/NAME/ (run with
             --regenerate to write those folders from the program, then read
@@ -403,6 +404,46 @@ def group_write():
                 fail(name, f"standard error {err!r}")
 
 
+# docs
+
+def group_docs():
+    """The example of write in README.md and in the manual page, run as written
+    on a copy of examples/: its line on standard output and the rows of
+    jobs.tsv the README shows (columns aligned there, tabs in the file)."""
+    with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    section = readme[readme.index("## Many-body jobs: quindrelax-mbe write"):]
+    section = section[:section.index("\n## ", 1)]
+    command = "../build/src/mbe/quindrelax-mbe write --order 3 --bsse vmfc < answers.txt"
+    if "    " + command + "\n" not in section:
+        fail("readme", "the command of the example is not in the section")
+    said = section[section.index("prints `") + len("prints `"):]
+    said = said[:said.index("`")]
+    shown = section[section.index("    # quindrelax-mbe"):]
+    shown = [line[4:].split() for line in shown[:shown.index("\n\n")].split("\n")]
+    with open(os.path.join(ARGS.source, "man", "quindrelax-mbe.1"), encoding="utf-8") as f:
+        page = f.read()
+    man_line = page[page.index("$ quindrelax\\-mbe write \\-\\-order=3"):].split("\n")[1]
+    with tempfile.TemporaryDirectory() as work:
+        for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
+            shutil.copy(os.path.join(ARGS.source, "examples", name), work)
+        with open(os.path.join(work, "answers.txt"), "rb") as answers:
+            p = subprocess.run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], cwd=work,
+                               stdin=answers, capture_output=True, timeout=120)
+        if p.returncode != 0 or p.stdout.decode() != said + "\n" or p.stderr:
+            fail("readme", f"status {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+        if man_line != said:
+            fail("manual page", f"the example prints {man_line!r}, the program {said!r}")
+        with open(os.path.join(work, "mbe", "jobs.tsv")) as f:
+            lines = f.read().split("\n")
+        if [lines[0].split()] + [line.split("\t") for line in lines[1:len(shown)]] != shown:
+            fail("readme", f"jobs.tsv begins {lines[:len(shown)]}")
+        with open(os.path.join(work, "mbe", "job_0004.gjf")) as f:
+            ghosts = [line.split()[0] for line in f if line.startswith(("O", "H"))]
+        if ghosts != ["O", "H", "H", "O-Bq", "H-Bq", "H-Bq"]:
+            fail("readme", f"job_0004.gjf holds {ghosts}")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -410,9 +451,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--regenerate", action="store_true")
-    parser.add_argument("group", choices=["usage", "write"])
+    parser.add_argument("group", choices=["usage", "write", "docs"])
     ARGS = parser.parse_args()
-    {"usage": group_usage, "write": group_write}[ARGS.group]()
+    {"usage": group_usage, "write": group_write, "docs": group_docs}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1
