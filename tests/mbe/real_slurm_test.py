@@ -144,7 +144,7 @@ def check_written_folder(cluster, mbe, work):
         os.mkdir(records)
         job_id = submit(cluster, folder, {"QX_STAND_IN_RECORDS": records,
                                           "QX_STAND_IN_SLEEP": "0.1"})
-        tasks = cluster.wait_for(job_id, 60)
+        tasks = cluster.wait_for(job_id, 120)
         ran = sorted(r["input"] for r in read_records(records))
         expected = [f"job_{j:04d}.gjf" for j in range(1, 7)] if round_ == "first" else []
         if ran != expected:
@@ -176,7 +176,7 @@ def scenario(cluster, mbe, work):
 
     env = {"TMPDIR": scratch_root, "QX_STAND_IN_RECORDS": records, "QX_STAND_IN_SLEEP": "0.4"}
     job_id = submit(cluster, folder, env)
-    tasks = cluster.wait_for(job_id, 150)
+    tasks = cluster.wait_for(job_id, 240)
     check_first_run(read_records(records), tasks, os.path.realpath(folder), scratch_root)
 
     # Two logs lost, one job whose log says it failed and that fails again.
@@ -187,7 +187,7 @@ def scenario(cluster, mbe, work):
     shutil.rmtree(records)
     os.mkdir(records)
     job_id = submit(cluster, folder, dict(env, QX_STAND_IN_FAIL="job_0010.gjf"))
-    tasks = cluster.wait_for(job_id, 120)
+    tasks = cluster.wait_for(job_id, 240)
     check_second_run(read_records(records), tasks, folder)
     if os.listdir(scratch_root):
         fail(f"second run: scratch left behind: {os.listdir(scratch_root)}")

@@ -30,6 +30,9 @@ def free_ports(count):
             s.close()
 
 
+# The timeouts are long so that a machine under load (a step that takes half
+# a minute to start, as seen beside parallel builds) delays the tasks
+# instead of having Slurm requeue them.
 SLURM_CONF = """ClusterName=qx
 SlurmctldHost=localhost
 SlurmUser=root
@@ -54,6 +57,8 @@ SlurmctldPort={ctld_port}
 SlurmdPort={d_port}
 MpiDefault=none
 MinJobAge=600
+MessageTimeout=100
+BatchStartTimeout=120
 NodeName=localhost CPUs={cpus} RealMemory=2000 State=UNKNOWN
 PartitionName=debug Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 """
