@@ -2,11 +2,12 @@
 """End-to-end tests of quindrelax-mbe slurm and of the script it writes,
 run against the real binary in temporary folders.
 
-    run_slurm_tests.py --mbe MBE GROUP
+    run_slurm_tests.py --mbe MBE [--source SOURCE_DIR] GROUP
 
 GROUP is one of:
   command     options, the #SBATCH lines and the share of the tasks, the
-              warnings of Link 0 lines, a script that exists, refusals
+              warnings of Link 0 lines, a script that exists, refusals, the
+              example of README.md run as written
   shellcheck  bash -n and shellcheck on scripts of every kind of option
               (skipped, status 77, where shellcheck is absent; a failure
               then when QUINDRELAX_REQUIRE_SLURM is set)
@@ -124,6 +125,7 @@ def group_command():
     group_refusals()
     group_existing()
     group_names()
+    group_docs()
 
 
 def group_refusals():
@@ -265,6 +267,34 @@ def group_names():
             fail("hostile_folder", f"the command goes to {p.stdout!r}")
         if os.path.exists(os.path.join(work, "PWNED")):
             fail("hostile_folder", "the command ran what the name holds")
+
+
+def group_docs():
+    """The example of README.md run as written, in a copy of examples/ after
+    the write example of the section before it."""
+    with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    section = readme[readme.index("## Many-body jobs on a Slurm cluster: quindrelax-mbe slurm"):]
+    section = section[:section.index("\n## ", 1)]
+    prefix = "    ../build/src/mbe/quindrelax-mbe slurm "
+    if prefix not in section:
+        fail("readme", "no example command in the section")
+        return
+    options = section[section.index(prefix) + len(prefix):].split("\n")[0].split()
+    said = section[section.index("prints `") + len("prints `"):]
+    said = said[:said.index("`")]
+    with tempfile.TemporaryDirectory() as work:
+        for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
+            shutil.copy(os.path.join(ARGS.source, "examples", name), work)
+        with open(os.path.join(work, "answers.txt"), "rb") as answers:
+            p = subprocess.run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], cwd=work,
+                               stdin=answers, capture_output=True, timeout=120)
+        if p.returncode != 0:
+            fail("readme", f"write: status {p.returncode}, {p.stderr!r}")
+            return
+        code, out, err = slurm(work, *options)
+        if (code, out, err) != (0, (said + "\n").encode(), b""):
+            fail("readme", f"status {code}, {out!r}, {err!r}; the README says {said!r}")
 
 
 # shellcheck
@@ -471,6 +501,8 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
+    parser.add_argument("--source", default=os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "..", ".."))
     parser.add_argument("group", choices=["command", "shellcheck", "script"])
     ARGS = parser.parse_args()
     ARGS.mbe = os.path.abspath(ARGS.mbe)
