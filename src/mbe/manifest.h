@@ -24,7 +24,8 @@ struct ManifestRow {
   std::string file;                // "job_0001.gjf"
   std::vector<int32_t> fragments;  // the monomers whose atoms are real, ascending
   std::vector<int32_t> basis;      // every monomer whose atoms are in the file, ascending
-  int64_t atoms = 0;               // atom lines in the file, ghosts included
+  int64_t atoms = 0;               // atoms of the job, ghosts included (the atom lines
+                                   // that each marker line of the template becomes)
   int32_t charge = 0;
   int32_t multiplicity = 1;
   int64_t electrons = 0;           // of the real atoms, less the charge
