@@ -39,8 +39,10 @@ std::string at_line(const std::string& file, int64_t line) {
 }
 
 // Every coordinate within these fits its field; others are edited to see.
+// One that is not a finite number fits no atom line of a job.
 bool fits_atom_line(double v) {
   if (v > -9999.0 && v < 99999.0) return true;
+  if (!std::isfinite(v)) return false;
   return edit_fixed(v, COORDINATE_WIDTH, COORDINATE_DECIMALS).find('*') == std::string::npos;
 }
 
@@ -127,8 +129,13 @@ std::string monomer_problem(const MbeInput& input) {
     for (int d = 0; d < 3; ++d) {
       const double v = xyz[3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(d)];
       if (fits_atom_line(v)) continue;
-      return at_line(input.system.name, atom_line(input.system, n)) + "a coordinate of atom " +
-             std::to_string(n) +
+      const std::string at = at_line(input.system.name, atom_line(input.system, n));
+      // Not a number, or infinite: no atom is there, and no distance to it.
+      if (!std::isfinite(v)) {
+        return at + "a coordinate of atom " + std::to_string(n) +
+               " is not a finite number, so the atom has no place: give its coordinates";
+      }
+      return at + "a coordinate of atom " + std::to_string(n) +
              " does not fit the 14 characters of an atom line and would be written as "
              "asterisks: give the coordinates in angstrom, nearer the origin";
     }

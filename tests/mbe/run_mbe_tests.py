@@ -303,6 +303,11 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: w.gjf:7: a coordinate of atom 2 does not fit the 14 characters "
              b"of an atom line and would be written as asterisks: give the coordinates in "
              b"angstrom, nearer the origin\n"),
+    C("coordinate_not_a_number", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"n.gjf": b"#p hf\n\nt\n\n0 1\nHe 0 0 0\nHe 1 NaN 0\n\n"},
+      stdin=b"n.gjf\n2\n1\n2\n\n", args=["--cutoff", "3"],
+      stderr=b"quindrelax-mbe: n.gjf:7: a coordinate of atom 2 is not a finite number, so the "
+             b"atom has no place: give its coordinates\n"),
     # Options.
     C("order_out_of_range", 64, args=["--order", "5"],
       stderr=b"quindrelax-mbe: invalid order '5': 1 to 4\n" + WRITE_HINT),
