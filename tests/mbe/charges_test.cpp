@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         SpinCase{"charge_with_two_signs", "Na +-1", {}, "ions.txt:1: the charge \"+-1\" is not a whole number such as -1, 0 or 2"},
         SpinCase{"charge_with_a_point", "Na 1.0", {}, "ions.txt:1: the charge \"1.0\" is not a whole number such as -1, 0 or 2"},
         SpinCase{"charge_too_large", "Na 1000000", {}, "ions.txt:1: the charge \"1000000\" is not a whole number such as -1, 0 or 2"},
+        // The largest values read, and one beyond them on each side.
+        SpinCase{"charge_most_negative", "Cl -999999",
+                 {"0/1/10", "0/2/11", "-999999/1/1000016*", "0/2/9", "0/2/11"}, ""},
+        SpinCase{"charge_too_negative", "Cl -1000000", {}, "ions.txt:1: the charge \"-1000000\" is not a whole number such as -1, 0 or 2"},
+        SpinCase{"multiplicity_largest", "Na 1 999999",
+                 {"0/1/10", "1/999999/10*", "0/2/17", "0/2/9", "0/2/11"}, ""},
+        SpinCase{"multiplicity_too_large", "Na 1 1000000", {}, "ions.txt:1: the multiplicity \"1000000\" is not a whole number of 1 or more"},
         SpinCase{"multiplicity_zero", "Na 1 0", {}, "ions.txt:1: the multiplicity \"0\" is not a whole number of 1 or more"},
         SpinCase{"multiplicity_signed", "Na 1 +1", {}, "ions.txt:1: the multiplicity \"+1\" is not a whole number of 1 or more"}),
     [](const ::testing::TestParamInfo<SpinCase>& p) { return std::string(p.param.name); });

@@ -101,6 +101,11 @@ NOTES = (b"quindrelax-mbe: fragment 2 (Na) has 11 electrons: multiplicity 2 take
          b"charge in --charges if it is an ion\n")
 
 
+ANSWERS_END = (b"quindrelax-mbe: <stdin>:1: the answers stop the run here, with the report "
+               b"'quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$'; "
+               b"'quindrelax-plan check < ANSWERS' says what to change\n")
+
+
 def heliums(n):
     """A system of n helium atoms in a row, 3.5 apart."""
     lines = "".join(f"He {3.5 * i:.3f} 0.0 0.0\n" for i in range(n))
@@ -311,6 +316,15 @@ WRITE_CASES = [
     # Options.
     C("order_out_of_range", 64, args=["--order", "5"],
       stderr=b"quindrelax-mbe: invalid order '5': 1 to 4\n" + WRITE_HINT),
+    C("order_zero", 64, args=["--order=0"],
+      stderr=b"quindrelax-mbe: invalid order '0': 1 to 4\n" + WRITE_HINT),
+    # The largest order with its three cutoffs and the smallest cutoff above
+    # 0 are taken: the run goes on to the answers, which end at once here.
+    C("order_largest_with_three_cutoffs", 2, args=["--order", "4", "--cutoff", "1,2,5e-324"],
+      stdin=b"", stderr=ANSWERS_END),
+    C("cutoffs_four", 64, args=["--order", "4", "--cutoff", "1,2,3,4"],
+      stderr=b"quindrelax-mbe: invalid cutoff '1,2,3,4': one to three numbers above 0, separated "
+             b"by commas (R2,R3,R4)\n" + WRITE_HINT),
     C("cutoff_not_positive", 64, args=["--cutoff=0"],
       stderr=b"quindrelax-mbe: invalid cutoff '0': one to three numbers above 0, separated by "
              b"commas (R2,R3,R4)\n" + WRITE_HINT),
