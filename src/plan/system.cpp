@@ -266,11 +266,11 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
     c.atoms = i + "," + j;
     problems.push_back(std::move(c));
   }
-  if (found.search.coincident_more > 0) {
+  if (const int64_t more = found.search.coincident_more; more > 0) {
     problems.push_back(make_problem("coincident_atoms", s.name, 0,
-        std::to_string(found.search.coincident_more) +
-        " more pairs of atoms lie within 0.4 angstrom of each other; only the first " +
-        std::to_string(COINCIDENT_KEPT) + " pairs found are listed."));
+        std::to_string(more) + (more == 1 ? " more pair of atoms lies" : " more pairs of atoms lie") +
+        " within 0.4 angstrom of each other; only the first " + std::to_string(COINCIDENT_KEPT) +
+        " pairs found are listed."));
   }
   // Molecules bonded across the faces of the cell.
   if (!found.across.empty()) {
