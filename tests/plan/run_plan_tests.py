@@ -242,7 +242,10 @@ def check_cases():
                   "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
                   "impossible\").\n"
                   "9 problems; the run would succeed.\n"}),
-        # Bonds cut between two fragments: four are listed, a fifth is counted.
+        # Bonds cut between two fragments: two, four listed, a fifth counted.
+        ("two_bonds_cut", "mol.gjf\n2\n1\n2-9\n\n", {}, 1, {"broken_molecule"},
+         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-3): the fragment cuts 2 bonds "
+                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3)."]}),
         ("four_bonds_cut", "mol.gjf\n2\n1,4,7-9\n2-3,5-6\n\n", {}, 1, {"broken_molecule"},
          {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-6): the fragment cuts 4 bonds "
                     "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
@@ -400,6 +403,12 @@ def check_cases():
                     "message": f"{10517 * 10516 // 2 + 190 + 120 - 1000} more pairs of atoms lie "
                                "within 0.4 angstrom of each other; only the first 1000 pairs "
                                "found are listed."}]}),
+        # One coincident pair beyond those told one by one.
+        ("coincident_pairs_beyond_the_kept", "mol.gjf\n1\n1-52\n\n",
+         {"mol.gjf": budget_piles([45, 5, 2], 0)[0]}, 1, {"coincident_atoms"},
+         {"json": [{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
+                    "message": "1 more pair of atoms lies within 0.4 angstrom of each other; "
+                               "only the first 1000 pairs found are listed."}]}),
         ("budget_of_pairs_passed", f"mol.gjf\n1\n1-{n_passed}\n\n", {"mol.gjf": budget_passed},
          2, {"too_dense"},
          {"lines": ["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
