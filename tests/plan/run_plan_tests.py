@@ -458,6 +458,14 @@ def check_cases():
          {"mol.gjf": atoms_file(WATER_LINES + [" H-Bq 3.0 3.0 3.0", " X 4.0 4.0 4.0"])}, 0, set()),
         ("fragment_pairs", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 1 0 1\n")}, 0,
          set()),
+        # With Fragment= pairs, the first pair is the whole fragment file's:
+        # the pairs after it do not count, the first one does.
+        ("fragment_pairs_after_the_first", trimer_ok,
+         {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 2 0 2\n")}, 0, set()),
+        ("fragment_pairs_the_first", trimer_ok,
+         {"template.gjf": TEMPLATE.replace("0 1\n", "0 2 0 1 0 1\n")}, 1,
+         {"impossible_multiplicity"}, {"text": "H2O, 10 electrons with the charge 0 of this line: "
+                                               "the multiplicity 2 is impossible"}),
         ("no_charge_line", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "")}, 1,
          {"no_charge_line"}, {"text": "template.gjf:7: no_charge_line: the marker line stands"}),
         ("no_charge_line_title", trimer_ok,
