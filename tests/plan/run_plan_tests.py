@@ -184,7 +184,8 @@ def check_cases():
     #   "json": problems of the JSON, each a set of fields that one problem
     #           has exactly (a field given as None: the problem has no such field),
     #   "ranges": the ranges of the fragments listed, "fragments": their number,
-    #   "fragment_count": the count the JSON gives)
+    #   "fragment_count": the count the JSON gives,
+    #   "counts": how many problems of a kind the JSON holds)
     return [
         ("no_problem", trimer_ok, {}, 0, set(),
          {"report": trimer_report + "no problems: the run would succeed.\n"}),
@@ -348,7 +349,9 @@ def check_cases():
          {"ambiguous_label", "no_element"}),
         ("labels_settled", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 0, set(),
          ["--element", "CA=C", "--element=Lp=X"]),
-        ("guessed_element", trimer_ok, {"mol.gjf": gromacs}, 1, {"guessed_element"}),
+        # Each label told once, not each atom: OW, HW1 and HW2 of 3 waters.
+        ("guessed_element", trimer_ok, {"mol.gjf": gromacs}, 1, {"guessed_element"},
+         {"counts": {"guessed_element": 3}}),
         ("guessed_element_settled", trimer_ok, {"mol.gjf": gromacs}, 0, set(),
          ["-e", "OW=O", "-e", "HW1=H", "-e", "HW2=H"]),
         # The waters of three fragments, one of them wrapped across the cell.
@@ -359,8 +362,9 @@ def check_cases():
         # The image bonds count as bonds: atom 1 cut from atoms 2 and 3.
         ("wrapped_molecule_cut", "mol.gjf\n3\n1\n2-3\n4-6\n\n", {"mol.gjf": cell}, 1,
          {"translation_vector", "wrapped_molecule", "broken_molecule"}),
+        # Every pair told: the three atoms of the water, each with its double.
         ("coincident_atoms", "mol.gjf\n2\n1-3\n4-6\n\n", {"mol.gjf": doubled}, 1,
-         {"coincident_atoms", "broken_molecule"}),
+         {"coincident_atoms", "broken_molecule"}, {"counts": {"coincident_atoms": 3}}),
         ("ion_bonded_to_its_shell", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 1,
          {"broken_molecule", "impossible_multiplicity"}),
         # A lone Na with the template's 0 1 cannot be computed.
@@ -557,6 +561,10 @@ def check_reports_say(name, more, doc, text):
         fail(name, f"text report lacks {more['text']!r}: {text}")
     if "fragment_count" in more and doc["fragment_count"] != more["fragment_count"]:
         fail(name, f"fragment_count {doc['fragment_count']}, expected {more['fragment_count']}")
+    for kind, count in more.get("counts", {}).items():
+        told = sum(p["kind"] == kind for p in doc["problems"])
+        if told != count:
+            fail(name, f"{told} {kind} problems, expected {count}")
     for line in more.get("lines", []):
         if line not in text.splitlines():
             fail(name, f"text report lacks the line {line!r}:\n{text}")
