@@ -154,8 +154,11 @@ GaussianLog read_gaussian_log(std::string_view text) {
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view trimmed = trim_left(line);
+    // Nothing but the next step follows a normal termination in a log:
+    // any other line after it begins a step too, one without a termination.
     bool marker = trimmed.find(NEXT_STEP) != std::string_view::npos ||
-                  (trimmed.starts_with(BANNER) && r.step.termination != Termination::none);
+                  (trimmed.starts_with(BANNER) && r.step.termination != Termination::none) ||
+                  (r.step.termination == Termination::normal && !trimmed.empty());
     if (marker && !r.in_archive && r.lines > 0) {
       log.steps.push_back(std::move(r.step));
       r = StepReader();

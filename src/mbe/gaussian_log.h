@@ -23,7 +23,7 @@ struct LogStep {
   std::string archive;  // the summary archive ("1\1\...\\@"), its lines joined
   std::optional<long> charge;        // the first "Charge = C Multiplicity = M" echo
   std::optional<long> multiplicity;
-  std::optional<long> atoms;  // the first "NAtoms=" count (ghost atoms included)
+  std::optional<long> atoms;  // the first "NAtoms=" count (ghost centres in, dummies out)
 };
 
 struct GaussianLog {
@@ -31,8 +31,9 @@ struct GaussianLog {
 };
 
 // Reads the text of a log. A step ends at its termination line; a new one
-// begins at "Proceeding to internal job step" or at a banner ("Entering
-// Gaussian System") that follows a termination. Lines may end in LF or CR LF.
+// begins at "Proceeding to internal job step", at a banner ("Entering
+// Gaussian System") that follows a termination, or at any line not blank
+// after a normal termination. Lines may end in LF or CR LF.
 // Numbers are converted exactly (Fortran D exponents read as E); a value
 // Gaussian could not print ("*****") counts as absent.
 GaussianLog read_gaussian_log(std::string_view text);

@@ -1,6 +1,8 @@
 // The state of one job of a folder from its Gaussian output.
 #include "mbe/job_state.h"
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -54,7 +56,29 @@ std::string energy_name(std::string_view kind) {
   return "no " + std::string(kind) + "= entry in the summary archive of the last job step";
 }
 
-// What makes the log another job's than row's, or empty.
+// The real atoms of row: the counts of its Hill formula summed ("C2H6O" 9).
+// Ghost and dummy atoms are in no formula.
+int64_t real_atoms(const ManifestRow& row) {
+  int64_t atoms = 0;
+  std::string_view f = row.formula;
+  for (size_t i = 0; i < f.size();) {
+    if (f[i] < 'A' || f[i] > 'Z') return 0;  // not a formula: no lower bound
+    ++i;
+    while (i < f.size() && f[i] >= 'a' && f[i] <= 'z') ++i;
+    int64_t count = 0;
+    auto [end, ec] = std::from_chars(f.data() + i, f.data() + f.size(), count);
+    if (ec != std::errc()) count = 1;
+    i = static_cast<size_t>(end - f.data());
+    atoms += count;
+  }
+  return atoms;
+}
+
+// What makes the log another job's than row's, or empty. Gaussian's NAtoms
+// counts the centres of the molecule: ghost atoms (with or without their
+// basis) are centres, dummy atoms are not; so a log of the row's job counts
+// at most the row's atom lines and at least its real atoms. Counts outside
+// that are another job's.
 std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
   for (const LogStep& step : log.steps) {
     if (step.charge && (*step.charge != row.charge || *step.multiplicity != row.multiplicity))
@@ -62,9 +86,12 @@ std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
              std::to_string(*step.multiplicity) + ", jobs.tsv has charge " +
              std::to_string(row.charge) + " multiplicity " + std::to_string(row.multiplicity) +
              std::string(ANOTHER_JOB);
-    if (step.atoms && *step.atoms != row.atoms)
-      return "has " + std::to_string(*step.atoms) + " atoms, jobs.tsv has " +
-             std::to_string(row.atoms) + std::string(ANOTHER_JOB);
+    if (step.atoms && (*step.atoms > row.atoms || *step.atoms < real_atoms(row))) {
+      std::string why = "has " + std::to_string(*step.atoms) + " atoms, jobs.tsv has " +
+                        std::to_string(row.atoms);
+      if (real_atoms(row) != row.atoms) why += ", " + std::to_string(real_atoms(row)) + " real";
+      return why + std::string(ANOTHER_JOB);
+    }
   }
   return {};
 }
@@ -117,6 +144,11 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
   for (size_t i = 0; i < steps; ++i)
     if (log.steps[i].termination == Termination::error)
       return judged_log(JobState::failed, path, error_why(log.steps[i], i, steps));
+  for (size_t i = 0; i + 1 < steps; ++i)
+    if (log.steps[i].termination == Termination::none)
+      return judged_log(JobState::failed, path,
+                        "job step " + std::to_string(i + 1) + " of " + std::to_string(steps) +
+                            " has no termination line (killed, and the log written on?)");
   if (log.steps.back().termination == Termination::none)
     return judged_log(JobState::running, path,
                   "ends without a termination line" + step_of(steps - 1, steps) +
@@ -126,10 +158,6 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
     return judged_log(JobState::running, path,
                   "ends after job step " + std::to_string(steps) + " of " +
                       std::to_string(*expected) + " (still running, or killed)");
-  if (expected && steps > *expected)
-    return judged_log(JobState::failed, path,
-                  "has " + std::to_string(steps) + " job steps, " + row.file + " has " +
-                      std::to_string(*expected) + std::string(ANOTHER_JOB));
   if (std::string why = identity_why(log, row); !why.empty())
     return judged_log(JobState::failed, path, why);
 

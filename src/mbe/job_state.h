@@ -26,8 +26,11 @@ std::string path_in(const std::string& dir, std::string_view name);
 // Reads the output of the job of row in dir (job_NNNN.log or .out, the stem
 // of its .gjf; both present is a failure) and judges it. A log that ends
 // without a termination line is running (or was killed), one whose steps are
-// fewer than those of the job's .gjf too. An error termination, a log that
-// echoes another charge, multiplicity or atom count than the row's, or
-// (when energy_kind is not empty) a last step without that energy, failed.
+// fewer than those of the job's .gjf too (more are no fault: a compound
+// route such as "opt freq" makes more). An error termination, an earlier
+// step without a termination, a log that echoes another charge or
+// multiplicity than the row's or an atom count outside the row's real atoms
+// to its atom lines, or (when energy_kind is not empty) a last step without
+// that energy, failed.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind);

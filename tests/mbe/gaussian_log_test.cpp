@@ -125,6 +125,38 @@ TEST(GaussianLog, SecondStepCutShortIsNoNormalEnd) {
   EXPECT_FALSE(log_ends_normally(log));
 }
 
+TEST(GaussianLog, WhereStepsBeginAndWhetherTheyEndNormally) {
+  // Nothing but the next step follows a normal termination: any line not
+  // blank after one begins a step, and a step without a termination is no
+  // normal end (a log written on after its end is not done).
+  struct Case {
+    std::string text;
+    size_t steps;
+    bool normal;
+  };
+  const std::string n = NORMAL;
+  const Case cases[] = {
+      {n, 1, true},
+      {n + "\n  \n\t\n", 1, true},
+      {" x\r\n" + std::string(" Normal termination of Gaussian 16.\r\n") + "\r\n", 1, true},
+      {n + " Some later line\n", 2, false},
+      {n + n, 2, true},
+      {n + " Entering Gaussian System, Link 0=g16\n" + n, 2, true},
+      {" Link1:  Proceeding to internal job step number  2.\n" + n, 1, true},
+      {" SCF Done:  E(RHF) =  -1.0  A.U.\n Link1:  Proceeding to internal job step number  2.\n" + n,
+       2, false},
+      {" Error termination via Lnk1e in l502.exe.\n Job cpu time: 1\n", 1, false},
+      {" Error termination via Lnk1e in l502.exe.\n Entering Gaussian System\n" + n, 2, false},
+      {" text Normal termination of Gaussian 16\n", 1, false},
+      {"", 1, false},
+  };
+  for (const Case& c : cases) {
+    GaussianLog log = read_gaussian_log(c.text);
+    EXPECT_EQ(log.steps.size(), c.steps) << c.text;
+    EXPECT_EQ(log_ends_normally(log), c.normal) << c.text;
+  }
+}
+
 TEST(GaussianLog, ErrorTerminations) {
   struct Case {
     const char* text;

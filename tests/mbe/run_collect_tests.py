@@ -62,10 +62,13 @@ def write(path, text):
 
 
 def manifest(rows, order=1, bsse="nocp"):
-    """rows: (fragments, basis, atoms, charge, multiplicity) per job."""
+    """rows: (fragments, basis, atoms, charge, multiplicity[, real atoms])
+    per job; the formula has the real atoms (all of them unless given)."""
     text = f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none\n" + HEADER
-    for n, (fragments, basis, atoms, charge, mult) in enumerate(rows, 1):
-        text += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\tH2O\n"
+    for n, (fragments, basis, atoms, charge, mult, *real) in enumerate(rows, 1):
+        real = real[0] if real else atoms
+        formula = "H" + (str(real) if real != 1 else "")
+        text += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\t{formula}\n"
     return text
 
 
@@ -102,9 +105,9 @@ def failure_folder(work):
     os.mkdir(d)
     jobs = []  # (rows entry, files {name: text}, why or None, status state)
 
-    def add(files, why, state, atoms=3, charge=0, steps=1):
+    def add(files, why, state, atoms=3, charge=0, steps=1, real=None):
         n = len(jobs) + 1
-        jobs.append(((str(n), str(n), atoms, charge, 1), files, why, state, steps))
+        jobs.append(((str(n), str(n), atoms, charge, 1, real or atoms), files, why, state, steps))
 
     add({"log": water}, None, "done")
     add({"log": "".join(lines[:300])}, "mbe/job_0002.log: ends without a termination line "
@@ -127,6 +130,17 @@ def failure_folder(work):
         "killed)", "running", steps=2)
     add({"log": water + NEXT_STEP}, "mbe/job_0012.log: ends without a termination line "
         "(step 2 of 2) (still running, or killed)", "running", steps=2)
+    # Ghost atoms are centres to Gaussian, counted in its NAtoms (dummy atoms
+    # are not): a job of 3 real atoms and 3 ghosts has 6 in its log, and at
+    # most its atom lines, at least its real atoms.
+    ghosts = water.replace("NAtoms=      3", "NAtoms=      6", 1)
+    add({"log": ghosts}, None, "done", atoms=6, real=3)
+    add({"log": water.replace("NAtoms=      3", "NAtoms=      9", 1)}, "mbe/job_0014.log: has 9 "
+        "atoms, jobs.tsv has 6, 3 real (a log of another job?)", "failed", atoms=6, real=3)
+    # A compound route ("opt freq") makes more steps than the job file's.
+    add({"log": water + NEXT_STEP + water}, None, "done")
+    add({"log": water + " Some later line\n"}, "mbe/job_0016.log: ends without a termination "
+        "line (step 2 of 2) (still running, or killed)", "running")
     write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs]))
     for n, (_, files, _, _, steps) in enumerate(jobs, 1):
         write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(steps))
@@ -149,7 +163,7 @@ def group_failures():
         doc = json.loads(out)
         if doc["orders"] != [] or [f["job"] for f in doc["failures"]] != [n for n, _ in failed] \
                 or [f["why"] for f in doc["failures"]] != [w for _, w in failed] \
-                or [j["job"] for j in doc["jobs"]] != [1, 10] \
+                or [j["job"] for j in doc["jobs"]] != [1, 10, 13, 15] \
                 or doc["jobs"][1]["source"] != "mbe/job_0010.out" \
                 or doc["jobs"][0]["energy"] != -74.9643287914:
             fail("collect_json", f"document {out}")
@@ -157,9 +171,9 @@ def group_failures():
         states = {}
         for n, (_, _, _, state, _) in enumerate(jobs, 1):
             states.setdefault(state, []).append(n)
-        status_out = ("done             2  1,10\n"
-                      "failed           6  3-8\n"
-                      "running          3  2,11-12\n"
+        status_out = ("done             4  1,10,13,15\n"
+                      "failed           7  3-8,14\n"
+                      "running          4  2,11-12,16\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
         expect("status", run(["status"], work), 2, status_out, "")
@@ -398,12 +412,15 @@ def group_cclib():
             if cut_success or code != 1:
                 fail(f"{name} cut", f"cclib success {cut_success}, status exit {code}")
     # The logs of the failures group that end otherwise than normally: cclib
-    # sees no success in those of one step either.
+    # sees no success in those of one step either (a log with a line after
+    # its normal termination, the start of a step to cclib's reading too,
+    # is left out: cclib keeps the success it saw).
     with tempfile.TemporaryDirectory() as work:
         jobs = failure_folder(work)
         for n, (_, files, why, state, steps) in enumerate(jobs, 1):
             if state in ("running", "failed") and steps == 1 and "log" in files \
-                    and "another job" not in why and "out" not in files:
+                    and "another job" not in why and "out" not in files \
+                    and "(step " not in why:
                 try:
                     success = cclib_reading(os.path.join(work, "mbe", f"job_{n:04d}.log"))["success"]
                 except Exception:
