@@ -67,7 +67,7 @@ constexpr std::string_view SCRIPT_HEADER =
 # A job is skipped when its log, job_NNNN.log (or job_NNNN.out where only
 # that exists), already ends with "Normal termination of Gaussian" for every
 # step of its input, so the script can be submitted again after a failure
-# and then runs only what is not done.
+# and then runs only what is not done; a job with both is not run, and fails.
 # Any other job runs as PROGRAM job_NNNN.gjf in the folder of jobs.tsv, with
 # GAUSS_SCRDIR set to a scratch folder of its own under $TMPDIR (under the
 # folder of jobs.tsv when TMPDIR is not set), removed when the job ends.
@@ -90,20 +90,46 @@ if (( last > jobs )); then
 fi
 
 # log_ends_normally NAME: true when the output of job NAME (NAME.log, or
-# NAME.out where only that exists) ends, its last line that is not blank,
-# with "Normal termination of Gaussian", and holds that line at least once
-# for every step of NAME.gjf (the steps are separated by --Link1-- lines; a
-# compound route such as "opt freq" makes more).
+# NAME.out where only that exists) ended normally, read as quindrelax-mbe
+# status reads it. A step of the log ends at its termination line; the next
+# begins at "Proceeding to internal job step", at a banner after a
+# termination, or at any line not blank after "Normal termination of
+# Gaussian". Every step must end with that line (none with "Error
+# termination"), and the steps must be at least those of NAME.gjf (separated
+# by --Link1-- lines; a compound route such as "opt freq" makes more).
 log_ends_normally() {
-  local log=$1.log input=$1.gjf steps normal last_line
-  if [[ ! -e $log && -f $1.out ]]; then
+  local log=$1.log input=$1.gjf steps
+  if [[ ! -e $log && ! -L $log ]]; then
     log=$1.out
   fi
   [[ -f $log ]] || return 1
   steps=$(( $(grep -c -i -E '^[[:space:]]*--link1--[[:space:]]*$' -- "$input") + 1 ))
-  normal=$(grep -c -F 'Normal termination of Gaussian' -- "$log")
-  last_line=$(awk 'NF { line = $0 } END { print line }' "$log")
-  (( normal >= steps )) && [[ $last_line == *'Normal termination of Gaussian'* ]]
+  awk -v wanted="$steps" '
+    { sub(/\r$/, "") }
+    {
+      blank = $0 ~ /^[ \t]*$/
+      next_step = index($0, "Proceeding to internal job step") > 0 ||
+                  ($0 ~ /^[ \t]*Entering Gaussian System/ && ended != "") ||
+                  (ended == "normal" && !blank)
+      if (next_step && lines > 0) {
+        if (ended != "normal") bad = 1
+        steps++
+        ended = ""
+        lines = 0
+      }
+      lines++
+      if (ended == "" && $0 ~ /^[ \t]*Normal termination of Gaussian/) ended = "normal"
+      else if (ended == "" && $0 ~ /^[ \t]*Error termination/) ended = "error"
+    }
+    END { exit !(!bad && ended == "normal" && steps + 1 >= wanted) }
+  ' "$log"
+}
+
+# both_outputs NAME: true when NAME.log and NAME.out both exist; status
+# then tells the user to keep the one of this job, and the job is not run
+# over them.
+both_outputs() {
+  [[ -e $1.log || -L $1.log ]] && [[ -e $1.out || -L $1.out ]]
 }
 
 # The scratch folder of the job that runs, removed however the task ends
@@ -125,6 +151,11 @@ scratch_root=${TMPDIR:-$folder}
 failed=0
 for (( job = first; job <= last; job++ )); do
   printf -v name 'job_%0*d' "$width" "$job"
+  if both_outputs "$name"; then
+    echo "$name: failed: both $name.log and $name.out exist: keep the one of this job" >&2
+    failed=1
+    continue
+  fi
   if log_ends_normally "$name"; then
     echo "$name: skipped: its log ends normally"
     continue

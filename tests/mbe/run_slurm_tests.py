@@ -337,8 +337,9 @@ def run_task(folder, task, env_extra=None, unset=()):
     for name in unset:
         env.pop(name, None)
     # Started beside the folder, as sbatch would be: what a word wrongly
-    # run would make lands in the test's own temporary folder.
-    beside = os.path.dirname(folder) if os.path.isdir(os.path.dirname(folder)) else "/"
+    # run would make lands in the test's own temporary folder, where the
+    # tests look for it, and never where another test runs.
+    beside = os.path.dirname(folder)
     p = subprocess.run(["bash", os.path.join(folder, "jobs.sbatch")], cwd=beside,
                        capture_output=True, env=env, timeout=120, stdin=subprocess.DEVNULL)
     return p.returncode, p.stdout.decode(), p.stderr.decode()
@@ -368,7 +369,7 @@ def group_script():
         ("both_steps_done", 3, 3, 1, {3: normal_log(2)}, (), (), [1, 2], 0),
         ("empty_log_reruns", 1, 1, 1, {1: ""}, (), (), [1], 0),
         ("out_file_done", 2, 2, 1, {"1.out": normal_log(1)}, (), (), [2], 0),
-        ("log_before_out", 2, 2, 1, {1: "", "1.out": normal_log(1)}, (), (), [1, 2], 0),
+        ("log_and_out_not_run", 2, 2, 1, {1: "", "1.out": normal_log(1)}, (), (), [2], 1),
         ("failure_shows", 4, 4, 1, {}, ("job_0002.gjf",), (), [1, 2, 3, 4], 1),
         ("quiet_failure_shows", 4, 4, 1, {}, (), ("job_0003.gjf",), [1, 2, 3, 4], 1),
         ("failure_in_other_task", 8, 4, 2, {}, ("job_0002.gjf",), (), [5, 6, 7, 8], 0),
@@ -401,8 +402,9 @@ def group_script():
                 fail(name, f"task status {code}, expected {status}\n{out}{err}")
             done = {int(str(job).partition(".")[0]) for job in logs}
             for job in set(range(1, jobs + 1)) & done - set(expected):
-                if f"job_{job:04d}: skipped: its log ends normally\n" not in out:
-                    fail(name, f"job {job} not said to be skipped: {out!r}")
+                if f"job_{job:04d}: skipped: its log ends normally\n" not in out and \
+                        f"job_{job:04d}: failed: both job_{job:04d}.log and" not in err:
+                    fail(name, f"job {job} not said to be skipped or refused: {out!r}{err!r}")
             for failed in loud + quiet:
                 stem = failed[:-4]
                 if int(stem[4:]) in expected and f"{stem}: failed: " not in err:
@@ -411,6 +413,68 @@ def group_script():
                 fail(name, f"scratch left in TMPDIR: {os.listdir(tmp)}")
     group_scratch()
     group_quoting()
+    group_same_reading()
+
+
+def group_same_reading():
+    """The script skips a job exactly when status says it is done: one
+    table of logs, read by both."""
+    banner = " Entering Gaussian System, Link 0=g16\n"
+    proceeding = " Link1:  Proceeding to internal job step number  2.\n"
+    normal = " Normal termination of Gaussian 16 at Tue Dec 22 10:00:00 2026.\n"
+    error = " Error termination via Lnk1e in /opt/g16/l502.exe at Tue Dec 22.\n"
+    # name, steps of the job file, files {suffix: text}, done
+    cases = [
+        ("one_step", 1, {"log": banner + normal}, True),
+        ("blank_lines_after", 1, {"log": banner + normal + "\n \t\n"}, True),
+        ("crlf", 1, {"log": (banner + normal + "\n").replace("\n", "\r\n")}, True),
+        ("indented_by_a_tab", 1, {"log": "\tNormal termination of Gaussian 16\n"}, True),
+        ("out_alone", 1, {"out": banner + normal}, True),
+        ("compound_route", 1, {"log": banner + normal + proceeding + normal}, True),
+        ("two_steps", 2, {"log": banner + normal + proceeding + normal}, True),
+        ("two_steps_by_banner", 2, {"log": banner + normal + banner + normal}, True),
+        ("second_step_missing", 2, {"log": banner + normal}, False),
+        ("second_step_cut", 2, {"log": banner + normal + proceeding}, False),
+        ("written_on_after_the_end", 1, {"log": banner + normal + " more\n"}, False),
+        ("step_without_an_end", 1, {"log": banner + proceeding + normal}, False),
+        ("error", 1, {"log": banner + error}, False),
+        ("error_then_normal", 1, {"log": banner + error + banner + normal}, False),
+        ("normal_inside_a_line", 1, {"log": banner + " see Normal termination of Gaussian\n"},
+         False),
+        ("empty", 1, {"log": ""}, False),
+        ("both_log_and_out", 1, {"log": banner + normal, "out": banner + normal}, False),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        jobs = len(cases)
+        make_jobs(folder, jobs, two_steps={n for n, c in enumerate(cases, 1) if c[1] == 2})
+        for n, (_, _, files, _) in enumerate(cases, 1):
+            for suffix, text in files.items():
+                with open(os.path.join(folder, f"job_{n:04d}.{suffix}"), "w", newline="") as f:
+                    f.write(text)
+        code, out, _ = run([ARGS.mbe, "status", "m"], work)
+        done_line = [line for line in out.decode().splitlines() if line.startswith("done")]
+        said_done = set()
+        for part in (done_line[0].split()[2:3] if done_line else []):
+            for item in part.split(","):
+                low, _, high = item.partition("-")
+                said_done.update(range(int(low), int(high or low) + 1))
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, f"--jobs-per-task={jobs}", f"--program={STAND_IN}", "m")
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records,
+                                              "TMPDIR": work})
+        ran = {int(r["input"][4:8]) for r in read_records(records)}
+        for n, (name, _, files, done) in enumerate(cases, 1):
+            skipped = f"job_{n:04d}: skipped: its log ends normally\n" in out
+            if (n in said_done) != done:
+                fail(name, f"status says done {n in said_done}, expected {done}")
+            if skipped != done or ((n in ran) == done and "out" not in files):
+                fail(name, f"the script skipped {skipped}, ran {n in ran}, expected done {done}")
+        both = len(cases)
+        if both in ran or f"job_{both:04d}: failed: both job_{both:04d}.log and " \
+                f"job_{both:04d}.out exist: keep the one of this job\n" not in err:
+            fail("both_log_and_out", f"ran {both in ran}: {err!r}")
 
 
 def group_scratch():
@@ -448,7 +512,7 @@ def group_scratch():
         os.mkdir(tmp)
         slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", "m")
         env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", QX_STAND_IN_SLEEP="30", TMPDIR=tmp)
-        task = subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env,
+        task = subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env, cwd=work,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         deadline = time.time() + 20
