@@ -548,7 +548,7 @@ def group_quoting():
         if code != 0:
             fail("quoting", f"slurm: status {code}: {err!r}")
             return
-        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records, "TMPDIR": work})
         got = read_records(records)
         if code != 0 or [r["arguments"] for r in got] != [words + ["job_0001.gjf"],
                                                          words + ["job_0002.gjf"]]:
