@@ -62,12 +62,13 @@ def write(path, text):
 
 
 def manifest(rows, order=1, bsse="nocp"):
-    """rows: (fragments, basis, atoms, charge, multiplicity[, real atoms])
-    per job; the formula has the real atoms (all of them unless given)."""
+    """rows: (fragments, basis, atoms, charge, multiplicity[, real atoms or
+    their formula]) per job; the formula has the real atoms (all of them
+    unless given)."""
     text = f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none\n" + HEADER
     for n, (fragments, basis, atoms, charge, mult, *real) in enumerate(rows, 1):
         real = real[0] if real else atoms
-        formula = "H" + (str(real) if real != 1 else "")
+        formula = real if isinstance(real, str) else "H" + (str(real) if real != 1 else "")
         text += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\t{formula}\n"
     return text
 
@@ -137,9 +138,12 @@ def failure_folder(work):
     add({"log": ghosts}, None, "done", atoms=6, real=3)
     add({"log": water.replace("NAtoms=      3", "NAtoms=      9", 1)}, "mbe/job_0014.log: has 9 "
         "atoms, jobs.tsv has 6, 3 real (a log of another job?)", "failed", atoms=6, real=3)
+    # The real atoms are those of the formula: Na one, H4 four, O2 two.
+    add({"log": ghosts}, "mbe/job_0015.log: has 6 atoms, jobs.tsv has 10, 7 real (a log of "
+        "another job?)", "failed", atoms=10, real="NaH4O2")
     # A compound route ("opt freq") makes more steps than the job file's.
     add({"log": water + NEXT_STEP + water}, None, "done")
-    add({"log": water + " Some later line\n"}, "mbe/job_0016.log: ends without a termination "
+    add({"log": water + " Some later line\n"}, "mbe/job_0017.log: ends without a termination "
         "line (step 2 of 2) (still running, or killed)", "running")
     write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs]))
     for n, (_, files, _, _, steps) in enumerate(jobs, 1):
@@ -163,7 +167,7 @@ def group_failures():
         doc = json.loads(out)
         if doc["orders"] != [] or [f["job"] for f in doc["failures"]] != [n for n, _ in failed] \
                 or [f["why"] for f in doc["failures"]] != [w for _, w in failed] \
-                or [j["job"] for j in doc["jobs"]] != [1, 10, 13, 15] \
+                or [j["job"] for j in doc["jobs"]] != [1, 10, 13, 16] \
                 or doc["jobs"][1]["source"] != "mbe/job_0010.out" \
                 or doc["jobs"][0]["energy"] != -74.9643287914:
             fail("collect_json", f"document {out}")
@@ -171,9 +175,9 @@ def group_failures():
         states = {}
         for n, (_, _, _, state, _) in enumerate(jobs, 1):
             states.setdefault(state, []).append(n)
-        status_out = ("done             4  1,10,13,15\n"
-                      "failed           7  3-8,14\n"
-                      "running          4  2,11-12,16\n"
+        status_out = ("done             4  1,10,13,16\n"
+                      "failed           8  3-8,14-15\n"
+                      "running          4  2,11-12,17\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
         expect("status", run(["status"], work), 2, status_out, "")
