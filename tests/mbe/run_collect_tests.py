@@ -145,6 +145,8 @@ def failure_folder(work):
     add({"log": water + NEXT_STEP + water}, None, "done")
     add({"log": water + " Some later line\n"}, "mbe/job_0017.log: ends without a termination "
         "line (step 2 of 2) (still running, or killed)", "running")
+    add({"log": head + NEXT_STEP + water}, "mbe/job_0018.log: job step 1 of 2 has no termination "
+        "line (killed, and the log written on?)", "failed")
     write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs]))
     for n, (_, files, _, _, steps) in enumerate(jobs, 1):
         write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(steps))
@@ -176,7 +178,7 @@ def group_failures():
         for n, (_, _, _, state, _) in enumerate(jobs, 1):
             states.setdefault(state, []).append(n)
         status_out = ("done             4  1,10,13,16\n"
-                      "failed           8  3-8,14-15\n"
+                      "failed           9  3-8,14-15,18\n"
                       "running          4  2,11-12,17\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
@@ -417,14 +419,14 @@ def group_cclib():
                 fail(f"{name} cut", f"cclib success {cut_success}, status exit {code}")
     # The logs of the failures group that end otherwise than normally: cclib
     # sees no success in those of one step either (a log with a line after
-    # its normal termination, the start of a step to cclib's reading too,
-    # is left out: cclib keeps the success it saw).
+    # its normal termination, or with a step begun before the one before it
+    # ended, is left out: cclib keeps the success of the last termination).
     with tempfile.TemporaryDirectory() as work:
         jobs = failure_folder(work)
         for n, (_, files, why, state, steps) in enumerate(jobs, 1):
             if state in ("running", "failed") and steps == 1 and "log" in files \
                     and "another job" not in why and "out" not in files \
-                    and "(step " not in why:
+                    and "(step " not in why and "job step " not in why:
                 try:
                     success = cclib_reading(os.path.join(work, "mbe", f"job_{n:04d}.log"))["success"]
                 except Exception:
