@@ -3,6 +3,7 @@
 // console events and the start-up settings.
 #include "textio/errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -119,7 +120,16 @@ void raise_run_error(int number, std::initializer_list<ReportArg> args) {
   if (severe) claim_ending();
   std::string report = report_line(number, args);
   report += "\nCall trace (innermost first):\n";
-  report += os_call_trace();
+  // The trace names the program's image, whose folder may be called
+  // anything: each of its lines is shown as a name is.
+  std::string trace = os_call_trace();
+  for (std::size_t begin = 0; begin < trace.size();) {
+    const std::size_t end = std::min(trace.find('\n', begin), trace.size());
+    const std::string line = shown_name(std::string_view(trace).substr(begin, end - begin));
+    std::copy(line.begin(), line.end(), trace.begin() + static_cast<std::ptrdiff_t>(begin));
+    begin = end + 1;
+  }
+  report += trace;
   os_write_error_stream(report);
   if (!severe) return;
   close_all_files();

@@ -70,6 +70,10 @@ case.json keys:
   "folder_name": "name"              the working folder's own name (its characters are
                  bytes 0 to 255); in expected texts {shown_work} stands for the
                  working folder as a report shows it (codes 0-31 and 127 as ?)
+  "binary_folder_name": "name"       the program run from a copy in a folder of that
+                 name beside the working folder (bytes 0 to 255 as in
+                 "folder_name"); standard error, call trace included, must then
+                 hold no control character but the line feeds
   "beside": {"stdin": "text", "then": "text", "status": n, "report": "text",
              "stdout": "text"}      a second run in the same folder at the same time:
                  it gets "stdin" and waits at the next prompt; the case's own
@@ -647,6 +651,13 @@ def run_case(binary, emulator, platform, case):
         if "folder_name" in settings:
             work = os.path.join(top, os.fsdecode(settings["folder_name"].encode("latin-1")))
             os.mkdir(work)
+        program = binary
+        if "binary_folder_name" in settings:
+            folder = os.path.join(
+                os.path.dirname(top), os.path.basename(top) + "-" +
+                os.fsdecode(settings["binary_folder_name"].encode("latin-1")))
+            os.mkdir(folder)
+            program = shutil.copy2(binary, folder)
         try:
             copy_inputs(case, work)
             generate_files(settings, work)
@@ -656,7 +667,7 @@ def run_case(binary, emulator, platform, case):
             settings["_shown_work"] = program_path(work, platform)
             settings["_platform"] = platform
             try:
-                status, stdout, stderr = run_once(binary, emulator, case, settings, mode, work,
+                status, stdout, stderr = run_once(program, emulator, case, settings, mode, work,
                                                   prefix)
             except RunDidNotEnd as hang:
                 problems.append("[%s] %s" % (label, hang))
@@ -673,12 +684,19 @@ def run_case(binary, emulator, platform, case):
                 problems += check(case, settings, status, stdout, stderr, before, after, label)
             if "beside" in settings:
                 problems += check_beside(settings, label)
+            if "binary_folder_name" in settings:
+                raw = sorted({b for b in stderr if (b < 32 and b != 10) or b == 127})
+                if raw:
+                    problems.append("[%s] standard error holds the control characters %s: %r"
+                                    % (label, raw, stderr[:600]))
             if "peak_memory_mb" in settings:
                 peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
                 if peak >= settings["peak_memory_mb"]:
                     problems.append("[%s] peak resident memory %.1f MiB, expected below %d MiB"
                                     % (label, peak, settings["peak_memory_mb"]))
         finally:
+            if program != binary:
+                shutil.rmtree(os.path.dirname(program), ignore_errors=True)
             os.chmod(work, 0o755)
             for root, dirs, names in os.walk(top):
                 for n in dirs + names:
