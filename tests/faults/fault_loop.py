@@ -35,6 +35,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 # The end-to-end runner knows what a case's working folder holds (in/ and the
 # shared inputs it names).
@@ -78,12 +79,19 @@ def parse_log(text):
     return calls
 
 
+class RunDidNotEnd(Exception):
+    pass
+
+
 class Job:
-    def __init__(self, binary, shim, case, stdin_kind):
+    def __init__(self, binary, shim, case, stdin_kind, timeout):
         self.binary = binary
         self.shim = shim
         self.case = case
         self.stdin_kind = stdin_kind
+        # Seconds a faulted run may take before it counts as one that never
+        # ends; raised once the clean run has been timed (see main).
+        self.timeout = timeout
         with open(os.path.join(case, "stdin"), "rb") as f:
             self.answers = f.read()
 
@@ -108,14 +116,16 @@ class Job:
                 stdin_arg, feed = stdin_file, None
             else:
                 stdin_arg, feed = subprocess.PIPE, self.answers
+            started = time.monotonic()
             proc = subprocess.Popen([self.binary], cwd=work, env=env, stdin=stdin_arg,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
-                stdout, stderr = proc.communicate(input=feed, timeout=30)
+                stdout, stderr = proc.communicate(input=feed, timeout=self.timeout)
             except subprocess.TimeoutExpired:
                 proc.kill()
-                proc.communicate()
-                raise RuntimeError("run with %s at %d did not end" % (mode, at))
+                stdout, stderr = proc.communicate()
+                raise RunDidNotEnd("did not end within %.0f s; stdout ends %r, stderr %r" % (
+                    self.timeout, stdout[-80:], stderr[:300]))
             finally:
                 if stdin_file:
                     stdin_file.close()
@@ -123,7 +133,8 @@ class Job:
                 calls = parse_log(f.read())
             os.remove(log)
             return {"status": proc.returncode, "stdout": stdout, "stderr": stderr,
-                    "files": snapshot(work), "calls": calls, "work": work}
+                    "files": snapshot(work), "calls": calls, "work": work,
+                    "seconds": time.monotonic() - started}
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
@@ -239,17 +250,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--shim", required=True)
+    parser.add_argument("--run-timeout", type=float, default=60,
+                        help="seconds a run may take at least before it counts as never "
+                             "ending (a sanitizer build is given more)")
     parser.add_argument("case")
     args = parser.parse_args()
     inputs = case_inputs(args.case)
     problems = []
     runs = 0
     for stdin_kind in ("file", "pipe"):
-        job = Job(os.path.abspath(args.binary), os.path.abspath(args.shim), args.case, stdin_kind)
+        job = Job(os.path.abspath(args.binary), os.path.abspath(args.shim), args.case, stdin_kind,
+                  args.run_timeout)
         clean = job.run()
         if clean["status"] != 0 or clean["stderr"]:
             print("FAIL the job is not a clean run with the answers as a %s" % stdin_kind)
             return 1
+        # A faulted run does no more than the clean one; one that takes a
+        # hundred times as long on this machine, as loaded as it is now, and
+        # at least the given time, never ends.
+        job.timeout = max(args.run_timeout, 100 * clean["seconds"])
         total = len(clean["calls"])
         kinds = sorted({c["call"] for c in clean["calls"]})
         print("stdin as a %s: the clean job makes %d calls (%s)" % (
@@ -261,10 +280,14 @@ def main():
             points = [c["n"] for c in clean["calls"]
                       if not partial or (c["call"] == "write" and c["argument"] > 1)]
             for n in points:
-                run = job.run(mode, n)
-                runs += 1
                 label = "stdin %s, %s at call %d (%s)" % (
                     stdin_kind, mode, n, clean["calls"][n - 1]["call"])
+                runs += 1
+                try:
+                    run = job.run(mode, n)
+                except RunDidNotEnd as hang:
+                    problems.append("%s: %s" % (label, hang))
+                    continue
                 if mode in ("interrupt", "short"):
                     problems += check_clean(run, clean, label)
                 else:
