@@ -36,8 +36,8 @@ int write_command(int argc, char** argv) {
 
   if (!file_exists(TEMPLATE_NAME)) {
     return refuse(std::string(TEMPLATE_NAME) +
-                  ": not found in this folder: the jobs are copies of it, with \"[GEOMETRY]\" "
-                  "where the atoms go");
+                  ": not found in this folder: the jobs are copies of it, with \"" +
+                  std::string(GEOMETRY_MARKER) + "\" where the atoms go");
   }
   if (name_taken(o.output)) {
     return refuse(o.output +
