@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string quoted(std::string_view text, std::size_t limit = 60) {
   return c_quoted(text, limit);

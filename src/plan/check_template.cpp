@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::string_view CHECKPOINT = "%chk=";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string_view without_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");

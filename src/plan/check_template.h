@@ -12,6 +12,10 @@
 #include "plan/check_result.h"
 #include "plan/system.h"
 
+// The UTF-8 byte-order mark: the run takes it as part of the first line of
+// the template or of the answers, where check tells it.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 struct TemplateFindings {
   bool looked = false;          // the template was read
   JobSteps steps;               // its job steps and their charge lines
