@@ -18,6 +18,7 @@
 #include "plan/run_stop.h"
 #include "plan/suggest.h"
 #include "textio/errors.h"
+#include "textio/records.h"
 
 #ifndef QUINDRELAX_PLAN_VERSION
 #define QUINDRELAX_PLAN_VERSION "1.0.0"
@@ -156,6 +157,10 @@ int run(int argc, char** argv) {
     if (isatty(STDIN_FILENO) == 1) {
       write_out(stderr, "quindrelax-plan: reading the answers from the terminal; end with Ctrl-D\n");
     }
+    // The run is fed these answers the same way (quindrelax < answers.txt),
+    // so a fragment file that is the answers file is refused as the run
+    // refuses it.
+    note_answers_file();
     const CheckResult result = check_run(tolerance, rules);
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));

@@ -46,8 +46,9 @@ constexpr Remedy table[] = {
      "the folder may not be written, or a folder has the fragment file's name: run in a folder "
      "you may write, or move that folder away."},
     {30, 11, RunInput::any, "30, unit 11 (a fragment file)",
-     "the fragment file is a symbolic link, or an input of this run (the template or the "
-     "whole-system file under another name): remove it, or run in another folder."},
+     "the fragment file is a symbolic link, or an input of this run under another name (the "
+     "template, the whole-system file, or the file the answers are redirected from or the "
+     "output into): remove it, or run in another folder."},
     {38, 11, RunInput::any, "38, unit 11 (a fragment file)",
      "a fragment file of that name exists and may only be read: remove it, or make it "
      "writable."},

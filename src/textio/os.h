@@ -77,6 +77,9 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
 // Standard input and output that are regular files are noted then:
 // os_open_replace refuses them (error 30) as it refuses the inputs.
 void os_open_standard_streams();
+// Notes standard input (0) or output (1) as os_open_standard_streams does,
+// when it is a regular file.
+void os_note_standard_stream(int stream);
 
 // Takes an exclusive lock on the current folder without waiting and holds
 // it until the process ends, so that two runs never write files in one

@@ -311,11 +311,14 @@ void os_open_standard_streams() {
   }
   // The answers redirected from a file, or the console log into one: no
   // fragment file may be written over them.
-  for (int fd : {OS_STANDARD_INPUT, OS_STANDARD_OUTPUT}) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      os_note_standard_file({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    }
+  os_note_standard_stream(OS_STANDARD_INPUT);
+  os_note_standard_stream(OS_STANDARD_OUTPUT);
+}
+
+void os_note_standard_stream(int stream) {
+  struct stat st;
+  if (::fstat(stream, &st) == 0 && S_ISREG(st.st_mode)) {
+    os_note_standard_file({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   }
 }
 

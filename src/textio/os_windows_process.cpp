@@ -38,13 +38,16 @@ void os_open_standard_streams() {
   }
   // The answers redirected from a file, or the console log into one: no
   // fragment file may be written over them.
-  for (DWORD kind : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
-    HANDLE h = ::GetStdHandle(kind);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info)) {
-      os_note_standard_file({info.dwVolumeSerialNumber,
-                             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
-    }
+  os_note_standard_stream(OS_STANDARD_INPUT);
+  os_note_standard_stream(OS_STANDARD_OUTPUT);
+}
+
+void os_note_standard_stream(int stream) {
+  HANDLE h = ::GetStdHandle(stream == OS_STANDARD_INPUT ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info)) {
+    os_note_standard_file({info.dwVolumeSerialNumber,
+                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
   }
 }
 

@@ -403,6 +403,8 @@ void lock_current_folder(int unit, std::string_view first_name_field) {
   if (!os_lock_current_folder()) fatal_io_error(30, unit, prepare_file_name(first_name_field));
 }
 
+void note_answers_file() { os_note_standard_stream(OS_STANDARD_INPUT); }
+
 void rewind_file(Channel& channel) {
   channel.buffer_start = channel.buffer_end = 0;
   channel.records_taken = 0;

@@ -66,5 +66,10 @@ int replace_error(std::string_view name_field);
 // to the end of the run; when another run holds it, fatal error 30 naming
 // that first file. Where the folder cannot be locked, nothing happens.
 void lock_current_folder(int unit, std::string_view first_name_field);
+// Counts the file that standard input is redirected from, when it is a
+// regular file, among those no fragment file may be, as the program's
+// start-up does. Public for the tools that read the run's answers on their
+// own standard input and foresee its refusals (replace_error).
+void note_answers_file();
 void rewind_file(Channel& channel);  // fatal error 20 when the seek fails
 void close_file(Channel& channel);   // nothing when closed; fatal error 28 when refused

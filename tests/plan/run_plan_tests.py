@@ -37,9 +37,14 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
-def run(cmd, folder, stdin=b"", from_file=False):
+def run(cmd, folder, stdin=b"", from_file=False, answers_in=None):
     """Runs cmd in folder; the answers through a pipe, or redirected from a
-    file (outside the folder) as `check < answers.txt` has them."""
+    file (outside the folder, or the folder's file answers_in) as
+    `check < answers.txt` has them."""
+    if answers_in:
+        with open(os.path.join(folder, answers_in), "rb") as f:
+            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
     if not from_file:
         p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
@@ -439,6 +444,11 @@ def check_cases():
          {"prepare": hard_link("frag_0001.gjf", "template.gjf")}, 2, {"run_error"}),
         ("fragment_file_the_system", trimer_ok, {"prepare": hard_link("frag_0002.gjf", "mol.gjf")},
          2, {"run_error"}),
+        # The answers redirected from a file of the folder (answers_in) that a
+        # fragment file is a hard link to.
+        ("fragment_file_the_answers", trimer_ok,
+         {"answers.txt": trimer_ok, "answers_in": "answers.txt",
+          "prepare": hard_link("frag_0003.gjf", "answers.txt")}, 2, {"run_error"}),
         ("fragment_files_replaced", trimer_ok, {"frag_0001.gjf": "an earlier run\n"}, 0, set()),
         ("stale_fragment_files", trimer_ok, stale, 1, {"stale_fragment_files"},
          {"text": "3 fragment files from frag_0004.gjf to frag_0009.gjf"}),
@@ -586,6 +596,7 @@ def group_check():
         files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
         files.update(extra)
         prepare = files.pop("prepare", None)
+        answers_in = files.pop("answers_in", None)
 
         def make(work, files=files, prepare=prepare):
             setup(work, files)
@@ -596,7 +607,7 @@ def group_check():
             make(work)
             before = snapshot(work)
             code, out, err = run([ARGS.plan, "check", "--json"] + options, work, answers.encode(),
-                                 True)
+                                 True, answers_in)
             if snapshot(work) != before:
                 fail(name, "check changed the folder")
             try:
@@ -611,7 +622,8 @@ def group_check():
             if err:
                 fail(name, f"unexpected standard error {err!r}")
             # The text report: every problem on one line with its kind.
-            tcode, text, _ = run([ARGS.plan, "check"] + options, work, answers.encode(), True)
+            tcode, text, _ = run([ARGS.plan, "check"] + options, work, answers.encode(), True,
+                                 answers_in)
             # Bytes that are not UTF-8 (labels, paths) stand as U+FFFD, one
             # for each byte of the forms the rows use, as in the JSON.
             text = text.decode(errors="replace")
@@ -623,7 +635,7 @@ def group_check():
                 fail(name, f"text report status {tcode}, JSON {code}")
             check_text_agrees(name, doc, lines)
             check_reports_say(name, expect, doc, text)
-            compare_with_program(name, work, make, answers, doc)
+            compare_with_program(name, work, make, answers, doc, answers_in)
     group_check_unprivileged()
     group_check_json_shape()
 
@@ -694,13 +706,13 @@ def copy_of(work):
     return make
 
 
-def compare_with_program(name, work, make, answers, doc):
+def compare_with_program(name, work, make, answers, doc, answers_in=None):
     """The real run, in a folder made as the checked one was, must end as
     check says."""
     with tempfile.TemporaryDirectory() as copy:
         make(copy)
         before = snapshot(copy)
-        code, _, err = run([ARGS.program], copy, answers.encode(), True)
+        code, _, err = run([ARGS.program], copy, answers.encode(), True, answers_in)
         errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
         first = err.decode(errors="replace").split("\n")[0]
         if errors:
