@@ -9,6 +9,7 @@
 
 #include "dialogue/dialogue.h"
 #include "mbe/cli.h"
+#include "mbe/interruptions.h"
 #include "mbe/manifest.h"
 #include "textio/fields.h"
 
@@ -143,6 +144,7 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
   ManifestRow row;
   std::string scratch;
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
+    if (interruption() != 0) return "interrupted";
     const Job& job = e.jobs[j];
     const auto number = static_cast<int32_t>(j + 1);
     const RealMonomers real(e, job);
@@ -167,6 +169,7 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
     append_manifest_row(manifest, row);
   }
 
+  if (interruption() != 0) return "interrupted";
   const std::string path = output_file(folder, std::string(MANIFEST_NAME));
   FILE* f = std::fopen(path.c_str(), "wb");
   bool written =

@@ -33,7 +33,8 @@ std::string plan_expansion(const WriteOptions& options, MbeInput& input,
 
 // Writes every job file and jobs.tsv into the folder, made before. A run
 // error of the library throws RunStop, a template changed meanwhile
-// TemplateChanged; a manifest that cannot be written is a text.
+// TemplateChanged; a manifest that cannot be written is a text. A signal
+// caught (interruptions.h) stops the writing before the next file.
 std::string write_jobs(const WriteOptions& options, MbeInput& input, const Expansion& expansion,
                        const TemplatePlan& plan, OutputFolder& folder);
 

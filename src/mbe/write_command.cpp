@@ -1,6 +1,7 @@
 // quindrelax-mbe write: the job files of an expansion and jobs.tsv, in a new
 // folder. Everything is read and every job checked before the folder is
-// made; a failure while writing takes the folder away again.
+// made; a failure while writing, or a signal that ends the process, takes
+// the folder away again.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "mbe/cli.h"
 #include "mbe/commands.h"
 #include "mbe/expansion.h"
+#include "mbe/interruptions.h"
 #include "mbe/job_files.h"
 #include "mbe/manifest.h"
 #include "mbe/output_folder.h"
@@ -86,23 +88,34 @@ int write_command(int argc, char** argv) {
                                      "--output"
                                    : "cannot be made: " + why));
   }
+  // From here a signal that would end the process is held until the folder
+  // is taken away again.
+  catch_interruptions();
+  std::string problem, what_to_do;
   try {
-    if (const std::string problem = write_jobs(o, input, e, plan, folder); !problem.empty()) {
-      remove_output(folder);
-      return refuse(problem + "; nothing is left of " + o.output);
-    }
+    problem = write_jobs(o, input, e, plan, folder);
   } catch (const RunStop& stop) {
-    remove_output(folder);
-    return refuse(stop.report + "; nothing is left of " + o.output);
+    problem = stop.report;
   } catch (const TemplateChanged&) {
-    remove_output(folder);
-    return refuse(std::string(TEMPLATE_NAME) +
-                  ": changed while the jobs were written (its charge and multiplicity lines "
-                  "are not where they were); nothing is left of " +
-                  o.output + ": write again once the template stays as it is");
+    problem = std::string(TEMPLATE_NAME) +
+              ": changed while the jobs were written (its charge and multiplicity lines are not "
+              "where they were)";
+    what_to_do = ": write again once the template stays as it is";
   } catch (...) {
     remove_output(folder);
+    end_interruptions();
     throw;
+  }
+  if (const int signal = interruption(); signal != 0) {
+    remove_output(folder);
+    say_error(std::string("interrupted by ") + interruption_name(signal) + ": nothing is left of " +
+              o.output);
+    return end_interruptions();
+  }
+  end_interruptions();
+  if (!problem.empty()) {
+    remove_output(folder);
+    return refuse(problem + "; nothing is left of " + o.output + what_to_do);
   }
   write_out(stdout, o.output + ": " + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
                         " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""quindrelax-mbe write interrupted by a signal while it writes the job files.
+
+    interrupt_test.py --mbe MBE
+
+write makes the 11,325 jobs of 150 helium atoms; as soon as its first job
+file is there the test stops it (SIGSTOP), sends the signal and lets it go
+on. Whatever was written must then be taken away, and the process end by the
+signal; a signal that was ignored when write started (nohup) stays ignored,
+and the folder is written whole. A run that ended before the signal reached
+it is tried again.
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+JOBS = 11325
+TEMPLATE = b"%chk=he.chk\n#p hf\n\nheliums\n\n0 1\n[GEOMETRY]\n\n"
+SYSTEM = ("#p hf\n\nheliums\n\n0 1\n" +
+          "".join(f"He {3.5 * i:.3f} 0.0 0.0\n" for i in range(150)) + "\n").encode()
+ANSWERS = b"he.gjf\n150\na 1\n\n"
+WHOLE = "mbe: 11325 jobs for 150 monomers and 11175 dimers (nocp), listed in mbe/jobs.tsv\n"
+
+# name, signal, ignored before write starts, status (negative: ended by that
+# signal), standard output and error, whether mbe/ is left whole (else: no
+# mbe at all)
+CASES = [
+    ("ctrl_c", signal.SIGINT, False, -signal.SIGINT,
+     "", "quindrelax-mbe: interrupted by SIGINT: nothing is left of mbe\n", False),
+    ("terminated", signal.SIGTERM, False, -signal.SIGTERM,
+     "", "quindrelax-mbe: interrupted by SIGTERM: nothing is left of mbe\n", False),
+    ("hang_up", signal.SIGHUP, False, -signal.SIGHUP,
+     "", "quindrelax-mbe: interrupted by SIGHUP: nothing is left of mbe\n", False),
+    ("hang_up_under_nohup", signal.SIGHUP, True, 0, WHOLE, "", True),
+]
+
+
+def interrupted_run(mbe, work, sig, ignored):
+    """Runs write, signalled once its first job file is there; None when it
+    ended before that."""
+    def before():
+        if ignored:
+            signal.signal(sig, signal.SIG_IGN)
+
+    first = os.path.join(work, "mbe", "job_00001.gjf")
+    with open(os.path.join(work, "answers.txt"), "rb") as answers:
+        p = subprocess.Popen([mbe, "write"], cwd=work, stdin=answers, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, preexec_fn=before)
+    sent = False
+    while p.poll() is None:
+        if os.path.exists(first):
+            p.send_signal(signal.SIGSTOP)
+            p.send_signal(sig)
+            p.send_signal(signal.SIGCONT)
+            sent = True
+            break
+        time.sleep(0.0005)
+    out, err = p.communicate(timeout=120)
+    return (p.returncode, out.decode(), err.decode()) if sent else None
+
+
+def whole_folder(folder):
+    names = sorted(os.listdir(folder))
+    if names != sorted([f"job_{j:05d}.gjf" for j in range(1, JOBS + 1)] + ["jobs.tsv"]):
+        return f"mbe/ holds {len(names)} files"
+    with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
+        rows = f.read().count(b"\n")
+    return None if rows == JOBS + 2 else f"jobs.tsv has {rows} lines"
+
+
+def run_case(mbe, name, sig, ignored, status, said, told, whole):
+    for attempt in range(5):
+        with tempfile.TemporaryDirectory() as work:
+            for file, data in (("he.gjf", SYSTEM), ("template.gjf", TEMPLATE),
+                               ("answers.txt", ANSWERS)):
+                with open(os.path.join(work, file), "wb") as f:
+                    f.write(data)
+            result = interrupted_run(mbe, work, sig, ignored)
+            if result is None:
+                continue
+            code, out, err = result
+            failures = []
+            if code != status or out != said or err != told:
+                failures.append(f"status {code}, standard output {out!r}, standard error "
+                                f"{err!r}; expected {status}, {said!r}, {told!r}")
+            left = sorted(os.listdir(work))
+            if left != sorted(["answers.txt", "he.gjf", "template.gjf"] + (["mbe"] if whole else [])):
+                failures.append(f"the working folder holds {left}"
+                                + (f", mbe/ {len(os.listdir(os.path.join(work, 'mbe')))} files"
+                                   if "mbe" in left else ""))
+            elif whole and (wrong := whole_folder(os.path.join(work, "mbe"))):
+                failures.append(wrong)
+            return [f"{name}: {f}" for f in failures]
+    return [f"{name}: write ended five times before the signal reached it"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mbe", required=True)
+    args = parser.parse_args()
+    failures = []
+    for case in CASES:
+        failures += run_case(os.path.abspath(args.mbe), *case)
+    for failure in failures:
+        print(f"FAIL {failure}")
+    if failures:
+        return 1
+    print(f"all {len(CASES)} passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
