@@ -50,7 +50,8 @@ int write_command(int argc, char** argv) {
   if (!o.charges.empty()) {
     std::string text, why;
     if (!read_whole_file(o.charges, text, why))
-      return refuse(o.charges + ": cannot be read: " + why);
+      return refuse(o.charges + ": cannot be read: " + why +
+                    ": give --charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]");
     if (!read_charge_rules(text, o.charges, rules, why)) return refuse(why);
   }
 
@@ -86,7 +87,9 @@ int write_command(int argc, char** argv) {
                   (why == "exists" ? "exists; it may hold the logs of jobs already run, so it "
                                      "is not touched: remove it, or give another folder with "
                                      "--output"
-                                   : "cannot be made: " + why));
+                                   : "cannot be made: " + why +
+                                         ": give --output a new folder in a folder that exists "
+                                         "and can be written"));
   }
   // From here a signal that would end the process is held until the folder
   // is taken away again.

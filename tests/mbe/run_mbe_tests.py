@@ -106,6 +106,10 @@ ANSWERS_END = (b"quindrelax-mbe: <stdin>:1: the answers stop the run here, with 
                b"'quindrelax-plan check < ANSWERS' says what to change\n")
 
 
+TOO_MANY = (b"quindrelax-mbe: the expansion would make more than 10000000 jobs: give a cutoff, "
+            b"a shorter one or a lower order\n")
+
+
 def heliums(n):
     """A system of n helium atoms in a row, 3.5 apart."""
     lines = "".join(f"He {3.5 * i:.3f} 0.0 0.0\n" for i in range(n))
@@ -219,13 +223,15 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: ions.txt:3: no fragment has the formula Br (the fragments are "
              b"H2O, Na, Cl, HO): correct the formula or remove the line\n"),
     C("charges_file_missing", 2, args=["--charges", "ions.txt"],
-      stderr=b"quindrelax-mbe: ions.txt: cannot be read: No such file or directory\n"),
+      stderr=b"quindrelax-mbe: ions.txt: cannot be read: No such file or directory: give "
+             b"--charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]\n"),
     # The folder.
     C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("link_named_as_folder_refused", 2, prepare=dangling_link,
       stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("folder_in_missing_folder", 2, args=["--output", "nowhere/mbe", "--order", "1"],
-      stderr=NOTES + b"quindrelax-mbe: nowhere/mbe: cannot be made: No such file or directory\n"),
+      stderr=NOTES + b"quindrelax-mbe: nowhere/mbe: cannot be made: No such file or directory: "
+                     b"give --output a new folder in a folder that exists and can be written\n"),
     C("write_fails_part_way", 2, args=["--charges", "ions.txt"], files={"ions.txt": IONS},
       limit=400, stderr=None),
     # The template.
@@ -302,6 +308,15 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: q.gjf:7: the label \"Qq\" of atom 2 names no element, so its "
              b"electrons are unknown: write an element symbol or an atomic number (a ghost "
              b"atom: Bq or H-Bq)\n"),
+    # An expansion of more than 10,000,000 jobs: refused from the count of the
+    # sets (392 monomers to trimers: 10,039,708 sets), and from the count of
+    # the jobs when the sets are fewer (206 to trimers with vmfc: 1,457,141
+    # sets, 10,114,291 jobs).
+    C("too_many_sets", 2, args=["--order", "3"], inputs={"template.gjf": "one_step.gjf"},
+      files={"he.gjf": heliums(392)}, stdin=b"he.gjf\n392\na 1\n\n", stderr=TOO_MANY),
+    C("too_many_vmfc_jobs", 2, args=["--order", "3", "--bsse", "vmfc"],
+      inputs={"template.gjf": "one_step.gjf"}, files={"he.gjf": heliums(206)},
+      stdin=b"he.gjf\n206\na 1\n\n", stderr=TOO_MANY),
     C("coordinate_too_wide", 2, inputs={"template.gjf": "one_step.gjf"},
       files={"w.gjf": b"#p hf\n\nt\n\n0 1\nHe 0 0 0\nHe 100000 0 0\n\n"},
       stdin=b"w.gjf\n2\n1\n2\n\n",
