@@ -42,10 +42,6 @@ const char* const SET_NAMES[][2] = {{"", ""},
 
 }  // namespace
 
-std::string plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string sets_text(const KeptSets& kept) {
   std::string text;
   for (int k = 1; k <= kept.order; ++k) {

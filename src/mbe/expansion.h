@@ -14,6 +14,7 @@
 #include "mbe/kept_sets.h"
 #include "mbe/output_folder.h"
 #include "mbe/write_options.h"
+#include "plan/plural.h"
 
 // More jobs than this is no expansion anyone runs: a cutoff was forgotten.
 inline constexpr int64_t LARGEST_JOB_COUNT = 10'000'000;
@@ -41,5 +42,3 @@ std::string write_jobs(const WriteOptions& options, MbeInput& input, const Expan
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);
 
-// "1 job", "19 jobs".
-std::string plural(int64_t n, const char* one, const char* many);

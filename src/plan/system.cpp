@@ -10,6 +10,7 @@
 #include "dialogue/dialogue.h"
 #include "generate/atom_line.h"
 #include "plan/atom_lists.h"
+#include "plan/plural.h"
 #include "plan/run_stop.h"
 #include "textio/editing.h"
 #include "textio/fields.h"
@@ -202,9 +203,14 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
   auto atoms_word = [](const Group& g) {
     return g.atoms.size() == 1 ? std::string("the atom") : std::to_string(g.atoms.size()) + " atoms";
   };
+  auto bond_to_nothing = [](const Group& g) {
+    return g.atoms.size() == 1 ? std::string("it bonds to nothing.")
+                               : std::string("they bond to nothing.");
+  };
   tell(not_a_number, "a coordinate of " + atoms_word(not_a_number) +
-                         " is not a finite number; they bond to nothing.");
-  tell(far, "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; they bond to nothing.");
+                         " is not a finite number; " + bond_to_nothing(not_a_number));
+  tell(far, "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; " +
+                bond_to_nothing(far));
   tell(wide, "a coordinate of " + atoms_word(wide) +
                  " does not fit the " + std::to_string(COORDINATE_WIDTH) +
                  " characters of a fragment file's atom line and would be written as "
@@ -240,8 +246,8 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   if (found.search.too_dense) {
     Problem p = at_atom(s, found.search.dense_atom + 1, "too_dense",
         "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
-        std::to_string(found.search.dense_candidates) +
-        " atoms within two cells of it: the atoms lie far closer together than in any "
+        plural(found.search.dense_candidates, "atom", "atoms") +
+        " within two cells of it: the atoms lie far closer together than in any "
         "molecule, and the bonds are not searched.");
     problems.push_back(std::move(p));
     return {};

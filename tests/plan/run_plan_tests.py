@@ -159,19 +159,27 @@ def check_cases():
     line_201 = line_200.replace("xxx", "xxxx", 1)
     def definition(width):  # "1-2," blanks, "3": the 3 is the character cut at 2001
         return "1-2," + " " * (width - 5) + "3"
-    def budget_piles(piles, singles):
+    def budget_piles(piles, singles, last=0):
         """Carbon atoms in piles at one point each and single atoms, every
         one 10 A from the others: the search's work is the sum of the squares
         of the piles plus the single atoms, its budget 1000 per atom plus
-        10^8. The largest pile comes first and is searched last."""
+        10^8. The largest pile comes first and is searched after the other
+        piles and the single atoms, but before the `last` single atoms, which
+        come at the end of the file."""
         lines = []
         for k, count in enumerate(piles):
             lines += [f" C {-10.0 * k:.1f} 0.0 0.0"] * count
         lines += [f" C {-10.0 * (len(piles) + k):.1f} 0.0 0.0" for k in range(singles)]
-        return atoms_file(lines), sum(piles) + singles
+        lines += [f" C {10.0 * (k + 1):.1f} 0.0 0.0" for k in range(last)]
+        return atoms_file(lines), sum(piles) + singles + last
     # work 10517^2 + 20^2 + 16^2 + 55 = 110,608,000 = budget; one more passes it.
     budget_reached, n_reached = budget_piles([10517, 20, 16], 55)
     budget_passed, n_passed = budget_piles([10515, 42, 2], 8)
+    # work 10515^2 + 42^2 + 2^2 + 7 = 110,567,000 = budget before the atom
+    # searched last, a cell of its own, passes it.
+    passed_alone, n_alone = budget_piles([10515, 42, 2], 7, last=1)
+    far_pair = atoms_file([" He 0.0 0.0 0.0", " He 2e9 0.0 0.0", " He -3e9 0.0 0.0"])
+    infinities = atoms_file([" He -Inf 0 0", " He 0 Inf 0"])
     marker = TEMPLATE.replace("[GEOMETRY]", "[geometry]")
     no_marker = TEMPLATE.replace("[GEOMETRY]\n", "")
     long_line = TEMPLATE.replace("Water molecule", "Water molecule " + "x" * 250)
@@ -384,7 +392,11 @@ def check_cases():
         ("infinite_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": atoms_file([" He -Inf 0 0"])},
          1, {"not_a_number"},
          {"lines": ["mol.gjf:6: not_a_number (atom 1): a coordinate of the atom is not a finite "
-                    "number; they bond to nothing."]}),
+                    "number; it bonds to nothing."]}),
+        ("infinite_coordinates", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": infinities},
+         1, {"not_a_number"},
+         {"lines": ["mol.gjf:6: not_a_number (atoms 1-2): a coordinate of 2 atoms is not a "
+                    "finite number; they bond to nothing."]}),
         # Two heliums 0.7 A apart at 1e9 still bond: the fragments cut the
         # bond. Beyond 1e9 they bond to nothing.
         ("farthest_that_bonds", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": at_farthest}, 1,
@@ -399,6 +411,14 @@ def check_cases():
         ("beyond_the_farthest", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": beyond_farthest}, 1,
          {"wide_coordinate", "far_atom"},
          {"lines": ["mol.gjf:6: far_atom (atoms 1-2): a coordinate of 2 atoms lies beyond 1e9 "
+                    "angstrom; they bond to nothing."]}),
+        ("beyond_the_farthest_alone", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": far}, 1,
+         {"wide_coordinate", "far_atom"},
+         {"lines": ["mol.gjf:7: far_atom (atom 2): a coordinate of the atom lies beyond 1e9 "
+                    "angstrom; it bonds to nothing."]}),
+        ("beyond_the_farthest_apart", "mol.gjf\n3\n1\n2\n3\n\n", {"mol.gjf": far_pair}, 1,
+         {"wide_coordinate", "far_atom"},
+         {"lines": ["mol.gjf:7: far_atom (atoms 2-3): a coordinate of 2 atoms lies beyond 1e9 "
                     "angstrom; they bond to nothing."]}),
         ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
         # The bonds cannot be searched, but the run itself succeeds.
@@ -423,6 +443,11 @@ def check_cases():
          {"lines": ["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
                     "the atoms lie far closer together than in any molecule, and the bonds are not "
                     "searched."]}),
+        ("budget_of_pairs_passed_alone", f"mol.gjf\n1\n1-{n_alone}\n\n",
+         {"mol.gjf": passed_alone}, 2, {"too_dense"},
+         {"lines": [f"mol.gjf:{5 + n_alone}: too_dense (atom {n_alone}): atom {n_alone} has 1 atom "
+                    "within two cells of it: the atoms lie far closer together than in any "
+                    "molecule, and the bonds are not searched."]}),
         ("fragment_9999", "mol.gjf\n9999\na 0\n\n", {}, 1, {"unassigned", "empty_fragment"},
          {"fragments": 9999,
           "lines": ["<stdin>:3: empty_fragment (fragment 1): 9999 fragments (1, 2, 3, 4 and 9995 "
