@@ -13,6 +13,30 @@
 namespace {
 
 constexpr std::string_view CHECKPOINT_KEY = "%chk=";
+constexpr std::string_view OLD_CHECKPOINT_KEY = "%oldchk=";
+
+// True when text, after its leading blanks, begins with key in any case.
+bool begins_with_key(std::string_view text, std::string_view key) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos || text.size() - first < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[first + i])));
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
+// The file a "%chk=" or "%oldchk=" line names: the text after its "=",
+// without the blanks before and after it, as Gaussian takes the name. Names
+// are compared as these texts, byte for byte (file names are case-sensitive);
+// nothing else (quotes, an extension Gaussian would add) is made of them.
+std::string_view named_file(std::string_view text) {
+  std::string_view name = text.substr(text.find('=') + 1);
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  name.remove_prefix(first);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
 
 std::string at_template_line(int64_t n) {
   return std::string(TEMPLATE_NAME) + ":" + std::to_string(n) + ": ";
@@ -45,6 +69,10 @@ struct JobCopy {
   const TemplatePlan& plan;
   const JobContent& job;
   std::string& checkpoint_line;
+  // The files the "%chk=" lines met so far name, as the template spells them:
+  // an "%oldchk=" line naming one of them reads what an earlier step of the
+  // same job wrote, which is the job's own checkpoint in the copy.
+  std::vector<std::string> checkpoints_named{};
   Channel& out = file_unit(UNIT_FRAGMENT_FILE);
   std::size_t next_charge = 0;
   int64_t lines = 0;
@@ -61,11 +89,11 @@ struct JobCopy {
     } else if (charge_line) {
       write_record(out, job.charge_line);
     } else if (is_checkpoint_line(l.text)) {
-      // The key as the template spells it, the job's own file after it.
-      const std::size_t key_end = l.text.find('=') + 1;
-      checkpoint_line.assign(l.text.substr(0, key_end));
-      checkpoint_line += job.checkpoint;
-      write_record(out, checkpoint_line);
+      const std::string_view name = named_file(l.text);
+      if (!name.empty()) checkpoints_named.emplace_back(name);
+      write_own_checkpoint(l.text);
+    } else if (is_old_checkpoint_line(l.text) && names_an_earlier_checkpoint(l.text)) {
+      write_own_checkpoint(l.text);
     } else {
       write_record(out, l.text);
     }
@@ -75,6 +103,23 @@ struct JobCopy {
     if (changed || lines != plan.lines || next_charge != plan.charge_lines.size()) {
       throw TemplateChanged{};
     }
+  }
+
+  // The key as the template spells it, the job's own file after it.
+  void write_own_checkpoint(std::string_view text) {
+    const std::size_t key_end = text.find('=') + 1;
+    checkpoint_line.assign(text.substr(0, key_end));
+    checkpoint_line += job.checkpoint;
+    write_record(out, checkpoint_line);
+  }
+
+  // An "%oldchk=" line that names no earlier "%chk=" file names one from
+  // outside the jobs, given on purpose, and is copied as it is.
+  bool names_an_earlier_checkpoint(std::string_view text) const {
+    const std::string_view name = named_file(text);
+    for (const std::string& c : checkpoints_named)
+      if (c == name) return true;
+    return false;
   }
 
   void write_atoms() {
@@ -99,14 +144,10 @@ struct JobCopy {
 
 }  // namespace
 
-bool is_checkpoint_line(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos || text.size() - first < CHECKPOINT_KEY.size()) return false;
-  for (std::size_t i = 0; i < CHECKPOINT_KEY.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[first + i])));
-    if (c != CHECKPOINT_KEY[i]) return false;
-  }
-  return true;
+bool is_checkpoint_line(std::string_view text) { return begins_with_key(text, CHECKPOINT_KEY); }
+
+bool is_old_checkpoint_line(std::string_view text) {
+  return begins_with_key(text, OLD_CHECKPOINT_KEY);
 }
 
 std::string read_template_plan(Field& line, TemplatePlan& plan) {

@@ -1,7 +1,8 @@
 // The job files: the template copied as the program copies it, with the
 // job's atoms (real and ghost) in place of every "[GEOMETRY]" line, the
 // job's charge and multiplicity in place of each job step's line, and the
-// job's own checkpoint in every "%chk=" line.
+// job's own checkpoint in every "%chk=" line and in every "%oldchk=" line
+// that names the file of an earlier "%chk=" line.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ struct TemplateChanged {};
 
 // A "%chk=" line of Link 0, in any case, blanks before it allowed.
 bool is_checkpoint_line(std::string_view text);
+// A "%oldchk=" line of Link 0, matched as "%chk=" is.
+bool is_old_checkpoint_line(std::string_view text);
 
 // What one job file holds beyond the template.
 struct JobContent {

@@ -73,6 +73,45 @@ TEST(JobFiles, ATemplateChangedSinceItWasReadIsRefused) {
   }
 }
 
+TEST(JobFiles, OldCheckpointOfAnEarlierStepIsTheJobsOwn) {
+  struct Case {
+    const char* name;
+    const char* step_two_link0;  // the Link 0 lines of the second step
+    const char* written;         // what the job file has in their place
+  };
+  const Case cases[] = {
+      {"the first step's file, the next step's own", "%oldchk=w.chk\n%chk=v.chk\n",
+       "%oldchk=job_7.chk\r\n%chk=job_7.chk\r\n"},
+      {"in another case, blanks before the key and around the name", "  %OldChk=  w.chk\n",
+       "  %OldChk=job_7.chk\r\n"},
+      {"a file from outside is kept", "%oldchk=other.chk\n", "%oldchk=other.chk\r\n"},
+      {"a name in another case is another file", "%oldchk=W.chk\n", "%oldchk=W.chk\r\n"},
+      {"a name that only begins as the checkpoint's", "%oldchk=w.chk.old\n",
+       "%oldchk=w.chk.old\r\n"},
+      {"before the %chk= line that names it, a file from outside",
+       "%oldchk=v.chk\n%chk=v.chk\n%oldchk=v.chk\n",
+       "%oldchk=v.chk\r\n%chk=job_7.chk\r\n%oldchk=job_7.chk\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    write_file("template.gjf",
+               std::string("%Chk= w.chk\n#p hf\n\nt\n\n0 1\n[GEOMETRY]\n\n--Link1--\n") +
+                   c.step_two_link0 + "#p mp2 guess=read\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+    TemplatePlan plan;
+    ASSERT_EQ(read_template_plan(f.line, plan), "");
+    const int32_t basis[] = {1};
+    std::string scratch;
+    write_job_file(f.line, "job_7.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_7.chk"},
+                   scratch);
+    const std::string atom = "Na            1.00000000    2.00000000    3.00000000\r\n";
+    EXPECT_EQ(read_file("job_7.gjf"), "%Chk=job_7.chk\r\n#p hf\r\n\r\nt\r\n\r\n1 1\r\n" + atom +
+                                          "\r\n--Link1--\r\n" + c.written +
+                                          "#p mp2 guess=read\r\n\r\nt\r\n\r\n1 1\r\n" + atom +
+                                          "\r\n");
+  }
+}
+
 TEST(JobFiles, CheckpointLines) {
   struct Case {
     const char* text;
@@ -82,6 +121,18 @@ TEST(JobFiles, CheckpointLines) {
                         {"%chk", false},         {"%oldchk=a.chk", false}, {"%mem=1GB", false},
                         {"chk=a.chk", false},    {"", false},           {"%chk =a", false}};
   for (const Case& c : cases) EXPECT_EQ(is_checkpoint_line(c.text), c.checkpoint) << c.text;
+}
+
+TEST(JobFiles, OldCheckpointLines) {
+  struct Case {
+    const char* text;
+    bool old_checkpoint;
+  };
+  const Case cases[] = {{"%oldchk=a.chk", true}, {"%OLDCHK=a", true},  {"  %OldChk=a", true},
+                        {"%oldchk", false},      {"%chk=a.chk", false}, {"oldchk=a", false},
+                        {"", false},             {"%oldchk =a", false}, {"% oldchk=a", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(is_old_checkpoint_line(c.text), c.old_checkpoint) << c.text;
 }
 
 }  // namespace

@@ -190,6 +190,12 @@ WRITE_CASES = [
             "ions.txt"], inputs={"salt_water.gjf": "salt_water.gjf",
                                  "template.gjf": "two_steps.gjf"},
       files={"ions.txt": IONS}, prepare=runs_folder, output="runs/first"),
+    # An %oldchk= of an earlier step's %chk= file reads the job's own; one from outside is kept.
+    C("three_steps_oldchk_own_and_outside", stdout=summary(
+        "mbe: 5 jobs for 5 monomers (nocp), listed in mbe/jobs.tsv"),
+      args=["--order", "1", "--charges", "ions.txt"],
+      inputs={"salt_water.gjf": "salt_water.gjf", "template.gjf": "oldchk_steps.gjf"},
+      files={"ions.txt": IONS}),
     C("more_than_9999_jobs", stdout=summary(
         "mbe: 11325 jobs for 150 monomers and 11175 dimers (nocp), listed in mbe/jobs.tsv"),
       inputs={"template.gjf": "one_step.gjf"}, files={"he.gjf": heliums(150)},
