@@ -66,7 +66,7 @@ bool os_path_identity(const std::string& path, FileIdentity& identity);
 int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs);
 // The error number os_open_replace would return for the path, found without
 // creating, emptying or writing anything; 0 when it would open the file. For
-// tools that check a run before it is made. (Windows: not foreseen, 0.)
+// tools that check a run before it is made.
 int os_probe_replace(const std::string& path, std::span<const FileIdentity> inputs);
 
 // Makes sure that standard input, output and error are open before any file

@@ -256,18 +256,22 @@ bool identity_of(HANDLE h, FileIdentity& identity, DWORD* attributes = nullptr) 
 
 // Opens a file to be replaced for reading and writing, or for reading only
 // when writing is refused; a reparse point (a symbolic link) is opened
-// itself, not followed. Returns the handle, with `existed` telling whether
-// the file was there before, or nullptr with the error number in `error`.
-HANDLE open_file(const std::string& path, bool& may_write, bool& existed, int& error) {
+// itself, not followed. OPEN_ALWAYS creates a missing file, OPEN_EXISTING
+// (the probe) leaves it missing and fails with ERROR_FILE_NOT_FOUND.
+// Returns the handle, with `existed` telling whether the file was there
+// before, or nullptr with the error number in `error` and the system's code
+// of the first refusal in `first`.
+HANDLE open_file(const std::string& path, DWORD disposition, bool& may_write, bool& existed,
+                 int& error, DWORD& first) {
   constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   may_write = true;
-  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, flags);
+  HANDLE h = create(path, GENERIC_READ | GENERIC_WRITE, disposition, flags);
   if (h != INVALID_HANDLE_VALUE) {
-    existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    existed = disposition == OPEN_EXISTING || ::GetLastError() == ERROR_ALREADY_EXISTS;
     return h;
   }
   existed = true;
-  DWORD first = ::GetLastError();
+  first = ::GetLastError();
   if (!write_refused(first)) {
     error = open_error_number(first, path);
     return nullptr;
@@ -279,6 +283,51 @@ HANDLE open_file(const std::string& path, bool& may_write, bool& existed, int& e
   // Neither writable nor present: the folder refuses the new file.
   error = open_error_number(second == ERROR_FILE_NOT_FOUND ? first : second, path);
   return nullptr;
+}
+
+// Why a file to be replaced, open on h (for writing unless may_write is
+// false), may not be emptied: 30 for a reparse point, one of the inputs under
+// another name, or the file standard input or output is; 38 for an existing
+// file on disk that may only be read or whose identity cannot be read (it
+// might be one of the inputs); 0 when it may. A file just created is none of
+// them; a device opened by its path (a pipe) is written as it is. The open
+// and the probe both judge by this.
+int refusal_of_existing(HANDLE h, bool may_write, bool existed,
+                        std::span<const FileIdentity> inputs) {
+  if (!existed) return 0;
+  FileIdentity identity;
+  DWORD attributes = 0;
+  const bool known = identity_of(h, identity, &attributes);
+  if (known) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return 30;
+    for (const FileIdentity& input : inputs) {
+      if (input == identity) return 30;
+    }
+    for (const FileIdentity& stream : os_standard_files()) {
+      if (stream == identity) return 30;
+    }
+  }
+  if (::GetFileType(h) != FILE_TYPE_DISK) return 0;
+  if (!known || !may_write) return 38;
+  return 0;
+}
+
+// Whether a new file may be made in the folder of an absolute path: 0, or 9
+// when the folder refuses it. The folder is opened asking for the right to
+// add files, which makes nothing; a folder held by a run (its lock shares
+// no such right) or one that cannot be opened so is left to the open itself.
+int folder_refusal(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return 0;
+  // A folder at the root of a drive keeps its backslash ("C:\").
+  const std::string folder = path.substr(0, cut == 2 && path[1] == ':' ? cut + 1 : cut);
+  HANDLE h = create(folder, FILE_ADD_FILE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? 9 : 0;
+  }
+  ::CloseHandle(h);
+  return 0;
 }
 
 int connect_device(const std::string& path, bool for_writing, int& fd) {
@@ -325,8 +374,21 @@ bool os_path_identity(const std::string& path, FileIdentity& identity) {
   return known;
 }
 
-int os_probe_replace(const std::string& /*path*/, std::span<const FileIdentity> /*inputs*/) {
-  return 0;  // not foreseen on Windows: the open itself tells
+int os_probe_replace(const std::string& path, std::span<const FileIdentity> inputs) {
+  if (path.empty()) return 29;
+  // A device is not opened to be foreseen (opening a port may change it).
+  if (device_of_path(path) != Device::none) return 0;
+  // An existing file is opened as os_open_replace opens it, which changes
+  // nothing; a missing one would be created in its folder.
+  bool may_write = true;
+  bool existed = true;
+  int error = 0;
+  DWORD first = ERROR_SUCCESS;
+  HANDLE h = open_file(path, OPEN_EXISTING, may_write, existed, error, first);
+  if (h == nullptr) return first == ERROR_FILE_NOT_FOUND ? folder_refusal(path) : error;
+  const int refused = refusal_of_existing(h, may_write, existed, inputs);
+  ::CloseHandle(h);
+  return refused;
 }
 
 int os_open_replace(const std::string& path, int& fd, std::span<const FileIdentity> inputs) {
@@ -335,36 +397,17 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   bool may_write = true;
   bool existed = false;
   int error = 0;
-  HANDLE h = open_file(path, may_write, existed, error);
+  DWORD first = ERROR_SUCCESS;
+  HANDLE h = open_file(path, OPEN_ALWAYS, may_write, existed, error, first);
   if (h == nullptr) return error;
-  // Refused before anything is emptied: a reparse point, and a file that is
-  // one of the inputs under another name or the file standard input or
-  // output is.
-  FileIdentity identity;
-  DWORD attributes = 0;
-  const bool known = existed && identity_of(h, identity, &attributes);
-  if (known) {
-    bool refused = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    for (const FileIdentity& input : inputs) refused = refused || input == identity;
-    for (const FileIdentity& stream : os_standard_files()) refused = refused || stream == identity;
-    if (refused) {
-      ::CloseHandle(h);
-      return 30;
-    }
-  }
-  // An existing file on disk whose identity cannot be read is not emptied:
-  // it might be one of the inputs.
-  if (existed && !known && ::GetFileType(h) == FILE_TYPE_DISK) {
+  // Refused before anything is emptied.
+  if (const int refused = refusal_of_existing(h, may_write, existed, inputs); refused != 0) {
     ::CloseHandle(h);
-    return 38;
+    return refused;
   }
   // Only a file on disk has a length to set; a device opened by its path
   // ("\\.\COM1", a pipe) is written as it is.
-  if (::GetFileType(h) == FILE_TYPE_DISK) {
-    if (!may_write) {
-      ::CloseHandle(h);
-      return 38;  // an existing file that may only be read cannot be emptied
-    }
+  if (existed && ::GetFileType(h) == FILE_TYPE_DISK) {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {

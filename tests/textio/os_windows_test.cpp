@@ -202,6 +202,86 @@ TEST_F(WindowsOpen, ReadOnlyFileReadsButIsNotEmptied) {
   EXPECT_EQ(read_file("ro.gjf"), "keep\r\n");
 }
 
+// Every entry that may stand where a fragment file goes: the probe gives
+// the error number the open then ends with, and neither creates, empties
+// nor writes anything itself.
+TEST_F(WindowsOpen, TheProbeForeseesWhatTheOpenDoes) {
+  const bool root_writes_read_only = [] {
+    write_file("probe.txt", "x");
+    ::SetFileAttributesA("probe.txt", FILE_ATTRIBUTE_READONLY);
+    HANDLE h = ::CreateFileA("probe.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    ::SetFileAttributesA("probe.txt", FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA("probe.txt");
+    return h != INVALID_HANDLE_VALUE;
+  }();
+  struct Case {
+    const char* what;
+    std::string name;
+    void (*make)();
+    int number;
+  } cases[] = {
+      {"a missing file", "frag_0001.gjf", [] {}, 0},
+      {"an earlier fragment file", "frag_0001.gjf", [] { write_file("frag_0001.gjf", "old\r\n"); },
+       0},
+      {"a folder", "frag_0001.gjf", [] { ::CreateDirectoryA("frag_0001.gjf", nullptr); }, 9},
+      {"in a missing folder", "nofolder\\frag_0001.gjf", [] {}, 29},
+      {"the system file under another name", "frag_0001.gjf",
+       [] { ::CreateHardLinkA("frag_0001.gjf", "mol.gjf", nullptr); }, 30},
+      {"a read-only file", "frag_0001.gjf",
+       [] {
+         write_file("frag_0001.gjf", "old\r\n");
+         ::SetFileAttributesA("frag_0001.gjf", FILE_ATTRIBUTE_READONLY);
+       },
+       38},
+      {"a name that is malformed", "frag*.gjf", [] {}, 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here("quindrelax", true);
+    write_file("mol.gjf", "atoms\r\n");
+    open_existing(UNIT_SYSTEM_FILE, "mol.gjf");
+    c.make();
+    const int expected = c.number == 38 && root_writes_read_only ? 0 : c.number;
+    const bool existed = std::filesystem::exists(c.name);
+    const std::string before = existed && !std::filesystem::is_directory(c.name)
+                                   ? read_file(c.name) : "";
+    EXPECT_EQ(replace_error(c.name), expected);
+    EXPECT_EQ(std::filesystem::exists(c.name), existed) << "the probe made or removed it";
+    if (existed && !std::filesystem::is_directory(c.name)) {
+      EXPECT_EQ(read_file(c.name), before);
+    }
+    FatalStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, c.name); });
+    EXPECT_EQ(stop.number, expected == 0 ? -1 : expected);
+    if (stop.number == -1) close_file(file_unit(UNIT_FRAGMENT_FILE));
+    close_file(file_unit(UNIT_SYSTEM_FILE));
+    ::SetFileAttributesA("frag_0001.gjf", FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// A symbolic link, dangling or not, is a reparse point: refused (30) by the
+// probe and the open alike, and its target is neither made nor emptied.
+TEST_F(WindowsOpen, TheProbeAndTheOpenRefuseASymbolicLink) {
+  write_file("target.gjf", "kept\r\n");
+  for (const char* target : {"target.gjf", "nowhere.gjf"}) {
+    SCOPED_TRACE(target);
+    ::DeleteFileA("frag_0001.gjf");
+    if (!::CreateSymbolicLinkA("frag_0001.gjf", target, 0)) {
+      GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
+    }
+    DWORD attributes = ::GetFileAttributesA("frag_0001.gjf");
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      GTEST_SKIP() << "this file system shows symbolic links as their targets";
+    }
+    EXPECT_EQ(replace_error("frag_0001.gjf"), 30);
+    FatalStop stop = fatal_stop_of([] { open_replace(UNIT_FRAGMENT_FILE, "frag_0001.gjf"); });
+    EXPECT_EQ(stop.number, 30);
+    EXPECT_EQ(read_file("target.gjf"), "kept\r\n");
+    EXPECT_FALSE(std::filesystem::exists("nowhere.gjf"));
+  }
+}
+
 TEST_F(WindowsOpen, AnOpenFileMayBeRemovedByOthers) {
   write_file("mol.gjf", "a\r\nb\r\n");
   open_existing(UNIT_SYSTEM_FILE, "mol.gjf");
