@@ -16,6 +16,7 @@
 #include "mbe/manifest.h"
 #include "mbe/sums.h"
 #include "plan/problems.h"
+#include "plan/program_name.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ int parse_options(int argc, char** argv, Options& o) {
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
   };
-  // getopt_long names the program by argv[0] in its messages.
+  // getopt_long names the program in its messages.
   static char program_name[] = "quindrelax-mbe";
-  argv[0] = program_name;
+  name_program_for_options(argv, program_name);
   optind = 0;
   bool energy_given = false;
   for (;;) {

@@ -19,6 +19,7 @@
 #include "mbe/slurm_script.h"
 #include "mbe/slurm_values.h"
 #include "mbe/whole_file.h"
+#include "plan/program_name.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int parse_options(int argc, char** argv, SlurmRequest& request) {
   SlurmScript& script = request.script;
   script.program = {std::string(DEFAULT_JOB_PROGRAM)};
   static char program_name[] = "quindrelax-mbe";
-  argv[0] = program_name;
+  name_program_for_options(argv, program_name);
   optind = 0;  // a fresh scan, whatever parsed arguments before
   for (;;) {
     const int c = getopt_long(argc, argv, "+", options, nullptr);

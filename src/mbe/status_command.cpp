@@ -12,6 +12,7 @@
 #include "mbe/commands.h"
 #include "mbe/job_state.h"
 #include "mbe/manifest.h"
+#include "plan/program_name.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int status_command(int argc, char** argv) {
       {nullptr, 0, nullptr, 0},
   };
   static char program_name[] = "quindrelax-mbe";
-  argv[0] = program_name;
+  name_program_for_options(argv, program_name);
   optind = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, "", options, nullptr);

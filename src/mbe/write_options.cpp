@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "mbe/cli.h"
+#include "plan/program_name.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
   };
-  // getopt_long names the program by argv[0] in its own messages.
+  // getopt_long names the program in its own messages.
   static char program_name[] = "quindrelax-mbe";
-  argv[0] = program_name;
+  name_program_for_options(argv, program_name);
   int cutoffs_given = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, "", options, nullptr);

@@ -15,6 +15,7 @@
 #include "plan/bonds.h"
 #include "plan/check.h"
 #include "plan/check_report.h"
+#include "plan/program_name.h"
 #include "plan/run_stop.h"
 #include "plan/suggest.h"
 #include "textio/errors.h"
@@ -98,10 +99,10 @@ int run(int argc, char** argv) {
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
   };
-  // getopt_long names the program by argv[0] in its messages; every other
+  // getopt_long names the program in its messages; every other
   // message says "quindrelax-plan", however the program was started.
   static char program_name[] = "quindrelax-plan";
-  if (argc > 0) argv[0] = program_name;
+  if (argc > 0) name_program_for_options(argv, program_name);
   for (;;) {
     const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
     if (c == -1) break;

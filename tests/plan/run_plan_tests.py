@@ -27,6 +27,7 @@ import tempfile
 
 ARGS = None
 FAILURES = []
+EMULATOR = []  # the command that runs the programs (wine), from --emulator
 
 WATER_TRIMER = None  # read from examples/ at start
 TEMPLATE = None
@@ -37,22 +38,63 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
+def with_emulator(cmd):
+    """cmd with the emulator (Wine, for the Windows programs) put before the
+    program it runs, wherever that stands in it (after setpriv, prlimit)."""
+    at = next((i for i, word in enumerate(cmd) if word in (ARGS.plan, ARGS.program)), None)
+    return cmd if at is None else cmd[:at] + EMULATOR + cmd[at:]
+
+
+def environment(cmd):
+    """The environment of a run: Wine serves an unprivileged user from a
+    prefix of its own, which the emulator picks when none is given."""
+    env = dict(os.environ)
+    if EMULATOR and cmd and cmd[0] == "setpriv":
+        env.pop("WINEPREFIX", None)
+    return env
+
+
+def lf(data, what):
+    """Standard output (or the planner's standard error) as LF text: the
+    Windows programs end its lines with CR LF, which must hold for every
+    line, and are then read as LF. The program's own report on standard error
+    is one write of its own, the same bytes on every platform."""
+    if ARGS.platform != "windows":
+        return data
+    if data.replace(b"\r\n", b"").count(b"\n"):
+        FAILURES.append(f"{what}: a line of standard output ends without CR LF: {data[:200]!r}")
+        print(f"FAIL {FAILURES[-1]}")
+    return data.replace(b"\r\n", b"\n")
+
+
+def shown(path):
+    """A path of this system as the programs show it: Wine shows / as Z:."""
+    return "Z:" + path.replace("/", "\\") if ARGS.platform == "windows" else path
+
+
 def run(cmd, folder, stdin=b"", from_file=False, answers_in=None):
     """Runs cmd in folder; the answers through a pipe, or redirected from a
     file (outside the folder, or the folder's file answers_in) as
     `check < answers.txt` has them."""
+    env = environment(cmd)
+    planner = ARGS.plan in cmd
+    cmd = with_emulator(cmd)
     if answers_in:
         with open(os.path.join(folder, answers_in), "rb") as f:
-            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-    if not from_file:
-        p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
-    with tempfile.TemporaryFile() as f:
-        f.write(stdin)
-        f.seek(0)
-        p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120)
-    return p.returncode, p.stdout, p.stderr
+            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120,
+                               env=env)
+    elif not from_file:
+        p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120,
+                           env=env)
+    else:
+        with tempfile.TemporaryFile() as f:
+            f.write(stdin)
+            f.seek(0)
+            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120,
+                               env=env)
+    what = " ".join(cmd)
+    err = lf(p.stderr, what + " (standard error)") if planner else p.stderr
+    return p.returncode, lf(p.stdout, what), err
 
 
 def snapshot(folder):
@@ -559,6 +601,8 @@ def group_check_unprivileged():
     answers = b"mol.gjf\n3\n1-3\n4-6\n7-9\n\n"
     for name, modes, error in [("folder_not_writable", {".": 0o555}, 9),
                                ("fragment_file_read_only", {"frag_0002.gjf": 0o444, ".": 0o777}, 38)]:
+        if not_under_wine(name):
+            continue
         outcomes = []
         for program in ([ARGS.plan, "check", "--json"], [ARGS.program]):
             with tempfile.TemporaryDirectory() as work:
@@ -613,8 +657,33 @@ def check_reports_say(name, more, doc, text):
         fail(name, f"{len(ranges)} fragments, expected {more['fragments']}")
 
 
+# The cases that cannot hold under Wine, with why; each is named in the
+# output as not run.
+NOT_UNDER_WINE = {
+    "fragment_file_a_link": "Wine shows a Unix symbolic link as the file it names, never as "
+                            "the reparse point that the Windows programs refuse",
+    "system_name_with_a_tab": "a tab may not stand in a Windows file name, so Wine gives the "
+                              "programs no way to name the file",
+    "folder_not_writable": "Wine lets a folder be opened for adding files whatever its Unix "
+                           "permissions say, so the probe cannot see the refusal the run then "
+                           "meets (Windows itself refuses such an open by the folder's access "
+                           "list)",
+    "terminal": "Wine reads a Unix terminal as a console, whose input ends only with a "
+                "Ctrl-Z line: Ctrl-D, the end of the answers here, never reaches the program",
+}
+
+
+def not_under_wine(name):
+    if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
+        print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
+        return True
+    return False
+
+
 def group_check():
     for name, answers, extra, status, kinds, *more in check_cases():
+        if not_under_wine(name):
+            continue
         # A list: options of check; a dict: what else the reports must hold.
         options = next((m for m in more if isinstance(m, list)), [])
         expect = next((m for m in more if isinstance(m, dict)), {})
@@ -742,8 +811,9 @@ def compare_with_program(name, work, make, answers, doc, answers_in=None):
         first = err.decode(errors="replace").split("\n")[0]
         if errors:
             want = errors[0]
-            report = want["report"].replace(os.path.realpath(work), os.path.realpath(copy))
-            report = report.replace(work, copy)
+            report = want["report"].replace(shown(os.path.realpath(work)),
+                                            shown(os.path.realpath(copy)))
+            report = report.replace(shown(work), shown(copy))
             if code != want["error"] % 256 or first != report:
                 fail(name, f"quindrelax ended with {code} / {first!r}; check said "
                            f"{want['error']} / {want['report']!r}")
@@ -1049,6 +1119,10 @@ def group_usage():
     ]
     for options, status, out_start, err_part in cases:
         name = " ".join(options) or "(none)"
+        # MinGW-w64's option parser words its own complaint of an unknown
+        # option as "unknown option -- frobnicate".
+        if ARGS.platform == "windows" and err_part == "unrecognized option":
+            err_part = "unknown option -- frobnicate"
         with tempfile.TemporaryDirectory() as work:
             setup(work, {"mol.gjf": WATER_TRIMER})
             code, out, err = run([ARGS.plan] + options, work)
@@ -1070,7 +1144,8 @@ def group_usage():
     if os.path.exists("/dev/full"):
         with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
             setup(work, {"mol.gjf": WATER_TRIMER})
-            p = subprocess.run([ARGS.plan, "suggest", "mol.gjf"], cwd=work, stdout=full,
+            p = subprocess.run(with_emulator([ARGS.plan, "suggest", "mol.gjf"]), cwd=work,
+                               stdout=full,
                                stderr=subprocess.PIPE, timeout=60)
             if p.returncode != 2 or b"write error" not in p.stderr:
                 fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
@@ -1079,21 +1154,35 @@ def group_usage():
         with tempfile.TemporaryDirectory() as work:
             setup(work, {"mol.gjf": WATER_TRIMER})
             with open(os.path.join(work, "answers.txt"), "wb") as out:
-                p = subprocess.run(["prlimit", "--fsize=8", "--", ARGS.plan, "suggest", "mol.gjf"],
-                                   cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60)
+                p = subprocess.run(with_emulator(["prlimit", "--fsize=8", "--", ARGS.plan, "suggest",
+                                                  "mol.gjf"]),
+                                   cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60,
+                                   preexec_fn=windows_without_sigxfsz)
             if p.returncode != 2 or b"write error" not in p.stderr:
                 fail("file-size limit", f"status {p.returncode}, {p.stderr!r}")
+
+
+def windows_without_sigxfsz():
+    """Windows has no SIGXFSZ, so its programs cannot ignore it as the Linux
+    ones do; under Wine it is ignored before Wine starts (an ignored signal
+    stays ignored across exec), and the write beyond the limit must fail."""
+    if ARGS.platform == "windows":
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
 
 def group_usage_terminal():
     """Answers typed at a terminal: check says so on standard error first,
     and reads them as from a file; from a file it says nothing (group
     check)."""
+    if not_under_wine("terminal"):
+        return
     import pty
     with tempfile.TemporaryDirectory() as work:
         setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
         master, slave = pty.openpty()
-        p = subprocess.Popen([ARGS.plan, "check"], cwd=work, stdin=slave, stdout=subprocess.PIPE,
+        p = subprocess.Popen(with_emulator([ARGS.plan, "check"]), cwd=work, stdin=slave,
+                             stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         os.close(slave)
         os.write(master, b"mol.gjf\n3\n1-3\n4-6\n7-9\n\n")
@@ -1242,16 +1331,20 @@ def group_docs_json(page):
 
 
 def main():
-    global ARGS, WATER_TRIMER, TEMPLATE, WATER_LINES
+    global ARGS, EMULATOR, WATER_TRIMER, TEMPLATE, WATER_LINES
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--emulator", default="", help="command prefix that runs the programs")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
+                        help="the platform the programs were built for")
     parser.add_argument("group", choices=["check", "suggest", "realdata", "usage", "docs",
                                           "catalogue"])
     ARGS = parser.parse_args()
     ARGS.plan = os.path.abspath(ARGS.plan)
     ARGS.program = os.path.abspath(ARGS.program)
+    EMULATOR = ARGS.emulator.split()
     WATER_TRIMER = open(os.path.join(ARGS.source, "examples/water_trimer.gjf")).read()
     TEMPLATE = open(os.path.join(ARGS.source, "examples/template.gjf")).read()
     WATER_LINES = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")][:3]
