@@ -209,7 +209,9 @@ std::string reason_of(int error) { return std::strerror(error); }
 std::string write_whole(const std::string& path, std::string_view text, bool replace) {
   const std::string temporary = path + ".new";
   std::remove(temporary.c_str());
-  std::FILE* out = std::fopen(temporary.c_str(), "wx");
+  // Binary: the script runs under bash on the cluster, which takes a CR
+  // before each line feed for part of the line, so Windows writes LF too.
+  std::FILE* out = std::fopen(temporary.c_str(), "wbx");
   if (out == nullptr) return temporary + ": cannot be created: " + reason_of(errno);
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const int write_error = errno;

@@ -21,6 +21,7 @@ GROUP is one of:
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,9 +37,22 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
+def lf(data, what):
+    """Standard output or error of the Windows program as LF text: it ends
+    their lines with CR LF, which must hold for every line."""
+    if ARGS.platform != "windows":
+        return data
+    if data.replace(b"\r\n", b"").count(b"\n"):
+        fail(what, f"a line ends without CR LF: {data[:200]!r}")
+    return data.replace(b"\r\n", b"\n")
+
+
 def run(args, folder):
-    p = subprocess.run([ARGS.mbe] + args, cwd=folder, capture_output=True, timeout=120)
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
+    emulator = ARGS.emulator.split()
+    p = subprocess.run(emulator + [ARGS.mbe] + args, cwd=folder, capture_output=True, timeout=120)
+    what = " ".join(args)
+    return (p.returncode, lf(p.stdout, f"{what}: standard output").decode(),
+            lf(p.stderr, f"{what}: standard error").decode())
 
 
 def expect(case, got, status, out=None, err=None):
@@ -47,6 +61,9 @@ def expect(case, got, status, out=None, err=None):
         fail(case, f"status {code}, expected {status}; standard error {got_err!r}")
     if out is not None and got_out != out:
         fail(case, f"standard output\n{got_out}\nexpected\n{out}")
+    if err is not None and ARGS.platform == "windows":
+        # MinGW-w64's option parser words an unknown option so.
+        err = re.sub(r"unrecognized option '--([^']*)'", r"unknown option -- \1", err)
     if err is not None and got_err != err:
         fail(case, f"standard error\n{got_err}\nexpected\n{err}")
 
@@ -330,7 +347,8 @@ def group_docs():
                     open(os.path.join(work, name), "wb") as g:
                 g.write(f.read())
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run([ARGS.mbe, "write", "--order", "3"], cwd=work, stdin=answers,
+            p = subprocess.run(ARGS.emulator.split() + [ARGS.mbe, "write", "--order", "3"],
+                               cwd=work, stdin=answers,
                                capture_output=True, timeout=120)
         if p.returncode != 0:
             fail("readme write", f"status {p.returncode}, {p.stderr!r}")
@@ -442,6 +460,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--emulator", default="", help="command prefix that runs the program")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
+                        help="the platform the program was built for")
     parser.add_argument("group", choices=["failures", "sums", "usage", "docs", "cclib"])
     ARGS = parser.parse_args()
     {"failures": group_failures, "sums": group_sums, "usage": group_usage, "docs": group_docs,

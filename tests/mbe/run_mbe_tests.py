@@ -14,6 +14,7 @@ GROUP is one of:
 """
 import argparse
 import os
+import re
 import resource
 import shutil
 import signal
@@ -23,6 +24,7 @@ import tempfile
 
 ARGS = None
 FAILURES = []
+EMULATOR = []  # the command that runs the program (wine), from --emulator
 
 
 def fail(case, message):
@@ -30,9 +32,25 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
+def command(cmd):
+    """cmd with the emulator (Wine, for the Windows program) before it."""
+    return EMULATOR + cmd if cmd and cmd[0] == ARGS.mbe else cmd
+
+
+def lf(data, what):
+    """Standard output or error of the Windows program as LF text: it ends
+    their lines with CR LF, which must hold for every line; other platforms'
+    text is taken as it is."""
+    if ARGS.platform != "windows":
+        return data
+    if data.replace(b"\r\n", b"").count(b"\n"):
+        fail(what, f"a line ends without CR LF: {data[:200]!r}")
+    return data.replace(b"\r\n", b"\n")
+
+
 def run(cmd, folder, stdin=b""):
-    p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120)
-    return p.returncode, p.stdout, p.stderr
+    p = subprocess.run(command(cmd), cwd=folder, input=stdin, capture_output=True, timeout=120)
+    return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
 
 
 # usage
@@ -65,16 +83,21 @@ def group_usage():
                 fail(name, f"standard error {got_err!r}, expected {err!r}")
     # Output that cannot be written is a failure, not a success.
     with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
-        p = subprocess.run([ARGS.mbe, "--help"], cwd=work, stdout=full,
+        p = subprocess.run(command([ARGS.mbe, "--help"]), cwd=work, stdout=full,
                            stderr=subprocess.PIPE, timeout=60)
-        if p.returncode != 2 or p.stderr != b"quindrelax-mbe: write error on standard output\n":
+        if p.returncode != 2 or lf(p.stderr, "standard error") != \
+                b"quindrelax-mbe: write error on standard output\n":
             fail("help_to_full_disk", f"status {p.returncode}, standard error {p.stderr!r}")
     # Nor is a file-size limit an end without a word (SIGXFSZ is ignored).
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "help.txt"), "wb") as out:
-            p = subprocess.run(["prlimit", "--fsize=16", "--", ARGS.mbe, "--help"], cwd=work,
-                               stdout=out, stderr=subprocess.PIPE, timeout=60)
-        if p.returncode != 2 or p.stderr != b"quindrelax-mbe: write error on standard output\n":
+            # Windows has no SIGXFSZ to ignore: under Wine it is ignored
+            # before Wine starts (an ignored signal stays so across exec).
+            p = subprocess.run(["prlimit", "--fsize=16", "--"] + command([ARGS.mbe, "--help"]),
+                               cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60,
+                               preexec_fn=without_sigxfsz if ARGS.platform == "windows" else None)
+        if p.returncode != 2 or lf(p.stderr, "standard error") != \
+                b"quindrelax-mbe: write error on standard output\n":
             fail("help_over_a_file_size_limit", f"status {p.returncode}, standard error {p.stderr!r}")
 
 
@@ -382,19 +405,44 @@ def tree(folder):
     return found
 
 
+def without_sigxfsz():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
 def run_write(case, work):
     def limited():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        without_sigxfsz()
         if case["limit"]:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["limit"], case["limit"]))
-    p = subprocess.run([ARGS.mbe, "write"] + case["args"], cwd=work, input=case["stdin"],
+    p = subprocess.run(command([ARGS.mbe, "write"] + case["args"]), cwd=work, input=case["stdin"],
                        capture_output=True, timeout=120, preexec_fn=limited)
-    return p.returncode, p.stdout, p.stderr
+    return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
+
+
+# The cases that cannot hold under Wine, with why; each is named in the
+# output as not run.
+NOT_UNDER_WINE = {
+    "link_named_as_folder_refused": "Wine shows a dangling Unix symbolic link as no entry, so "
+                                    "the name is refused only as the folder is made ('mbe: "
+                                    "cannot be made: File exists'), not before as an entry "
+                                    "that exists",
+}
+
+
+def option_parser_words(expected):
+    """Standard error as the platform's option parser words it: MinGW-w64's
+    says "unknown option -- X" where glibc's says "unrecognized option '--X'"."""
+    if ARGS.platform != "windows" or expected is None:
+        return expected
+    return re.sub(rb"unrecognized option '--([^']*)'", rb"unknown option -- \1", expected)
 
 
 def group_write():
     for case in WRITE_CASES:
         name = case["name"]
+        if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
+            print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
+            continue
         with tempfile.TemporaryDirectory() as work:
             for target, source in case["inputs"].items():
                 shutil.copy(os.path.join(INPUTS, source), os.path.join(work, target))
@@ -409,7 +457,7 @@ def group_write():
                 fail(name, f"status {code}, expected {case['status']}; standard error {err!r}")
             if out != case["stdout"]:
                 fail(name, f"standard output {out!r}, expected {case['stdout']!r}")
-            if case["stderr"] is not None and err != case["stderr"]:
+            if case["stderr"] is not None and err != option_parser_words(case["stderr"]):
                 fail(name, f"standard error {err!r},\n   expected {case['stderr']!r}")
             after = tree(work)
             output = case["output"]
@@ -468,9 +516,10 @@ def group_docs():
         for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
             shutil.copy(os.path.join(ARGS.source, "examples", name), work)
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], cwd=work,
-                               stdin=answers, capture_output=True, timeout=120)
-        if p.returncode != 0 or p.stdout.decode() != said + "\n" or p.stderr:
+            p = subprocess.run(command([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"]),
+                               cwd=work, stdin=answers, capture_output=True, timeout=120)
+        if p.returncode != 0 or lf(p.stdout, "standard output").decode() != said + "\n" \
+                or p.stderr:
             fail("readme", f"status {p.returncode}, {p.stdout!r}, {p.stderr!r}")
         if man_line != said:
             fail("manual page", f"the example prints {man_line!r}, the program {said!r}")
@@ -491,8 +540,12 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--regenerate", action="store_true")
+    parser.add_argument("--emulator", default="", help="command prefix that runs the program")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
+                        help="the platform the program was built for")
     parser.add_argument("group", choices=["usage", "write", "docs"])
     ARGS = parser.parse_args()
+    EMULATOR[:] = ARGS.emulator.split()
     {"usage": group_usage, "write": group_write, "docs": group_docs}[ARGS.group]()
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
