@@ -7,8 +7,10 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 
 if(WIN32)
-  # The Windows archive is flat: the program beside its README and licence.
-  install(TARGETS quindrelax quindrelax-plan RUNTIME DESTINATION . COMPONENT program)
+  # The Windows archive is flat: the program and its companions beside the
+  # README and the licence (the README's Windows section lists them, and the
+  # Windows step of CI holds the archive to that list).
+  install(TARGETS quindrelax quindrelax-plan quindrelax-mbe RUNTIME DESTINATION . COMPONENT program)
   install(FILES README.md LICENSE DESTINATION . COMPONENT program)
 else()
   install(TARGETS quindrelax quindrelax-plan quindrelax-mbe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -57,15 +57,22 @@ if ! ctest --test-dir build-windows --output-on-failure -j"$jobs"; then
 fi
 finished=$(date +%s)
 
-# The Windows package: a .zip with the program, the README and the licence.
+# The Windows package: a .zip of one folder holding exactly the files that
+# the README's Windows section lists (the programs, the README, the licence).
 rm -f build-windows/quindrelax-*.zip
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/quindrelax-*-win64.zip)
-listing=$(cmake -E tar tf "$zip")
-echo "$zip:" $listing
-for f in quindrelax.exe README.md LICENSE; do
-  grep -q "/$f\$" <<<"$listing" || { echo "FAIL: $f missing from $zip"; exit 1; }
-done
+folder=$(basename "$zip" .zip)
+held=$(cmake -E tar tf "$zip" | sort)
+# The list is the first run of "- `NAME`" items after the line naming the zip.
+listed=$(awk '/^`build-windows\/quindrelax-[0-9.]*-win64\.zip`, a folder/ { after = 1; next }
+              after && /^- `/ { items = 1; sub(/^- `/, ""); sub(/`.*/, ""); print; next }
+              items && !/^  / { exit }' README.md | sed "s|^|$folder/|" | sort)
+echo "$zip:" $held
+if [ -z "$listed" ] || [ "$held" != "$listed" ]; then
+  echo "FAIL: $zip holds"; echo "$held"; echo "but README.md lists"; echo "$listed"
+  exit 1
+fi
 
 echo "== Windows step: packages $((installed - started)) s, prefix and build $((built - installed)) s," \
      "tests $((finished - built)) s, total $((finished - started)) s"
