@@ -37,6 +37,21 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
+# The cases that cannot hold under Wine, with why; each is named in the
+# output as not run.
+NOT_UNDER_WINE = {
+    "escaped_folder": "a control character may not stand in a Windows file name, so Wine gives "
+                      "the program no way to name the folder",
+}
+
+
+def not_under_wine(name):
+    if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
+        print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
+        return True
+    return False
+
+
 def lf(data, what):
     """Standard output or error of the Windows program as LF text: it ends
     their lines with CR LF, which must hold for every line."""
@@ -225,10 +240,11 @@ def group_failures():
         odd = os.path.join(work, "odd\x1b[2Jdir")
         os.mkdir(odd)
         write(os.path.join(odd, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
-        expect("escaped_folder", run(["collect", "odd\x1b[2Jdir"], work), 2, "",
-               'quindrelax-mbe: job 1: no log: neither "odd\\033[2Jdir/job_0001.log" nor '
-               '"odd\\033[2Jdir/job_0001.out" exists\n'
-               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        if not not_under_wine("escaped_folder"):
+            expect("escaped_folder", run(["collect", "odd\x1b[2Jdir"], work), 2, "",
+                   'quindrelax-mbe: job 1: no log: neither "odd\\033[2Jdir/job_0001.log" nor '
+                   '"odd\\033[2Jdir/job_0001.out" exists\n'
+                   "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
         expect("no_manifest", run(["status", "elsewhere"], work), 2, "",
                "quindrelax-mbe: elsewhere/jobs.tsv: cannot be read: No such file or directory\n")
 

@@ -32,7 +32,7 @@ def fail(case, message):
     print(f"FAIL {case}: {message}")
 
 
-def command(cmd):
+def under_emulator(cmd):
     """cmd with the emulator (Wine, for the Windows program) before it."""
     return EMULATOR + cmd if cmd and cmd[0] == ARGS.mbe else cmd
 
@@ -49,7 +49,8 @@ def lf(data, what):
 
 
 def run(cmd, folder, stdin=b""):
-    p = subprocess.run(command(cmd), cwd=folder, input=stdin, capture_output=True, timeout=120)
+    p = subprocess.run(under_emulator(cmd), cwd=folder, input=stdin, capture_output=True,
+                       timeout=120)
     return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
 
 
@@ -83,7 +84,7 @@ def group_usage():
                 fail(name, f"standard error {got_err!r}, expected {err!r}")
     # Output that cannot be written is a failure, not a success.
     with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
-        p = subprocess.run(command([ARGS.mbe, "--help"]), cwd=work, stdout=full,
+        p = subprocess.run(under_emulator([ARGS.mbe, "--help"]), cwd=work, stdout=full,
                            stderr=subprocess.PIPE, timeout=60)
         if p.returncode != 2 or lf(p.stderr, "standard error") != \
                 b"quindrelax-mbe: write error on standard output\n":
@@ -93,7 +94,8 @@ def group_usage():
         with open(os.path.join(work, "help.txt"), "wb") as out:
             # Windows has no SIGXFSZ to ignore: under Wine it is ignored
             # before Wine starts (an ignored signal stays so across exec).
-            p = subprocess.run(["prlimit", "--fsize=16", "--"] + command([ARGS.mbe, "--help"]),
+            p = subprocess.run(["prlimit", "--fsize=16", "--"] +
+                               under_emulator([ARGS.mbe, "--help"]),
                                cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60,
                                preexec_fn=without_sigxfsz if ARGS.platform == "windows" else None)
         if p.returncode != 2 or lf(p.stderr, "standard error") != \
@@ -414,8 +416,8 @@ def run_write(case, work):
         without_sigxfsz()
         if case["limit"]:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["limit"], case["limit"]))
-    p = subprocess.run(command([ARGS.mbe, "write"] + case["args"]), cwd=work, input=case["stdin"],
-                       capture_output=True, timeout=120, preexec_fn=limited)
+    p = subprocess.run(under_emulator([ARGS.mbe, "write"] + case["args"]), cwd=work,
+                       input=case["stdin"], capture_output=True, timeout=120, preexec_fn=limited)
     return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
 
 
@@ -516,7 +518,8 @@ def group_docs():
         for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
             shutil.copy(os.path.join(ARGS.source, "examples", name), work)
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run(command([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"]),
+            p = subprocess.run(under_emulator([ARGS.mbe, "write", "--order", "3", "--bsse",
+                                               "vmfc"]),
                                cwd=work, stdin=answers, capture_output=True, timeout=120)
         if p.returncode != 0 or lf(p.stdout, "standard output").decode() != said + "\n" \
                 or p.stderr:
