@@ -662,6 +662,10 @@ def check_reports_say(name, more, doc, text):
 NOT_UNDER_WINE = {
     "fragment_file_a_link": "Wine shows a Unix symbolic link as the file it names, never as "
                             "the reparse point that the Windows programs refuse",
+    "fragment_file_the_answers": "Wine gives a standard input redirected from a Unix file no "
+                                 "file identity (GetFileInformationByHandle fails with "
+                                 "ERROR_INVALID_HANDLE), so neither the run nor check can know "
+                                 "the answers file under another name there",
     "system_name_with_a_tab": "a tab may not stand in a Windows file name, so Wine gives the "
                               "programs no way to name the file",
     "folder_not_writable": "Wine lets a folder be opened for adding files whatever its Unix "
