@@ -5,14 +5,17 @@
 #include <limits>
 
 #include "mbe/whole_file.h"
+#include "plan/problems.h"
 
 namespace {
 
 constexpr std::string_view FIRST_LINE_START = "# quindrelax-mbe ";
 constexpr std::size_t MANIFEST_COLUMNS = 9;
 
+// The path as c_name shows it: a folder named with control characters
+// cannot move the terminal's cursor or colour through a message.
 bool fail(std::string& error, std::string_view path, std::size_t line, const std::string& what) {
-  error = std::string(path) + ":" + std::to_string(line) + ": " + what;
+  error = c_name(path) + ":" + std::to_string(line) + ": " + what;
   return false;
 }
 
@@ -264,7 +267,7 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m,
 bool read_manifest(const std::string& path, Manifest& m, std::string& error) {
   std::string bytes, why;
   if (!read_whole_file(path, bytes, why)) {
-    error = path + ": cannot be read: " + why;
+    error = c_name(path) + ": cannot be read: " + why;
     return false;
   }
   return parse_manifest(bytes, path, m, error);

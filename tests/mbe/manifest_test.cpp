@@ -130,4 +130,16 @@ TEST(Manifest, UnreadableFileIsNamed) {
   EXPECT_EQ(error.rfind("/nonexistent/jobs.tsv: cannot be read: ", 0), 0u) << error;
 }
 
+// A folder named with control characters is shown with C escapes, so that a
+// message cannot clear the terminal or split its line.
+TEST(Manifest, ControlCharactersOfThePathAreEscaped) {
+  Manifest back;
+  std::string error;
+  EXPECT_FALSE(read_manifest("/nonexistent/odd\x1b[2J\ndir/jobs.tsv", back, error));
+  EXPECT_EQ(error.rfind("\"/nonexistent/odd\\033[2J\\ndir/jobs.tsv\": cannot be read: ", 0), 0u)
+      << error;
+  EXPECT_FALSE(parse_manifest("x\n", "odd\tdir/jobs.tsv", back, error));
+  EXPECT_EQ(error.rfind("\"odd\\tdir/jobs.tsv\":1: not a manifest", 0), 0u) << error;
+}
+
 }  // namespace
