@@ -18,6 +18,7 @@ GROUP is one of:
             and the cases expect are the same
 """
 import argparse
+import atexit
 import json
 import os
 import shutil
@@ -43,6 +44,32 @@ def with_emulator(cmd):
     program it runs, wherever that stands in it (after setpriv, prlimit)."""
     at = next((i for i, word in enumerate(cmd) if word in (ARGS.plan, ARGS.program)), None)
     return cmd if at is None else cmd[:at] + EMULATOR + cmd[at:]
+
+
+_reachable = {}
+atexit.register(lambda: [shutil.rmtree(os.path.dirname(c), ignore_errors=True)
+                         for c in _reachable.values()])
+
+
+def reachable(cmd):
+    """cmd run as an unprivileged user (setpriv) with copies of its program
+    files (the programs, the emulator's script) that any user can reach: the
+    checkout may lie in a folder that only its owner may enter."""
+    if not cmd or cmd[0] != "setpriv":
+        return cmd
+    out = []
+    for word in cmd[1:]:
+        if os.path.isabs(word) and os.path.isfile(word):
+            if word not in _reachable:
+                folder = tempfile.mkdtemp(prefix="quindrelax-plan-bin-")
+                os.chmod(folder, 0o755)
+                copy = os.path.join(folder, os.path.basename(word))
+                shutil.copy2(word, copy)
+                os.chmod(copy, 0o755)
+                _reachable[word] = copy
+            word = _reachable[word]
+        out.append(word)
+    return cmd[:1] + out
 
 
 def environment(cmd):
@@ -78,7 +105,7 @@ def run(cmd, folder, stdin=b"", from_file=False, answers_in=None):
     `check < answers.txt` has them."""
     env = environment(cmd)
     planner = ARGS.plan in cmd
-    cmd = with_emulator(cmd)
+    cmd = reachable(with_emulator(cmd))
     if answers_in:
         with open(os.path.join(folder, answers_in), "rb") as f:
             p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120,
