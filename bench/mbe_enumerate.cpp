@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "mbe/jobs.h"
-#include "mbe/kept_sets.h"
-#include "plan/run_stop.h"
-#include "plan/system.h"
+#include "mbe/sets/jobs.h"
+#include "mbe/sets/kept_sets.h"
+#include "tool/run_stop.h"
+#include "chem/system.h"
 
 namespace {
 

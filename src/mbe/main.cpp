@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "mbe/cli.h"
+#include "tool/cli.h"
 #include "mbe/commands.h"
-#include "plan/run_stop.h"
+#include "tool/run_stop.h"
 #include "textio/errors.h"
 
 namespace {
@@ -33,6 +33,7 @@ const char* const usage_text =
     "See quindrelax-mbe(1).\n";
 
 int run(int argc, char** argv) {
+  name_program(nullptr, MBE_PROGRAM);
   if (argc < 2) return usage_error("", "missing command: write, slurm, status or collect");
   const std::string_view command = argv[1];
   if (command == "--help") {

@@ -2,7 +2,7 @@
 // writing anything, and the problems of the plan it holds.
 #pragma once
 
-#include "plan/atom_rules.h"
+#include "chem/atom_rules.h"
 #include "plan/check_result.h"
 
 // Replays the run in the current folder with the answers of the console

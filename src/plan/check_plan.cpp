@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 
-#include "plan/atom_lists.h"
-#include "plan/formula.h"
+#include "tool/ranges.h"
+#include "chem/formula.h"
 
 // Overlaps, empty fragments, atoms in no fragment, atoms outside the system,
 // bonds cut.

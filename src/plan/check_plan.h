@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "plan/bonds.h"
+#include "chem/bonds.h"
 #include "plan/check_result.h"
-#include "plan/system.h"
+#include "chem/system.h"
 
 // Overlaps, repeated atoms, fragments without atoms, atoms outside 1 to the
 // atom count, atoms in no fragment, bonds between two fragments.

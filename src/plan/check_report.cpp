@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "plan/atom_lists.h"
-#include "plan/json.h"
+#include "tool/ranges.h"
+#include "tool/json.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/problems.h"
+#include "tool/problems.h"
 
 // The file the answers on standard input are named by in problems.
 inline constexpr const char* ANSWERS = "<stdin>";

@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "generate/template_copy.h"
-#include "plan/elements.h"
+#include "chem/elements.h"
 
 namespace {
 

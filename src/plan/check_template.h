@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "plan/charge_line.h"
+#include "chem/charge_line.h"
 #include "plan/check_result.h"
-#include "plan/system.h"
+#include "chem/system.h"
 
 // The UTF-8 byte-order mark: the run takes it as part of the first line of
 // the template or of the answers, where check tells it.

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "plan/problems.h"
+#include "tool/problems.h"
 
 // "A 3", "All 3", "A,3", "A3": the shortcut with a capital, which is no
 // shortcut, for the shortcut letter is a lowercase "a" (the line holds none).

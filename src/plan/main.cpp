@@ -11,23 +11,18 @@
 #include <string>
 #include <string_view>
 
-#include "plan/atom_rules.h"
-#include "plan/bonds.h"
+#include "chem/atom_rules.h"
+#include "chem/bonds.h"
 #include "plan/check.h"
 #include "plan/check_report.h"
-#include "plan/program_name.h"
-#include "plan/run_stop.h"
+#include "tool/cli.h"
+#include "tool/run_stop.h"
 #include "plan/suggest.h"
 #include "textio/errors.h"
 #include "textio/records.h"
 
-#ifndef QUINDRELAX_PLAN_VERSION
-#define QUINDRELAX_PLAN_VERSION "1.0.0"
-#endif
-
 namespace {
 
-constexpr int EXIT_USAGE = 64;
 constexpr double LARGEST_TOLERANCE = 5.0;
 
 const char* const usage_text =
@@ -57,31 +52,11 @@ const char* const usage_text =
     "Example: quindrelax-plan suggest mol.gjf > answers.txt && quindrelax < answers.txt\n"
     "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
 
-void write_out(FILE* stream, std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-int usage_error(const std::string& message) {
-  if (!message.empty()) write_out(stderr, "quindrelax-plan: " + message + "\n");
-  write_out(stderr, "Try 'quindrelax-plan --help' for more information.\n");
-  return EXIT_USAGE;
-}
-
 bool parse_tolerance(const char* text, double& value) {
   const char* end = text + std::strlen(text);
   const auto [ptr, ec] = std::from_chars(text, end, value);
   return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0 &&
          value <= LARGEST_TOLERANCE;
-}
-
-// Standard output flushed and checked: a report that cannot be written is a
-// failure, not a silent success.
-int finish(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    write_out(stderr, "quindrelax-plan: write error on standard output\n");
-    return 2;
-  }
-  return status;
 }
 
 int run(int argc, char** argv) {
@@ -101,23 +76,22 @@ int run(int argc, char** argv) {
   };
   // getopt_long names the program in its messages; every other
   // message says "quindrelax-plan", however the program was started.
-  static char program_name[] = "quindrelax-plan";
-  if (argc > 0) name_program_for_options(argv, program_name);
+  name_program(argc > 0 ? argv : nullptr, PLAN_PROGRAM);
   for (;;) {
     const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 't':
         if (!parse_tolerance(optarg, tolerance)) {
-          return usage_error(std::string("invalid tolerance '") + optarg +
+          return usage_error("", std::string("invalid tolerance '") + optarg +
                              "': a number of angstrom from 0 to 5");
         }
         break;
       case 'e':
-        if (!add_element_rule(rules, optarg, &rule_error)) return usage_error(rule_error);
+        if (!add_element_rule(rules, optarg, &rule_error)) return usage_error("", rule_error);
         break;
       case 'r':
-        if (!add_radius_rule(rules, optarg, &rule_error)) return usage_error(rule_error);
+        if (!add_radius_rule(rules, optarg, &rule_error)) return usage_error("", rule_error);
         break;
       case OPTION_JSON:
         json = true;
@@ -126,22 +100,17 @@ int run(int argc, char** argv) {
         write_out(stdout, usage_text);
         return finish(0);
       case OPTION_VERSION:
-        write_out(stdout, "quindrelax-plan (quindrelax) " QUINDRELAX_PLAN_VERSION "\n"
-                          "Copyright (C) 2026 the quindrelax developers\n"
-                          "License MIT: <https://opensource.org/licenses/MIT>.\n"
-                          "This is free software: you are free to change and redistribute it.\n"
-                          "There is NO WARRANTY, to the extent permitted by law.\n");
-        return finish(0);
+        return print_version();
       default:  // getopt_long has said what was wrong
-        return usage_error("");
+        return usage_error("", "");
     }
   }
-  if (optind >= argc) return usage_error("missing command: suggest SYSTEM.gjf, or check");
+  if (optind >= argc) return usage_error("", "missing command: suggest SYSTEM.gjf, or check");
   const std::string_view command = argv[optind];
   const int operands = argc - optind - 1;
   report_run_errors_as_values();
   if (command == "suggest") {
-    if (operands != 1) return usage_error("suggest takes one whole-system file");
+    if (operands != 1) return usage_error("", "suggest takes one whole-system file");
     const SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json);
     // The document holds the problems and the stops; the answers come with
     // their messages on standard error.
@@ -151,12 +120,12 @@ int run(int argc, char** argv) {
   }
   if (command == "check") {
     if (operands != 0) {
-      return usage_error("check reads the answers from standard input and takes no operand");
+      return usage_error("", "check reads the answers from standard input and takes no operand");
     }
     // Answers typed at a terminal: say what is awaited instead of waiting
     // silently.
     if (isatty(STDIN_FILENO) == 1) {
-      write_out(stderr, "quindrelax-plan: reading the answers from the terminal; end with Ctrl-D\n");
+      say_error("reading the answers from the terminal; end with Ctrl-D");
     }
     // The run is fed these answers the same way (quindrelax < answers.txt),
     // so a fragment file that is the answers file is refused as the run
@@ -166,7 +135,7 @@ int run(int argc, char** argv) {
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));
   }
-  return usage_error("unknown command '" + std::string(command) + "': suggest or check");
+  return usage_error("", "unknown command '" + std::string(command) + "': suggest or check");
 }
 
 }  // namespace
@@ -176,11 +145,11 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    write_out(stderr, "quindrelax-plan: memory exhausted\n");
+    say_error("memory exhausted");
     return 2;
   } catch (const RunStop& stop) {
     // A run error outside the replay (reading an input the tool itself needs).
-    write_out(stderr, "quindrelax-plan: " + stop.report + "\n");
+    say_error(stop.report);
     return 2;
   }
 }

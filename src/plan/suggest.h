@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plan/atom_rules.h"
-#include "plan/problems.h"
+#include "chem/atom_rules.h"
+#include "tool/problems.h"
 
 // What the JSON document says of a fragment beside its atoms.
 struct FragmentDescription {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mbe/charges.h"
-#include "mbe/composition.h"
+#include "mbe/write/charges.h"
+#include "mbe/write/composition.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The reading of Gaussian output: steps, terminations, energies and echoes,
 // on small texts laid out as Gaussian lays them out.
-#include "mbe/gaussian_log.h"
+#include "mbe/folder/gaussian_log.h"
 
 #include <gtest/gtest.h>
 

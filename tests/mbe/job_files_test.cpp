@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
-#include "mbe/job_files.h"
-#include "plan/run_stop.h"
+#include "mbe/write/job_files.h"
+#include "tool/run_stop.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 

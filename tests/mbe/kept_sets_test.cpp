@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mbe/jobs.h"
-#include "mbe/kept_sets.h"
+#include "mbe/sets/jobs.h"
+#include "mbe/sets/kept_sets.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The manifest of a folder of jobs: written, read back, and refused with
 // the file and line when a row is wrong.
-#include "mbe/manifest.h"
+#include "mbe/folder/manifest.h"
 
 #include <gtest/gtest.h>
 

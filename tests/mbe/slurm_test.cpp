@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "mbe/link0_resources.h"
-#include "mbe/slurm_resources.h"
-#include "mbe/slurm_script.h"
-#include "mbe/slurm_values.h"
+#include "mbe/slurm/link0_resources.h"
+#include "mbe/slurm/slurm_resources.h"
+#include "mbe/slurm/slurm_script.h"
+#include "mbe/slurm/slurm_values.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The many-body sums on small expansions whose orders are known in closed
 // form, and on a large one where plain summation would lose the answer.
-#include "mbe/sums.h"
+#include "mbe/collect/sums.h"
 
 #include <gtest/gtest.h>
 

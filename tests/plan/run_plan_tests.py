@@ -1240,13 +1240,14 @@ KIND_PATTERNS = [
 
 def kinds_in_code():
     import re
-    folder = os.path.join(ARGS.source, "src/plan")
     found = set()
-    for name in sorted(os.listdir(folder)):
-        if name.endswith(".cpp"):
-            text = open(os.path.join(folder, name)).read()
-            for pattern in KIND_PATTERNS:
-                found.update(re.findall(pattern, text))
+    for layer in ("src/chem", "src/plan"):
+        folder = os.path.join(ARGS.source, layer)
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".cpp"):
+                text = open(os.path.join(folder, name)).read()
+                for pattern in KIND_PATTERNS:
+                    found.update(re.findall(pattern, text))
     return found
 
 
@@ -1268,7 +1269,7 @@ def group_catalogue():
         cases |= kinds
     cases |= {message for *_, message in suggest_cases() if message in code}
     if len(code) < 20:
-        fail("catalogue", f"only {sorted(code)} found in src/plan: the patterns miss calls")
+        fail("catalogue", f"only {sorted(code)} found in src/chem and src/plan: the patterns miss calls")
     for name, kinds in [("the manual page", page), ("the cases", cases)]:
         if kinds != code:
             fail("catalogue", f"{name}: without {sorted(code - kinds)}, beyond the code "

@@ -1,0 +1,47 @@
+// The whole-system file as the program reads it, and what the tools need of
+// each atom: its element, its radius, the problems of its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry.h"
+#include "chem/atom_rules.h"
+#include "chem/bonds.h"
+#include "chem/cell.h"
+#include "chem/elements.h"
+#include "tool/problems.h"
+
+struct WholeSystem {
+  std::string name;              // the path as given, for messages
+  int32_t NTMP = 0;
+  AtomTable atoms;
+  int64_t first_atom_line = 0;   // line of the file that holds atom 1
+  std::vector<LabelReading> elements;  // per atom, from 0
+  std::vector<double> radius;          // per atom; -1 for one that bonds to nothing
+  std::vector<Vector> cell;            // the translation vectors, in file order
+};
+
+// Opens the file on unit 10 and reads it through the program's own reading
+// stage, then closes it. A run error throws RunStop (run_stop.h) with
+// *error_line set to the line of the file that was being read.
+void read_system(std::string_view path, WholeSystem& system, int64_t* error_line);
+
+// Line of the file that holds atom n (from 1).
+inline int64_t atom_line(const WholeSystem& s, int32_t n) { return s.first_atom_line + n - 1; }
+
+inline bool is_translation(const WholeSystem& s, int32_t n) {
+  return s.elements[static_cast<std::size_t>(n - 1)].kind == LabelReading::translation;
+}
+
+// Elements and radii of every atom from its label and the user's rules;
+// the translation vectors; problems of the labels, of the atom lines (read
+// again from the file) and of the coordinates.
+void inspect_atoms(WholeSystem& system, const AtomRules& rules, Problems& problems);
+
+// The bonds of the system, to the nearest image in a periodic cell;
+// coincident atoms and molecules wrapped across the cell are problems. A
+// system too dense to search is a problem of its own and gives no bonds.
+std::vector<Bond> system_bonds(const WholeSystem& system, double tolerance, Problems& problems);

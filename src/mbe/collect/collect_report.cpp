@@ -1,0 +1,95 @@
+// The table and the JSON document of collect.
+#include "mbe/collect/collect_report.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "tool/json.h"
+
+namespace {
+
+constexpr int HARTREE_DECIMALS = 10;
+constexpr int MOLAR_DECIMALS = 6;
+constexpr int JSON_DIGITS = 17;
+constexpr size_t COLUMNS = 6;
+constexpr std::array<const char*, COLUMNS> HEADER = {
+    "order", "total_hartree", "increment_hartree", "interaction_hartree",
+    "interaction_kj_per_mol", "interaction_kcal_per_mol"};
+
+std::string json_number(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::general, JSON_DIGITS);
+  (void)ec;  // 64 characters hold every double at 17 digits
+  return std::string(buffer, end);
+}
+
+}  // namespace
+
+std::string fixed_text(double value, int decimals) {
+  char buffer[400];  // the largest double has 309 digits before the point
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return "nan";
+  return std::string(buffer, end);
+}
+
+std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what) {
+  std::vector<std::array<std::string, COLUMNS>> rows;
+  std::array<std::string, COLUMNS> header;
+  for (size_t c = 0; c < COLUMNS; ++c) header[c] = HEADER[c];
+  rows.push_back(header);
+  for (const OrderEnergy& e : orders) {
+    rows.push_back({std::to_string(e.order), fixed_text(e.total, HARTREE_DECIMALS),
+                    fixed_text(e.increment, HARTREE_DECIMALS),
+                    fixed_text(e.interaction, HARTREE_DECIMALS),
+                    fixed_text(e.interaction * KJ_PER_MOL_PER_HARTREE, MOLAR_DECIMALS),
+                    fixed_text(e.interaction * KCAL_PER_MOL_PER_HARTREE, MOLAR_DECIMALS)});
+  }
+  std::array<size_t, COLUMNS> width{};
+  for (const auto& row : rows)
+    for (size_t c = 0; c < COLUMNS; ++c) width[c] = std::max(width[c], row[c].size());
+  std::string out = "# " + what + "\n";
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < COLUMNS; ++c) {
+      if (c > 0) out += "  ";
+      out.append(width[c] - row[c].size(), ' ');
+      out += row[c];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string format_json(const std::vector<OrderEnergy>& orders,
+                        const std::vector<CollectedJob>& jobs,
+                        const std::vector<FailedJob>& failures) {
+  std::string out = "{\"orders\": [";
+  for (size_t i = 0; i < orders.size(); ++i) {
+    const OrderEnergy& e = orders[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"order\": " + std::to_string(e.order) + ", \"total\": " + json_number(e.total) +
+           ", \"increment\": " + json_number(e.increment) + ", \"interaction\": {\"hartree\": " +
+           json_number(e.interaction) +
+           ", \"kj_per_mol\": " + json_number(e.interaction * KJ_PER_MOL_PER_HARTREE) +
+           ", \"kcal_per_mol\": " + json_number(e.interaction * KCAL_PER_MOL_PER_HARTREE) + "}}";
+  }
+  out += orders.empty() ? "],\n \"jobs\": [" : "\n ],\n \"jobs\": [";
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"job\": " + std::to_string(jobs[i].job) + ", \"energy\": " +
+           json_number(jobs[i].energy) + ", \"source\": ";
+    append_json_string(out, jobs[i].source);
+    out += "}";
+  }
+  out += jobs.empty() ? "],\n \"failures\": [" : "\n ],\n \"failures\": [";
+  for (size_t i = 0; i < failures.size(); ++i) {
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"job\": " + std::to_string(failures[i].job) + ", \"why\": ";
+    append_json_string(out, failures[i].why);
+    out += "}";
+  }
+  out += failures.empty() ? "]}\n" : "\n ]}\n";
+  return out;
+}

@@ -1,0 +1,39 @@
+// What collect prints: the table of the orders, or one JSON document with
+// the orders, the jobs collected and the jobs that failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mbe/collect/sums.h"
+
+// CODATA 2018: the hartree in kJ/mol and in kcal/mol.
+inline constexpr double KJ_PER_MOL_PER_HARTREE = 2625.4996394799;
+inline constexpr double KCAL_PER_MOL_PER_HARTREE = 627.5094740631;
+
+struct CollectedJob {
+  int32_t job = 0;
+  double energy = 0;
+  std::string source;  // the log, or FILE:LINE of an energies file
+};
+
+struct FailedJob {
+  int32_t job = 0;
+  std::string why;
+};
+
+// The table: a comment line naming what was summed, a header row, and one
+// row per order: the total, the increment and the interaction energy in
+// hartree with 10 decimals, the interaction energy in kJ/mol and kcal/mol
+// with 6, columns aligned on the right.
+std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what);
+
+// {"orders": [...], "jobs": [...], "failures": [...]}, numbers with 17
+// significant digits (they read back as the same doubles).
+std::string format_json(const std::vector<OrderEnergy>& orders,
+                        const std::vector<CollectedJob>& jobs,
+                        const std::vector<FailedJob>& failures);
+
+// value with decimals digits after the point, correctly rounded.
+std::string fixed_text(double value, int decimals);

@@ -1,0 +1,74 @@
+// A file of job energies: job number and energy per line.
+#include "mbe/collect/energies_file.h"
+
+#include <charconv>
+#include <vector>
+
+#include "mbe/folder/gaussian_log.h"
+#include "tool/whole_file.h"
+#include "tool/problems.h"
+
+namespace {
+
+constexpr char COMMENT = '#';
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool fail(std::string& error, std::string_view path, int64_t line, const std::string& what) {
+  error = c_name(path) + ":" + std::to_string(line) + ": " + what;
+  return false;
+}
+
+}  // namespace
+
+bool parse_energies(std::string_view text, std::string_view path, int32_t last_job,
+                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
+  energies.clear();
+  int64_t number = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (size_t hash = line.find(COMMENT); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> w = words(line);
+    if (w.empty()) continue;
+    if (w.size() != 2)
+      return fail(error, path, number, "expected two columns, a job number and its energy in hartree");
+    int32_t job = 0;
+    auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), job);
+    if (ec != std::errc() || end != w[0].data() + w[0].size())
+      return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
+    if (job < 1 || job > last_job)
+      return fail(error, path, number, "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
+                                           std::to_string(last_job) + ")");
+    std::optional<double> energy = gaussian_number(w[1]);
+    if (!energy) return fail(error, path, number, c_quoted(w[1]) + " is not an energy");
+    auto [at, inserted] = energies.emplace(job, GivenEnergy{*energy, number});
+    if (!inserted)
+      return fail(error, path, number, "job " + std::to_string(job) + " is given twice (first on line " +
+                                           std::to_string(at->second.line) + ")");
+  }
+  return true;
+}
+
+bool read_energies(const std::string& path, int32_t last_job,
+                   std::map<int32_t, GivenEnergy>& energies, std::string& error) {
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) {
+    error = c_name(path) + ": cannot be read: " + why;
+    return false;
+  }
+  return parse_energies(text, path, last_job, energies, error);
+}

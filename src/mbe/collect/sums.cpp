@@ -1,0 +1,147 @@
+// The many-body sums, nocp and vmfc, compensated.
+#include "mbe/collect/sums.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+using Set = std::vector<int32_t>;
+
+// The largest set whose subsets are enumerated (2^16 of them).
+constexpr size_t MAX_SET = 16;
+
+// One term of the expansion: sign times a job's energy, and the size of the
+// set U (nocp) or S (vmfc) it belongs to.
+struct Term {
+  int32_t size;
+  double value;
+};
+
+std::string set_text(const Set& set) {
+  std::string text;
+  for (int32_t m : set) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(m);
+  }
+  return text;
+}
+
+// The subset of set selected by the bits of mask.
+Set subset(const Set& set, uint32_t mask) {
+  Set out;
+  for (size_t i = 0; i < set.size(); ++i)
+    if (mask & (1u << i)) out.push_back(set[i]);
+  return out;
+}
+
+double signed_energy(size_t outer, size_t inner, double energy) {
+  return (outer - inner) % 2 == 0 ? energy : -energy;
+}
+
+bool check_size(const JobEnergy& job, int32_t order, std::string& error) {
+  if (job.fragments.empty() || job.basis.size() > MAX_SET ||
+      job.basis.size() > static_cast<size_t>(order)) {
+    error = "job " + std::to_string(job.job) + " holds monomers " + set_text(job.basis) +
+            ", not a set of 1 to " + std::to_string(order) + " monomers";
+    return false;
+  }
+  return true;
+}
+
+bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
+                std::string& error) {
+  std::map<Set, double> kept;
+  for (const JobEnergy& job : jobs) {
+    if (!check_size(job, order, error)) return false;
+    if (job.basis != job.fragments) {
+      error = "job " + std::to_string(job.job) + " has ghost atoms, in an expansion without counterpoise";
+      return false;
+    }
+    if (!kept.emplace(job.fragments, job.energy).second) {
+      error = "monomers " + set_text(job.fragments) + " have a second job, job " +
+              std::to_string(job.job);
+      return false;
+    }
+  }
+  for (const auto& [u, energy] : kept) {
+    (void)energy;
+    uint32_t all = (1u << u.size()) - 1;
+    for (uint32_t mask = 1; mask <= all; ++mask) {
+      Set s = subset(u, mask);
+      auto found = kept.find(s);
+      if (found == kept.end()) continue;  // a subset outside the cutoffs
+      terms.push_back({static_cast<int32_t>(u.size()), signed_energy(u.size(), s.size(), found->second)});
+    }
+  }
+  return true;
+}
+
+bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
+                std::string& error) {
+  std::map<std::pair<Set, Set>, double> energy_in_basis;
+  std::map<Set, bool> bases;
+  for (const JobEnergy& job : jobs) {
+    if (!check_size(job, order, error)) return false;
+    if (!energy_in_basis.emplace(std::make_pair(job.fragments, job.basis), job.energy).second) {
+      error = "monomers " + set_text(job.fragments) + " in the basis of " + set_text(job.basis) +
+              " have a second job, job " + std::to_string(job.job);
+      return false;
+    }
+    bases[job.basis] = true;
+  }
+  for (const auto& [s, unused] : bases) {
+    (void)unused;
+    uint32_t all = (1u << s.size()) - 1;
+    for (uint32_t mask = 1; mask <= all; ++mask) {
+      Set t = subset(s, mask);
+      auto found = energy_in_basis.find({t, s});
+      if (found == energy_in_basis.end()) {
+        error = "no job holds monomers " + set_text(t) + " in the basis of " + set_text(s);
+        return false;
+      }
+      terms.push_back({static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
+    }
+  }
+  return true;
+}
+
+double sum_of_sizes(const std::vector<Term>& terms, int32_t low, int32_t high) {
+  CompensatedSum sum;
+  for (const Term& term : terms)
+    if (term.size >= low && term.size <= high) sum.add(term.value);
+  return sum.value();
+}
+
+}  // namespace
+
+void CompensatedSum::add(double term) {
+  double t = sum + term;
+  if (std::fabs(sum) >= std::fabs(term))
+    compensation += (sum - t) + term;
+  else
+    compensation += (term - t) + sum;
+  sum = t;
+}
+
+bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
+                        std::vector<OrderEnergy>& energies, std::string& error) {
+  std::vector<Term> terms;
+  if (order < 1) {
+    error = "the expansion has no order";
+    return false;
+  }
+  if (!(vmfc ? vmfc_terms(jobs, order, terms, error) : nocp_terms(jobs, order, terms, error)))
+    return false;
+  energies.clear();
+  for (int32_t n = 1; n <= order; ++n) {
+    OrderEnergy e;
+    e.order = n;
+    e.total = sum_of_sizes(terms, 1, n);
+    e.increment = sum_of_sizes(terms, n, n);
+    e.interaction = sum_of_sizes(terms, 2, n);
+    energies.push_back(e);
+  }
+  return true;
+}

@@ -1,0 +1,206 @@
+// Reading a Gaussian output file: steps, terminations, energies, echoes.
+#include "mbe/folder/gaussian_log.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "tool/whole_file.h"
+
+namespace {
+
+constexpr std::string_view NORMAL_TERMINATION = "Normal termination of Gaussian";
+constexpr std::string_view ERROR_TERMINATION = "Error termination";
+constexpr std::string_view NEXT_STEP = "Proceeding to internal job step";
+constexpr std::string_view BANNER = "Entering Gaussian System";
+constexpr std::string_view SCF_DONE = "SCF Done:";
+constexpr std::string_view EUMP2 = "EUMP2 =";
+constexpr std::string_view CCSD_T = "CCSD(T)=";
+constexpr std::string_view CHARGE = "Charge =";
+constexpr std::string_view MULTIPLICITY = "Multiplicity =";
+constexpr std::string_view NATOMS = "NAtoms=";
+constexpr std::string_view ARCHIVE_START = " 1\\1\\";
+constexpr std::string_view ARCHIVE_END = "\\\\@";
+
+std::string_view trim_left(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+
+bool is_blank(std::string_view s) { return trim_left(s).empty(); }
+
+// The first blank-delimited word of text.
+std::string_view first_word(std::string_view text) {
+  text = trim_left(text);
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  return text.substr(0, end);
+}
+
+// The number that follows marker in line, when the line holds it.
+std::optional<double> number_after(std::string_view line, std::string_view marker) {
+  size_t at = line.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  return gaussian_number(first_word(line.substr(at + marker.size())));
+}
+
+std::optional<long> integer_word(std::string_view text) {
+  std::string_view word = first_word(text);
+  long value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || word.empty()) return std::nullopt;
+  return value;
+}
+
+// "l301" from "... in /g16/l301.exe at ..." or from "... by link 9999."
+std::string link_named(std::string_view line) {
+  size_t exe = line.find(".exe");
+  if (exe != std::string_view::npos) {
+    size_t begin = exe;
+    while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9') --begin;
+    if (begin < exe && begin > 0 && (line[begin - 1] == 'l' || line[begin - 1] == 'L'))
+      return "l" + std::string(line.substr(begin, exe - begin));
+  }
+  size_t link = line.find("link ");
+  if (link != std::string_view::npos) {
+    std::string_view digits = line.substr(link + 5);
+    size_t n = 0;
+    while (n < digits.size() && digits[n] >= '0' && digits[n] <= '9') ++n;
+    if (n > 0) return "l" + std::string(digits.substr(0, n));
+  }
+  return {};
+}
+
+// What one step of the reading keeps between lines.
+struct StepReader {
+  LogStep step;
+  size_t lines = 0;           // lines of the step so far
+  std::string last_nonblank;  // for the message of an error termination
+  bool in_archive = false;
+};
+
+void read_line(std::string_view line, StepReader& r) {
+  ++r.lines;
+  if (r.in_archive) {
+    if (is_blank(line)) {
+      r.in_archive = false;
+      return;
+    }
+    r.step.archive += line.substr(1);
+    if (r.step.archive.find(ARCHIVE_END) != std::string::npos) r.in_archive = false;
+    return;
+  }
+  std::string_view text = trim_left(line);
+  if (r.step.termination == Termination::error) {
+    if (r.step.error_link.empty() && text.starts_with(ERROR_TERMINATION))
+      r.step.error_link = link_named(text);
+    return;
+  }
+  if (text.starts_with(NORMAL_TERMINATION)) {
+    r.step.termination = Termination::normal;
+  } else if (text.starts_with(ERROR_TERMINATION)) {
+    r.step.termination = Termination::error;
+    r.step.error_link = link_named(text);
+    r.step.error_message = std::string(trim_left(r.last_nonblank));
+  } else if (line.starts_with(ARCHIVE_START)) {
+    r.step.archive.assign(line.substr(1));
+    r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
+  } else if (text.starts_with(SCF_DONE)) {
+    if (size_t eq = text.find('='); eq != std::string_view::npos)
+      r.step.scf = gaussian_number(first_word(text.substr(eq + 1)));
+  } else if (text.starts_with(CCSD_T)) {
+    if (auto v = number_after(text, CCSD_T)) r.step.ccsd_t = v;
+  } else if (text.find(EUMP2) != std::string_view::npos) {
+    if (auto v = number_after(text, EUMP2)) r.step.mp2 = v;
+  } else if (text.starts_with(CHARGE) && !r.step.charge) {
+    size_t m = text.find(MULTIPLICITY);
+    if (m != std::string_view::npos) {
+      auto charge = integer_word(text.substr(CHARGE.size(), m - CHARGE.size()));
+      auto multiplicity = integer_word(text.substr(m + MULTIPLICITY.size()));
+      if (charge && multiplicity) {
+        r.step.charge = charge;
+        r.step.multiplicity = multiplicity;
+      }
+    }
+  } else if (text.starts_with(NATOMS) && !r.step.atoms) {
+    r.step.atoms = integer_word(text.substr(NATOMS.size()));
+  }
+  if (!is_blank(line)) r.last_nonblank.assign(line);
+}
+
+}  // namespace
+
+std::optional<double> gaussian_number(std::string_view text) {
+  char buffer[64];
+  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+' && i == 0) continue;  // from_chars takes no plus sign
+    buffer[n++] = (c == 'D' || c == 'd') ? 'E' : c;
+  }
+  double value = 0;
+  auto [end, ec] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+  if (ec != std::errc() || end != buffer + n || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+GaussianLog read_gaussian_log(std::string_view text) {
+  GaussianLog log;
+  StepReader r;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view trimmed = trim_left(line);
+    // Nothing but the next step follows a normal termination in a log:
+    // any other line after it begins a step too, one without a termination.
+    bool marker = trimmed.find(NEXT_STEP) != std::string_view::npos ||
+                  (trimmed.starts_with(BANNER) && r.step.termination != Termination::none) ||
+                  (r.step.termination == Termination::normal && !trimmed.empty());
+    if (marker && !r.in_archive && r.lines > 0) {
+      log.steps.push_back(std::move(r.step));
+      r = StepReader();
+    }
+    read_line(line, r);
+  }
+  log.steps.push_back(std::move(r.step));
+  return log;
+}
+
+bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error) {
+  std::string text;
+  if (!read_whole_file(path, text, error)) return false;
+  log = read_gaussian_log(text);
+  return true;
+}
+
+bool log_ends_normally(const GaussianLog& log) {
+  if (log.steps.empty()) return false;
+  for (const LogStep& step : log.steps)
+    if (step.termination != Termination::normal) return false;
+  return true;
+}
+
+std::optional<double> archive_entry(std::string_view archive, std::string_view key) {
+  std::optional<double> found;
+  while (!archive.empty()) {
+    size_t sep = archive.find('\\');
+    std::string_view field = archive.substr(0, sep);
+    archive = sep == std::string_view::npos ? std::string_view() : archive.substr(sep + 1);
+    if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == '=') {
+      std::string_view values = field.substr(key.size() + 1);
+      size_t comma = values.rfind(',');
+      found = gaussian_number(comma == std::string_view::npos ? values : values.substr(comma + 1));
+    }
+  }
+  return found;
+}
+
+std::optional<double> step_energy(const LogStep& step, std::string_view kind) {
+  if (kind == "scf") return step.scf;
+  if (kind == "mp2") return step.mp2;
+  if (kind == "ccsd(t)") return step.ccsd_t;
+  return archive_entry(step.archive, kind);
+}

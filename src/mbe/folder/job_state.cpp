@@ -1,0 +1,171 @@
+// The state of one job of a folder from its Gaussian output.
+#include "mbe/folder/job_state.h"
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "mbe/folder/gaussian_log.h"
+#include "tool/whole_file.h"
+#include "chem/charge_line.h"
+#include "tool/problems.h"
+
+namespace {
+
+constexpr std::string_view INPUT_SUFFIX = ".gjf";
+constexpr std::string_view LOG_SUFFIXES[] = {".log", ".out"};
+constexpr std::string_view ANOTHER_JOB = " (a log of another job?)";
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The job steps of the job's input, when it can be read.
+std::optional<size_t> input_steps(const std::string& path) {
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) return std::nullopt;
+  JobSteps steps = read_job_steps(text);
+  if (steps.steps.empty()) return std::nullopt;
+  return steps.steps.size();
+}
+
+std::string step_of(size_t index, size_t steps) {
+  if (steps <= 1) return {};
+  return " (step " + std::to_string(index + 1) + " of " + std::to_string(steps) + ")";
+}
+
+std::string error_why(const LogStep& step, size_t index, size_t steps) {
+  std::string why = "Error termination";
+  if (!step.error_link.empty()) why += " in " + step.error_link;
+  why += step_of(index, steps);
+  if (!step.error_message.empty()) why += ": " + c_name(step.error_message);
+  return why;
+}
+
+std::string energy_name(std::string_view kind) {
+  if (kind == "scf" || kind == "mp2" || kind == "ccsd(t)")
+    return "no " + std::string(kind) + " energy in the last job step";
+  return "no " + std::string(kind) + "= entry in the summary archive of the last job step";
+}
+
+// The real atoms of row: the counts of its Hill formula summed ("C2H6O" 9).
+// Ghost and dummy atoms are in no formula.
+int64_t real_atoms(const ManifestRow& row) {
+  int64_t atoms = 0;
+  std::string_view f = row.formula;
+  for (size_t i = 0; i < f.size();) {
+    if (f[i] < 'A' || f[i] > 'Z') return 0;  // not a formula: no lower bound
+    ++i;
+    while (i < f.size() && f[i] >= 'a' && f[i] <= 'z') ++i;
+    int64_t count = 0;
+    auto [end, ec] = std::from_chars(f.data() + i, f.data() + f.size(), count);
+    if (ec != std::errc()) count = 1;
+    i = static_cast<size_t>(end - f.data());
+    atoms += count;
+  }
+  return atoms;
+}
+
+// What makes the log another job's than row's, or empty. Gaussian's NAtoms
+// counts the centres of the molecule: ghost atoms (with or without their
+// basis) are centres, dummy atoms are not; so a log of the row's job counts
+// at most the row's atom lines and at least its real atoms. Counts outside
+// that are another job's.
+std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
+  for (const LogStep& step : log.steps) {
+    if (step.charge && (*step.charge != row.charge || *step.multiplicity != row.multiplicity))
+      return "echoes charge " + std::to_string(*step.charge) + " multiplicity " +
+             std::to_string(*step.multiplicity) + ", jobs.tsv has charge " +
+             std::to_string(row.charge) + " multiplicity " + std::to_string(row.multiplicity) +
+             std::string(ANOTHER_JOB);
+    if (step.atoms && (*step.atoms > row.atoms || *step.atoms < real_atoms(row))) {
+      std::string why = "has " + std::to_string(*step.atoms) + " atoms, jobs.tsv has " +
+                        std::to_string(row.atoms);
+      if (real_atoms(row) != row.atoms) why += ", " + std::to_string(real_atoms(row)) + " real";
+      return why + std::string(ANOTHER_JOB);
+    }
+  }
+  return {};
+}
+
+JobOutcome judged(JobState state, std::string source, std::string why) {
+  JobOutcome outcome;
+  outcome.state = state;
+  outcome.source = std::move(source);
+  outcome.why = std::move(why);
+  return outcome;
+}
+
+// A judgement of what the log at source holds: the reason names it first
+// (a control character in the name shown as a C escape).
+JobOutcome judged_log(JobState state, const std::string& source, const std::string& why) {
+  return judged(state, source, c_name(source) + ": " + why);
+}
+
+}  // namespace
+
+std::string path_in(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
+                            std::string_view energy_kind) {
+  std::string stem = row.file;
+  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
+  const std::string log_path = path_in(dir, stem + std::string(LOG_SUFFIXES[0]));
+  const std::string out_path = path_in(dir, stem + std::string(LOG_SUFFIXES[1]));
+  const bool has_log = exists(log_path), has_out = exists(out_path);
+  if (has_log && has_out)
+    return judged(JobState::failed, log_path,
+                  "both " + c_name(log_path) + " and " + c_name(out_path) +
+                      " exist: keep the one of this job");
+  if (!has_log && !has_out)
+    return judged(JobState::not_started, log_path,
+                  "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists");
+  const std::string& path = has_log ? log_path : out_path;
+  if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
+
+  GaussianLog log;
+  std::string error;
+  if (!read_gaussian_log_file(path, log, error))
+    return judged_log(JobState::failed, path, "cannot be read: " + error);
+
+  const size_t steps = log.steps.size();
+  for (size_t i = 0; i < steps; ++i)
+    if (log.steps[i].termination == Termination::error)
+      return judged_log(JobState::failed, path, error_why(log.steps[i], i, steps));
+  for (size_t i = 0; i + 1 < steps; ++i)
+    if (log.steps[i].termination == Termination::none)
+      return judged_log(JobState::failed, path,
+                        "job step " + std::to_string(i + 1) + " of " + std::to_string(steps) +
+                            " has no termination line (killed, and the log written on?)");
+  if (log.steps.back().termination == Termination::none)
+    return judged_log(JobState::running, path,
+                  "ends without a termination line" + step_of(steps - 1, steps) +
+                      " (still running, or killed)");
+  const std::optional<size_t> expected = input_steps(path_in(dir, row.file));
+  if (expected && steps < *expected)
+    return judged_log(JobState::running, path,
+                  "ends after job step " + std::to_string(steps) + " of " +
+                      std::to_string(*expected) + " (still running, or killed)");
+  if (std::string why = identity_why(log, row); !why.empty())
+    return judged_log(JobState::failed, path, why);
+
+  JobOutcome outcome = judged(JobState::done, path, "");
+  if (!energy_kind.empty()) {
+    std::optional<double> energy = step_energy(log.steps.back(), energy_kind);
+    if (!energy) return judged_log(JobState::failed, path, energy_name(energy_kind));
+    outcome.energy = *energy;
+  }
+  return outcome;
+}

@@ -1,0 +1,36 @@
+// The state of one job of a folder, judged from its Gaussian output beside
+// its input: done (every step ended normally, the log is this job's, and it
+// holds the energy asked), failed (and why), not started, or running.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mbe/folder/manifest.h"
+
+enum class JobState { done, failed, not_started, running };
+
+struct JobOutcome {
+  JobState state = JobState::not_started;
+  std::string source;  // the log as shown in messages ("mbe/job_0007.log")
+  std::string why;     // what is wrong, for every state but done
+  double energy = 0;   // of a job done, when an energy kind was asked
+};
+
+// The words "scf", "mp2", "ccsd(t)", or an entry of the summary archive.
+inline constexpr std::string_view DEFAULT_ENERGY_KIND = "scf";
+
+// "dir/name", or name alone when dir is empty.
+std::string path_in(const std::string& dir, std::string_view name);
+
+// Reads the output of the job of row in dir (job_NNNN.log or .out, the stem
+// of its .gjf; both present is a failure) and judges it. A log that ends
+// without a termination line is running (or was killed), one whose steps are
+// fewer than those of the job's .gjf too (more are no fault: a compound
+// route such as "opt freq" makes more). An error termination, an earlier
+// step without a termination, a log that echoes another charge or
+// multiplicity than the row's or an atom count outside the row's real atoms
+// to its atom lines, or (when energy_kind is not empty) a last step without
+// that energy, failed.
+JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
+                            std::string_view energy_kind);

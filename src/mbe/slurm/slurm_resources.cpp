@@ -1,0 +1,67 @@
+// Link 0 lines held against what a Slurm task is given.
+#include "mbe/slurm/slurm_resources.h"
+
+#include "tool/cli.h"
+#include "mbe/slurm/link0_resources.h"
+#include "mbe/slurm/slurm_values.h"
+
+namespace {
+
+void add(std::vector<ResourceWarning>& warnings, const std::string& path, std::string key,
+         std::string message) {
+  for (ResourceWarning& warning : warnings) {
+    if (warning.key == key) {
+      if (warning.last_path != path) ++warning.more;
+      warning.last_path = path;
+      return;
+    }
+  }
+  warnings.push_back({std::move(key), std::move(message), 0, path});
+}
+
+std::string given_cpus(const TaskResources& task) {
+  return task.cpus > 0 ? "--cpus=" + std::to_string(task.cpus)
+                       : std::string("without --cpus Slurm gives each task 1 processor");
+}
+
+}  // namespace
+
+void check_link0_resources(const TaskResources& task, const std::string& path,
+                           std::string_view input, std::vector<ResourceWarning>& warnings) {
+  const std::vector<Link0Setting> settings = link0_resources(input);
+  const int64_t cpus = task.cpus > 0 ? task.cpus : 1;
+  bool names_processors = false;
+  for (const Link0Setting& setting : settings) {
+    const std::string place = path + ":" + std::to_string(setting.line) + ": ";
+    if (setting.kind == Link0Kind::processors) {
+      names_processors = true;
+      if (!setting.value || static_cast<int64_t>(*setting.value) == cpus) continue;
+      const bool more = static_cast<int64_t>(*setting.value) > cpus;
+      add(warnings, path, "p" + setting.text,
+          place + setting.text + ", but " + given_cpus(task) + ": Gaussian would use " +
+              (more ? "more" : "fewer") + " processors than Slurm gives it");
+    } else if (task.mem_bytes > 0 && setting.value && *setting.value != task.mem_bytes) {
+      const bool more = *setting.value > task.mem_bytes;
+      add(warnings, path, "m" + setting.text,
+          place + setting.text + " (" + format_size(*setting.value) + "), but --mem=" +
+              task.mem_text + " (" + format_size(task.mem_bytes) + "): Gaussian would use " +
+              (more ? "more" : "less") + " memory than Slurm gives it");
+    }
+  }
+  if (!names_processors && cpus > 1) {
+    add(warnings, path, "p",
+        path + ": no %nprocshared line, but --cpus=" + std::to_string(cpus) +
+            ": Gaussian would use fewer processors than Slurm gives it");
+  }
+}
+
+void print_resource_warnings(const std::vector<ResourceWarning>& warnings) {
+  for (const ResourceWarning& warning : warnings) {
+    std::string line = "warning: " + warning.message;
+    if (warning.more > 0) {
+      line += " (and " + std::to_string(warning.more) + " more job file" +
+              (warning.more > 1 ? "s" : "") + " alike)";
+    }
+    say_error(line);
+  }
+}

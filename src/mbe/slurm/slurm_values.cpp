@@ -1,0 +1,123 @@
+// Checks of the #SBATCH values, and memory sizes as Slurm and Gaussian
+// write them.
+#include "mbe/slurm/slurm_values.h"
+
+#include <charconv>
+#include <cstddef>
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// Digits, then a unit; the number times the unit's bytes, or nothing when
+// the digits are missing or the product does not fit.
+std::optional<uint64_t> scaled(std::string_view digits, uint64_t unit) {
+  if (!all_digits(digits)) return std::nullopt;
+  uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  if (value != 0 && unit > UINT64_MAX / value) return std::nullopt;
+  return value * unit;
+}
+
+constexpr uint64_t KIB = 1024;
+
+// The power of 1024 of a unit letter K, M, G, T; 0 for any other.
+uint64_t letter_scale(char c) {
+  switch (upper(c)) {
+    case 'K': return KIB;
+    case 'M': return KIB * KIB;
+    case 'G': return KIB * KIB * KIB;
+    case 'T': return KIB * KIB * KIB * KIB;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool slurm_name_ok(std::string_view text, bool list) {
+  if (text.empty()) return false;
+  bool part_empty = true;
+  for (const char c : text) {
+    if (list && c == ',') {
+      if (part_empty) return false;
+      part_empty = true;
+      continue;
+    }
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) ||
+                       c == '_' || c == '-' || c == '.';
+    if (!plain) return false;
+    part_empty = false;
+  }
+  return !part_empty;
+}
+
+bool slurm_time_ok(std::string_view text) {
+  if (equal_ignoring_case(text, "UNLIMITED") || equal_ignoring_case(text, "INFINITE")) {
+    return true;
+  }
+  std::string_view clock = text;
+  const std::size_t dash = text.find('-');
+  const bool days = dash != std::string_view::npos;
+  if (days) {
+    if (!all_digits(text.substr(0, dash))) return false;
+    clock = text.substr(dash + 1);
+  }
+  // One to three parts separated by colons, each digits.
+  int parts = 0;
+  for (;;) {
+    const std::size_t colon = clock.find(':');
+    if (!all_digits(clock.substr(0, colon))) return false;
+    ++parts;
+    if (colon == std::string_view::npos) break;
+    clock = clock.substr(colon + 1);
+  }
+  return parts <= 3;
+}
+
+std::optional<uint64_t> slurm_mem_bytes(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const uint64_t unit = letter_scale(text.back());
+  if (unit == 0) return scaled(text, KIB * KIB);
+  return scaled(text.substr(0, text.size() - 1), unit);
+}
+
+std::optional<uint64_t> gaussian_mem_bytes(std::string_view text) {
+  constexpr uint64_t WORD = 8;
+  if (text.size() >= 2) {
+    const char last = upper(text.back());
+    const uint64_t scale = letter_scale(text[text.size() - 2]);
+    if (scale != 0 && (last == 'B' || last == 'W')) {
+      return scaled(text.substr(0, text.size() - 2), last == 'B' ? scale : scale * WORD);
+    }
+  }
+  return scaled(text, WORD);
+}
+
+std::string format_size(uint64_t bytes) {
+  static constexpr const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (unit < 4 && bytes != 0 && bytes % KIB == 0) {
+    bytes /= KIB;
+    ++unit;
+  }
+  return std::to_string(bytes) + " " + units[unit];
+}

@@ -1,0 +1,151 @@
+// The answers of a run, read through the program's own reading code.
+#include "mbe/write/answers.h"
+
+#include <cmath>
+
+#include "dialogue/dialogue.h"
+#include "fragments/fragments.h"
+#include "generate/atom_line.h"
+#include "tool/run_stop.h"
+#include "textio/editing.h"
+#include "textio/fields.h"
+#include "textio/freeform.h"
+#include "textio/records.h"
+#include "textio/units.h"
+
+namespace {
+
+// Watches the definition loop, silently: the line of the answers that each
+// answer is on, for messages.
+struct DefinitionLines {
+  Channel& in;
+  AnswerPlace& where;
+  MbeInput& input;
+
+  void ask(int32_t) { where = {ANSWERS_NAME, in.records_taken + 1}; }
+  void counted(int32_t) { input.count_line = in.records_taken; }
+  void answer(const Definition& d) {
+    if (d.shortcut) {
+      input.shortcut_line = in.records_taken;
+      input.answer_line.clear();
+    } else {
+      input.answer_line.push_back(in.records_taken);
+    }
+  }
+};
+
+std::string at_line(const std::string& file, int64_t line) {
+  return file + ":" + std::to_string(line) + ": ";
+}
+
+// Every coordinate within these fits its field; others are edited to see.
+// One that is not a finite number fits no atom line of a job.
+bool fits_atom_line(double v) {
+  if (v > -9999.0 && v < 99999.0) return true;
+  if (!std::isfinite(v)) return false;
+  return edit_fixed(v, COORDINATE_WIDTH, COORDINATE_DECIMALS).find('*') == std::string::npos;
+}
+
+}  // namespace
+
+void read_answers(MbeInput& input, AnswerPlace& where) {
+  Channel& in = console_input();
+  Field line = make_field(LINE_BUFFER_LENGTH);
+  Field definition = make_field(DEFINITION_BUFFER_LENGTH);
+
+  // The path loop.
+  for (;;) {
+    where = {ANSWERS_NAME, in.records_taken + 1};
+    read_record(in, line);
+    if (file_exists(line)) break;
+  }
+
+  // The whole-system file.
+  WholeSystem& system = input.system;
+  int64_t error_line = 0;
+  try {
+    read_system(trimmed(line), system, &error_line);
+  } catch (const RunStop&) {
+    where = {system.name, error_line};
+    throw;
+  }
+
+  // The count and the definitions, through the run's own loop.
+  DefinitionLines lines{in, where, input};
+  int32_t NFRAG = 0;
+  FragmentTable table;
+  define_fragments(line, definition, system.NTMP, NFRAG, table, lines);
+  const int32_t count = std::max(NFRAG, int32_t{0});
+
+  // The atoms of every fragment, checked as the fragment file stage checks
+  // each one it writes. The reading ends at the first fragment that cannot
+  // be a monomer (none of up to 2^31 fragments of a shortcut is stored
+  // before it is checked).
+  Monomers& m = input.monomers;
+  m = Monomers{};
+  std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
+  for (int32_t k = 1; k <= count && input.problem.empty(); ++k) {
+    where = {ANSWERS_NAME, answer_line(input, k)};
+    const std::string at = at_line(ANSWERS_NAME, where.line);
+    const int32_t atoms = FRAGNATM(table, k);
+    if (atoms <= 0) {
+      input.problem = at + "fragment " + std::to_string(k) +
+                      " has no atoms: every monomer of an expansion needs at least one";
+    }
+    for (int32_t i = 1; i <= atoms && input.problem.empty(); ++i) {
+      const int32_t n = FRAGATM(table, i, k);
+      check_atom_number(system.atoms, n);
+      int32_t& o = owner[static_cast<std::size_t>(n)];
+      if (o == k) {
+        input.problem = at + "atom " + std::to_string(n) + " is twice in fragment " +
+                        std::to_string(k) + ": list each atom once";
+      } else if (o != 0) {
+        input.problem = at + "atom " + std::to_string(n) + " is in fragment " + std::to_string(o) +
+                        " and in fragment " + std::to_string(k) +
+                        ": the monomers of an expansion must not share atoms";
+      }
+      o = k;
+      m.atoms.push_back(n);
+    }
+    m.start.push_back(m.atoms.size());
+  }
+  if (count == 0) {
+    input.problem = at_line(ANSWERS_NAME, input.count_line) +
+                    "the answers define no fragments: give a fragment count of 1 or more";
+  }
+  if (!input.problem.empty()) return;
+
+  input.labels.resize(static_cast<std::size_t>(system.atoms.atom_count));
+  for (int32_t n = 1; n <= system.atoms.atom_count; ++n) {
+    const std::string_view label(text_at(system.atoms.ATMNAME, n), ATMNAME_LENGTH);
+    input.labels[static_cast<std::size_t>(n - 1)] = read_label(label);
+  }
+}
+
+std::string monomer_problem(const MbeInput& input) {
+  if (!input.problem.empty()) return input.problem;
+  const std::span<const double> xyz = coordinates(input);
+  for (int32_t n : input.monomers.atoms) {
+    for (int d = 0; d < 3; ++d) {
+      const double v = xyz[3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(d)];
+      if (fits_atom_line(v)) continue;
+      const std::string at = at_line(input.system.name, atom_line(input.system, n));
+      // Not a number, or infinite: no atom is there, and no distance to it.
+      if (!std::isfinite(v)) {
+        return at + "a coordinate of atom " + std::to_string(n) +
+               " is not a finite number, so the atom has no place: give its coordinates";
+      }
+      return at + "a coordinate of atom " + std::to_string(n) +
+             " does not fit the 14 characters of an atom line and would be written as "
+             "asterisks: give the coordinates in angstrom, nearer the origin";
+    }
+  }
+  return {};
+}
+
+std::span<const double> coordinates(const MbeInput& input) {
+  const int32_t count = input.system.atoms.atom_count;
+  if (count == 0) return {};
+  AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
+  return std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
+}

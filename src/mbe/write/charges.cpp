@@ -1,0 +1,256 @@
+// The --charges file and the charges, multiplicities and electrons it gives.
+#include "mbe/write/charges.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+
+namespace {
+
+constexpr std::string_view LINE_FORM =
+    "write SELECTOR CHARGE [MULTIPLICITY], for example \"Na 1\", \"3-17 -1\" or \"25 0 2\"";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::vector<std::string_view> split_blanks(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// A whole decimal integer, the sign optional ("+1", "-2", "0").
+bool whole_number(std::string_view text, int32_t& value) {
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || !is_digit(text[0])) return false;
+  }
+  if (text.empty()) return false;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool fragment_number(std::string_view text, int32_t& value) {
+  return !text.empty() && is_digit(text[0]) && whole_number(text, value);
+}
+
+int element_number(std::string_view symbol) {
+  for (int Z = 1; Z <= LAST_ELEMENT; ++Z) {
+    if (element_symbol(Z) == symbol) return Z;
+  }
+  return 0;
+}
+
+// "C8H15N2", "BF4", "OH2": symbols written as the periodic table writes
+// them, each followed by its count when more than one; a symbol may come
+// again ("CH3CH2OH"). False with why set for a text that is none.
+bool read_formula(std::string_view text, std::vector<std::pair<int32_t, int64_t>>& elements,
+                  std::string& why) {
+  std::array<int64_t, LAST_ELEMENT + 1> counts{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_upper(text[i])) {
+      why = quoted(text) + " is not a formula: an element symbol begins with a capital letter";
+      return false;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && is_lower(text[j])) ++j;
+    const std::string_view symbol = text.substr(i, j - i);
+    const int Z = element_number(symbol);
+    if (Z == 0) {
+      why = quoted(symbol) + " in " + quoted(text) + " is not an element symbol";
+      return false;
+    }
+    std::size_t k = j;
+    while (k < text.size() && is_digit(text[k])) ++k;
+    int32_t count = 1;
+    if (k > j && (!whole_number(text.substr(j, k - j), count) || count < 1)) {
+      why = "the count " + quoted(text.substr(j, k - j)) + " in " + quoted(text) +
+            " is not a number of atoms";
+      return false;
+    }
+    counts[static_cast<std::size_t>(Z)] += count;
+    i = k;
+  }
+  elements.clear();
+  for (int Z = 1; Z <= LAST_ELEMENT; ++Z) {
+    if (counts[static_cast<std::size_t>(Z)] > 0)
+      elements.emplace_back(Z, counts[static_cast<std::size_t>(Z)]);
+  }
+  return true;
+}
+
+bool read_selector(std::string_view text, ChargeRule& rule, std::string& why) {
+  rule.selector = std::string(text);
+  if (is_digit(text[0])) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) {
+      rule.kind = ChargeRule::number;
+      if (fragment_number(text, rule.first) && rule.first >= 1) {
+        rule.last = rule.first;
+        return true;
+      }
+    } else {
+      rule.kind = ChargeRule::range;
+      if (fragment_number(text.substr(0, dash), rule.first) &&
+          fragment_number(text.substr(dash + 1), rule.last) && rule.first >= 1) {
+        if (rule.last >= rule.first) return true;
+        why = "the range " + quoted(text) + " runs backwards: write the lower number first";
+        return false;
+      }
+    }
+    why = quoted(text) + " is neither a fragment number nor a range such as 3-17";
+    return false;
+  }
+  if (is_upper(text[0])) {
+    rule.kind = ChargeRule::formula;
+    return read_formula(text, rule.elements, why);
+  }
+  why = quoted(text) + " is not a fragment number, a range such as 3-17 or a formula such as Na";
+  return false;
+}
+
+bool read_rule(std::string_view text, ChargeRule& rule, std::string& why) {
+  const std::vector<std::string_view> words = split_blanks(text);
+  if (words.size() < 2 || words.size() > 3) {
+    why = std::to_string(words.size()) + (words.size() == 1 ? " value" : " values") + "; " +
+          std::string(LINE_FORM);
+    return false;
+  }
+  if (!read_selector(words[0], rule, why)) return false;
+  if (!whole_number(words[1], rule.charge) || rule.charge < -LARGEST_CHARGE_VALUE ||
+      rule.charge > LARGEST_CHARGE_VALUE) {
+    why = "the charge " + quoted(words[1]) + " is not a whole number such as -1, 0 or 2";
+    return false;
+  }
+  rule.multiplicity = 0;
+  if (words.size() == 3 && (!fragment_number(words[2], rule.multiplicity) ||
+                            rule.multiplicity < 1 || rule.multiplicity > LARGEST_CHARGE_VALUE)) {
+    why = "the multiplicity " + quoted(words[2]) + " is not a whole number of 1 or more";
+    return false;
+  }
+  return true;
+}
+
+int32_t multiplicity_by_parity(int64_t electrons) { return electrons % 2 == 0 ? 1 : 2; }
+
+std::string fragments_formulas(const std::vector<MonomerFacts>& facts) {
+  std::set<std::string> seen;
+  std::string list;
+  for (const MonomerFacts& f : facts) {
+    if (!seen.insert(f.formula).second) continue;
+    if (seen.size() > 8) {
+      list += ", ...";
+      break;
+    }
+    if (!list.empty()) list += ", ";
+    list += f.formula.empty() ? "no element" : f.formula;
+  }
+  return list;
+}
+
+}  // namespace
+
+bool read_charge_rules(std::string_view text, std::string_view path, std::vector<ChargeRule>& rules,
+                       std::string& error) {
+  rules.clear();
+  int64_t number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    ChargeRule rule;
+    rule.line = number;
+    std::string why;
+    if (!read_rule(line, rule, why)) {
+      error = std::string(path) + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+    rules.push_back(std::move(rule));
+  }
+  return true;
+}
+
+bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<ChargeRule>& rules,
+                   std::string_view path, std::vector<MonomerSpin>& spins, std::string& error) {
+  const auto count = static_cast<int32_t>(facts.size());
+  spins.assign(facts.size(), {});
+  for (const ChargeRule& rule : rules) {
+    const std::string where = std::string(path) + ":" + std::to_string(rule.line) + ": ";
+    auto set = [&](std::size_t m) {
+      spins[m].charge = rule.charge;
+      spins[m].multiplicity = rule.multiplicity;
+      spins[m].listed = true;
+    };
+    if (rule.kind == ChargeRule::formula) {
+      bool any = false;
+      for (std::size_t m = 0; m < facts.size(); ++m) {
+        if (facts[m].elements != rule.elements) continue;
+        set(m);
+        any = true;
+      }
+      if (!any) {
+        error = where + "no fragment has the formula " + rule.selector + " (the fragments are " +
+                fragments_formulas(facts) + "): correct the formula or remove the line";
+        return false;
+      }
+      continue;
+    }
+    if (rule.last > count) {
+      error = where + (rule.kind == ChargeRule::number ? "fragment " : "the range ") +
+              rule.selector + " goes beyond the " + std::to_string(count) +
+              " fragments that the answers define: correct the number or remove the line";
+      return false;
+    }
+    for (int32_t k = rule.first; k <= rule.last; ++k) set(static_cast<std::size_t>(k - 1));
+  }
+  for (std::size_t m = 0; m < facts.size(); ++m) {
+    MonomerSpin& s = spins[m];
+    s.electrons = facts[m].protons - s.charge;
+    if (s.multiplicity == 0 || !s.listed) s.multiplicity = multiplicity_by_parity(s.electrons);
+  }
+  return true;
+}
+
+std::vector<std::string> odd_monomer_notes(const std::vector<MonomerFacts>& facts,
+                                           const std::vector<MonomerSpin>& spins) {
+  std::vector<std::string> notes;
+  for (std::size_t m = 0; m < facts.size(); ++m) {
+    const MonomerSpin& s = spins[m];
+    if (s.listed || s.electrons % 2 == 0) continue;
+    notes.push_back("fragment " + std::to_string(m + 1) + " (" + facts[m].formula + ") has " +
+                    std::to_string(s.electrons) + " electrons: multiplicity " +
+                    std::to_string(s.multiplicity) +
+                    " taken; give it a charge in --charges if it is an ion");
+  }
+  return notes;
+}
+
+JobSpin job_spin(const std::vector<MonomerSpin>& spins, std::span<const int32_t> real) {
+  JobSpin j;
+  for (int32_t k : real) {
+    const MonomerSpin& s = spins[static_cast<std::size_t>(k - 1)];
+    j.charge += s.charge;
+    j.multiplicity += s.multiplicity - 1;
+    j.electrons += s.electrons;
+  }
+  return j;
+}

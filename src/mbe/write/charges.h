@@ -1,0 +1,67 @@
+// Charges and multiplicities: of each monomer from the --charges file (or
+// the defaults), and of each job from its real monomers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mbe/write/composition.h"
+
+// The largest charge or multiplicity a line of the file may give, so that
+// the sums of a job stay far inside 32 bits.
+inline constexpr int32_t LARGEST_CHARGE_VALUE = 999999;
+
+// One line of the file: SELECTOR CHARGE [MULTIPLICITY].
+struct ChargeRule {
+  int64_t line = 0;      // of the file, from 1
+  std::string selector;  // as written
+  enum Kind { number, range, formula } kind = number;
+  int32_t first = 0, last = 0;                        // number and range: the fragments
+  std::vector<std::pair<int32_t, int64_t>> elements;  // formula: (Z, atoms), ascending Z
+  int32_t charge = 0;
+  int32_t multiplicity = 0;  // 0: not given, taken from the electrons
+};
+
+// Reads the lines of a charges file: blank lines and "#" comments are
+// skipped, lines end at LF (a CR before it dropped). False with error set to
+// "PATH:LINE: what is wrong, and what to write" for the first bad line.
+bool read_charge_rules(std::string_view text, std::string_view path, std::vector<ChargeRule>& rules,
+                       std::string& error);
+
+struct MonomerSpin {
+  int32_t charge = 0;
+  int32_t multiplicity = 1;
+  int64_t electrons = 0;
+  bool listed = false;  // a line of the charges file set it
+};
+
+// The charge and multiplicity of every monomer: rules in order, later lines
+// winning; a monomer no line names has charge 0. A multiplicity not given is
+// 1 for an even number of electrons and 2 for an odd one. False with error
+// set for a rule that selects no monomer (or a fragment that does not
+// exist).
+bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<ChargeRule>& rules,
+                   std::string_view path, std::vector<MonomerSpin>& spins, std::string& error);
+
+// "fragment 25 (Cl) has 17 electrons: multiplicity 2 taken; ..." for every
+// monomer no line named whose electrons are odd, one line each.
+std::vector<std::string> odd_monomer_notes(const std::vector<MonomerFacts>& facts,
+                                           const std::vector<MonomerSpin>& spins);
+
+// A job's charge, multiplicity (the high-spin sum 1 + sum of (m_i - 1)) and
+// electrons from its real monomers (from 1).
+struct JobSpin {
+  int64_t charge = 0;
+  int64_t multiplicity = 1;
+  int64_t electrons = 0;
+};
+JobSpin job_spin(const std::vector<MonomerSpin>& spins, std::span<const int32_t> real);
+
+// Gaussian accepts it: the electrons and the multiplicity of opposite
+// parity, and no more unpaired electrons than electrons.
+inline bool possible(const JobSpin& s) {
+  return s.electrons >= 0 && (s.electrons + s.multiplicity) % 2 == 1 &&
+         s.multiplicity - 1 <= s.electrons;
+}

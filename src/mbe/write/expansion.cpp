@@ -1,0 +1,177 @@
+// Planning the jobs of an expansion and writing them.
+#include "mbe/write/expansion.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dialogue/dialogue.h"
+#include "tool/cli.h"
+#include "mbe/write/interruptions.h"
+#include "mbe/folder/manifest.h"
+#include "textio/fields.h"
+
+namespace {
+
+// Impossible jobs listed before the command stops.
+constexpr std::size_t LISTED_IMPOSSIBLE = 10;
+
+// The real monomers of a job, and their facts.
+struct RealMonomers {
+  std::array<int32_t, LARGEST_ORDER> numbers{};
+  std::array<const MonomerFacts*, LARGEST_ORDER> facts{};
+  std::size_t count = 0;
+
+  RealMonomers(const Expansion& e, const Job& job) {
+    count = static_cast<std::size_t>(real_monomers(e.kept, job, numbers));
+    for (std::size_t i = 0; i < count; ++i) {
+      facts[i] = &e.facts[static_cast<std::size_t>(numbers[i] - 1)];
+    }
+  }
+  std::span<const int32_t> monomers() const { return {numbers.data(), count}; }
+  std::span<const MonomerFacts* const> parts() const { return {facts.data(), count}; }
+};
+
+const char* const SET_NAMES[][2] = {{"", ""},
+                                    {"monomer", "monomers"},
+                                    {"dimer", "dimers"},
+                                    {"trimer", "trimers"},
+                                    {"tetramer", "tetramers"}};
+
+}  // namespace
+
+std::string sets_text(const KeptSets& kept) {
+  std::string text;
+  for (int k = 1; k <= kept.order; ++k) {
+    if (k > 1) text += k == kept.order ? " and " : ", ";
+    text += plural(set_count(kept, k), SET_NAMES[k][0], SET_NAMES[k][1]);
+  }
+  return text;
+}
+
+std::string plan_expansion(const WriteOptions& o, MbeInput& input,
+                           const std::vector<ChargeRule>& rules, Expansion& e) {
+  int32_t bad_atom = 0;
+  if (!monomer_facts(input.labels, input.monomers, e.facts, bad_atom)) {
+    const std::string label(
+        trimmed(std::string_view(text_at(input.system.atoms.ATMNAME, bad_atom), ATMNAME_LENGTH)));
+    return input.system.name + ":" + std::to_string(atom_line(input.system, bad_atom)) +
+           ": the label \"" + label + "\" of atom " + std::to_string(bad_atom) +
+           " names no element, so its electrons are unknown: write an element symbol or an "
+           "atomic number (a ghost atom: Bq or H-Bq)";
+  }
+  std::string error;
+  if (!monomer_spins(e.facts, rules, o.charges, e.spins, error)) return error;
+  for (const std::string& note : odd_monomer_notes(e.facts, e.spins)) say_error(note);
+
+  std::vector<MonomerPair> pairs;
+  if (o.cutoffs.any) {
+    double reach = 0;
+    for (int k = 2; k <= o.order; ++k)
+      reach = std::max(reach, o.cutoffs.of_size[static_cast<std::size_t>(k)]);
+    PairSearch search;
+    pairs = close_monomer_pairs(coordinates(input), input.monomers, reach, search);
+    if (search.too_dense) {
+      return "--cutoff " + o.cutoff_text + ": atom " + std::to_string(search.dense_atom + 1) +
+             " has " + std::to_string(search.dense_candidates) +
+             " atoms near it, too many to search the pairs in reasonable time: give a shorter "
+             "cutoff";
+    }
+  }
+  const int32_t monomers = monomer_count(input.monomers);
+  const std::string too_many = "the expansion would make more than " +
+                               std::to_string(LARGEST_JOB_COUNT) +
+                               " jobs: give a cutoff, a shorter one or a lower order";
+  if (!find_kept_sets(monomers, o.order, o.cutoffs, pairs, LARGEST_JOB_COUNT, e.kept) ||
+      job_count(e.kept, o.bsse) > LARGEST_JOB_COUNT) {
+    return too_many;
+  }
+  e.jobs = list_jobs(e.kept, o.bsse);
+
+  // Every job checked before anything is written.
+  std::vector<std::string> impossible;
+  int64_t impossible_count = 0;
+  FormulaCounter counter;
+  for (std::size_t j = 0; j < e.jobs.size(); ++j) {
+    const RealMonomers real(e, e.jobs[j]);
+    const JobSpin s = job_spin(e.spins, real.monomers());
+    if (possible(s)) continue;
+    if (++impossible_count > static_cast<int64_t>(LISTED_IMPOSSIBLE)) continue;
+    const std::vector<int32_t> listed(real.monomers().begin(), real.monomers().end());
+    impossible.push_back(
+        "  job " + std::to_string(j + 1) + " (fragments " + format_monomer_list(listed) + ", " +
+        std::string(counter.formula_of(real.parts())) + "): " + std::to_string(s.electrons) +
+        " electrons, charge " + std::to_string(s.charge) + ", multiplicity " +
+        std::to_string(s.multiplicity));
+  }
+  if (impossible_count > 0) {
+    std::string text = plural(impossible_count, "job", "jobs") +
+                       " would stop Gaussian at once: the electrons and the multiplicity must "
+                       "have opposite parity, and the multiplicity at most one more than the "
+                       "electrons\n";
+    for (const std::string& line : impossible) text += line + "\n";
+    if (impossible_count > static_cast<int64_t>(LISTED_IMPOSSIBLE)) {
+      text += "  and " +
+              std::to_string(impossible_count - static_cast<int64_t>(LISTED_IMPOSSIBLE)) +
+              " more\n";
+    }
+    text +=
+        "give these fragments their charge and multiplicity in --charges (lines SELECTOR "
+        "CHARGE [MULTIPLICITY]); nothing was written";
+    return text;
+  }
+  return {};
+}
+
+std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& e,
+                       const TemplatePlan& plan, OutputFolder& folder) {
+  const int width = job_number_width(e.jobs.size());
+  Manifest head;
+  head.version = quindrelax_version();
+  head.order = o.order;
+  head.bsse = std::string(bsse_word(o.bsse));
+  head.cutoff = o.cutoff_text;
+  std::string manifest = manifest_head(head);
+
+  Field line = make_field(LINE_BUFFER_LENGTH);
+  FormulaCounter counter;
+  ManifestRow row;
+  std::string scratch;
+  for (std::size_t j = 0; j < e.jobs.size(); ++j) {
+    if (interruption() != 0) return "interrupted";
+    const Job& job = e.jobs[j];
+    const auto number = static_cast<int32_t>(j + 1);
+    const RealMonomers real(e, job);
+    const std::span<const int32_t> basis = job_basis(e.kept, job);
+    const JobSpin s = job_spin(e.spins, real.monomers());
+    const std::string charge_line = std::to_string(s.charge) + " " + std::to_string(s.multiplicity);
+    const std::string checkpoint = job_stem(number, width) + ".chk";
+    row.job = number;
+    row.file = job_file_name(number, width);
+    write_job_file(line, output_file(folder, row.file), input, plan,
+                   JobContent{basis, job.real, charge_line, checkpoint}, scratch);
+
+    row.fragments.assign(real.monomers().begin(), real.monomers().end());
+    row.basis.assign(basis.begin(), basis.end());
+    row.atoms = 0;
+    for (int32_t m : basis)
+      row.atoms += static_cast<int64_t>(monomer_atoms(input.monomers, m).size());
+    row.charge = static_cast<int32_t>(s.charge);
+    row.multiplicity = static_cast<int32_t>(s.multiplicity);
+    row.electrons = s.electrons;
+    row.formula.assign(counter.formula_of(real.parts()));
+    append_manifest_row(manifest, row);
+  }
+
+  if (interruption() != 0) return "interrupted";
+  const std::string path = output_file(folder, std::string(MANIFEST_NAME));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool written =
+      f != nullptr && std::fwrite(manifest.data(), 1, manifest.size(), f) == manifest.size();
+  const int error = errno;
+  if (f != nullptr && std::fclose(f) != 0) written = false;
+  if (!written) return path + ": cannot be written: " + std::strerror(error);
+  return {};
+}

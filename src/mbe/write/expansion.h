@@ -1,0 +1,44 @@
+// An expansion planned and written: the facts and spins of the monomers,
+// the kept sets and the jobs, every job checked before anything is written;
+// then the job files and jobs.tsv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mbe/write/answers.h"
+#include "mbe/write/charges.h"
+#include "mbe/write/composition.h"
+#include "mbe/write/job_files.h"
+#include "mbe/sets/jobs.h"
+#include "mbe/sets/kept_sets.h"
+#include "mbe/write/output_folder.h"
+#include "mbe/write/write_options.h"
+#include "tool/plural.h"
+
+// More jobs than this is no expansion anyone runs: a cutoff was forgotten.
+inline constexpr int64_t LARGEST_JOB_COUNT = 10'000'000;
+
+struct Expansion {
+  std::vector<MonomerFacts> facts;
+  std::vector<MonomerSpin> spins;
+  KeptSets kept;
+  std::vector<Job> jobs;
+};
+
+// The monomers' facts and spins (the notes on odd monomers go to standard
+// error), the kept sets and the jobs, each job checked: an empty text, or
+// why not (with the file and line or the option, and what to change).
+std::string plan_expansion(const WriteOptions& options, MbeInput& input,
+                           const std::vector<ChargeRule>& rules, Expansion& expansion);
+
+// Writes every job file and jobs.tsv into the folder, made before. A run
+// error of the library throws RunStop, a template changed meanwhile
+// TemplateChanged; a manifest that cannot be written is a text. A signal
+// caught (interruptions.h) stops the writing before the next file.
+std::string write_jobs(const WriteOptions& options, MbeInput& input, const Expansion& expansion,
+                       const TemplatePlan& plan, OutputFolder& folder);
+
+// "3 monomers, 3 dimers and 1 trimer".
+std::string sets_text(const KeptSets& kept);
+

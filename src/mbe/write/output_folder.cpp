@@ -1,0 +1,49 @@
+// A new output folder through the standard library's file system calls,
+// which make a folder atomically: of two writers, one makes it and the other
+// is refused.
+#include "mbe/write/output_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+bool name_taken(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  // A name that cannot even be looked at counts as taken: nothing is made.
+  if (ec && ec != std::errc::no_such_file_or_directory) return true;
+  return fs::exists(status);
+}
+
+bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why) {
+  folder = OutputFolder{path, false, {}, {}};
+  if (name_taken(path)) {
+    why = "exists";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::create_directory(path, ec)) {
+    why = ec ? ec.message() : "exists";
+    return false;
+  }
+  folder.made = true;
+  return true;
+}
+
+const std::string& output_file(OutputFolder& folder, const std::string& name) {
+  folder.files.push_back(name);
+  folder.file_path.assign(folder.path);
+  folder.file_path += '/';
+  folder.file_path += name;
+  return folder.file_path;
+}
+
+void remove_output(OutputFolder& folder) {
+  if (!folder.made) return;
+  std::error_code ec;
+  for (const std::string& file : folder.files) fs::remove(folder.path + "/" + file, ec);
+  fs::remove(folder.path, ec);  // only when empty: nothing else is lost
+  folder.files.clear();
+  folder.made = false;
+}

@@ -1,0 +1,161 @@
+// The options of quindrelax-mbe write: GNU long options, usage errors with
+// status 64.
+#include "mbe/write/write_options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "tool/cli.h"
+
+namespace {
+
+constexpr std::string_view COMMAND = "write";
+
+const char* const usage_text =
+    "Usage: quindrelax-mbe write [OPTION]... < ANSWERS\n"
+    "Write the jobs of a many-body expansion of the fragments that the answers of a\n"
+    "quindrelax run define (the same answers, read the same way) into a new folder:\n"
+    "one Gaussian input job_NNNN.gjf per job, copied from template.gjf in this\n"
+    "folder, and jobs.tsv, which lists them.\n"
+    "\n"
+    "      --order=N          sets of 1 to N monomers (1 to 4; default 2)\n"
+    "      --cutoff=R2[,R3[,R4]]  keep a set of k monomers only when each pair of\n"
+    "                         them comes within Rk (the shortest distance between\n"
+    "                         their atoms, in the units of the coordinates); a\n"
+    "                         cutoff not given is the one before it; without\n"
+    "                         --cutoff every set is kept\n"
+    "      --bsse=nocp|vmfc   nocp (default): one job per set, its atoms real;\n"
+    "                         vmfc: one job per set and each of its subsets, the\n"
+    "                         subset real and the rest of the set ghost atoms\n"
+    "      --charges=FILE     lines SELECTOR CHARGE [MULTIPLICITY]: SELECTOR a\n"
+    "                         fragment number, a range 3-17 or a formula (Na, BF4)\n"
+    "      --output=DIR       the new folder (default mbe); an existing one is refused\n"
+    "      --help             display this help and exit\n"
+    "      --version          output version information and exit\n"
+    "\n"
+    "A fragment the charges file does not name has charge 0 and multiplicity 1, or\n"
+    "2 when its electrons are odd; a job's charge is the sum of its real fragments'\n"
+    "and its multiplicity the high-spin sum 1 + sum(m - 1).\n"
+    "Exit status: 0 written; 2 nothing written (the reason on standard error);\n"
+    "64 a usage error. See quindrelax-mbe(1).\n";
+
+int usage(std::string_view message) { return usage_error(COMMAND, message); }
+
+bool parse_order(const char* text, int& order) {
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, order);
+  return ec == std::errc() && ptr == end && order >= 1 && order <= LARGEST_ORDER;
+}
+
+// "3", "3,4.5": positive finite numbers, at most one per set size above 1.
+bool parse_cutoffs(std::string_view text, WriteOptions& o, int& given) {
+  given = 0;
+  std::string normal;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || ec != std::errc() || ptr != part.data() + part.size() ||
+        !std::isfinite(value) || value <= 0 || given == LARGEST_ORDER - 1) {
+      return false;
+    }
+    o.cutoffs.of_size[static_cast<std::size_t>(2 + given++)] = value;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  for (int k = 2 + given; k <= LARGEST_ORDER; ++k) {
+    o.cutoffs.of_size[static_cast<std::size_t>(k)] =
+        o.cutoffs.of_size[static_cast<std::size_t>(k - 1)];
+  }
+  o.cutoffs.any = true;
+  return true;
+}
+
+// A name the library opens as it is: no blanks around it, no "*" or "?".
+bool plain_folder_name(std::string_view name) {
+  return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+         name.find_first_of("*?") == std::string_view::npos;
+}
+
+// Parses the options; returns -1 to go on, or the exit status.
+}  // namespace
+
+int parse_write_options(int argc, char** argv, WriteOptions& o) {
+  enum { OPTION_HELP = 1000, OPTION_VERSION };
+  static const option options[] = {
+      {"order", required_argument, nullptr, 'n'},
+      {"cutoff", required_argument, nullptr, 'c'},
+      {"bsse", required_argument, nullptr, 'b'},
+      {"charges", required_argument, nullptr, 'q'},
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, OPTION_HELP},
+      {"version", no_argument, nullptr, OPTION_VERSION},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long names the program in its own messages.
+  name_program(argv, MBE_PROGRAM);
+  int cutoffs_given = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, "", options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'n':
+        if (!parse_order(optarg, o.order)) {
+          return usage(std::string("invalid order '") + optarg + "': 1 to 4");
+        }
+        break;
+      case 'c':
+        if (!parse_cutoffs(optarg, o, cutoffs_given)) {
+          return usage(std::string("invalid cutoff '") + optarg +
+                       "': one to three numbers above 0, separated by commas (R2,R3,R4)");
+        }
+        o.cutoff_text = optarg;
+        break;
+      case 'b':
+        if (std::string_view(optarg) == "nocp") {
+          o.bsse = Bsse::nocp;
+        } else if (std::string_view(optarg) == "vmfc") {
+          o.bsse = Bsse::vmfc;
+        } else {
+          return usage(std::string("invalid bsse '") + optarg + "': nocp or vmfc");
+        }
+        break;
+      case 'q':
+        o.charges = optarg;
+        if (o.charges.empty()) return usage("--charges names no file");
+        break;
+      case 'o':
+        o.output = optarg;
+        if (!plain_folder_name(o.output)) {
+          return usage(std::string("invalid output folder '") + optarg +
+                       "': a name without blanks around it, '*' or '?'");
+        }
+        break;
+      case OPTION_HELP:
+        write_out(stdout, usage_text);
+        return finish(0);
+      case OPTION_VERSION:
+        return print_version();
+      default:  // getopt_long has said what was wrong
+        return usage("");
+    }
+  }
+  if (optind < argc) {
+    return usage("write reads the answers from standard input and takes no operand ('" +
+                 std::string(argv[optind]) + "')");
+  }
+  if (o.cutoffs.any && cutoffs_given > o.order - 1) {
+    return usage("--cutoff gives " + std::to_string(cutoffs_given) + " cutoffs, but --order " +
+                 std::to_string(o.order) + " makes sets of at most " + std::to_string(o.order) +
+                 (o.order == 1 ? " monomer: give --order" : " monomers: give --order") +
+                 " or fewer cutoffs");
+  }
+  return -1;
+}
+
+// Fails: the reason on standard error, status 2.

@@ -1,0 +1,24 @@
+// The options of quindrelax-mbe write.
+#pragma once
+
+#include <string>
+
+#include "mbe/sets/jobs.h"
+#include "mbe/sets/kept_sets.h"
+
+// The folder of the jobs and the largest sets, when not given.
+inline constexpr const char* DEFAULT_OUTPUT = "mbe";
+inline constexpr int DEFAULT_ORDER = 2;
+
+struct WriteOptions {
+  int order = DEFAULT_ORDER;
+  Cutoffs cutoffs;
+  std::string cutoff_text = "none";  // for the manifest
+  Bsse bsse = Bsse::nocp;
+  std::string charges;  // empty: none
+  std::string output = DEFAULT_OUTPUT;
+};
+
+// Parses the options (argv[0] is the command word); returns -1 to go on,
+// or the exit status (after --help, --version or a usage error).
+int parse_write_options(int argc, char** argv, WriteOptions& options);
