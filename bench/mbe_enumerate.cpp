@@ -20,6 +20,8 @@
 #include "tool/run_stop.h"
 #include "chem/system.h"
 
+using namespace quindrelax;
+
 namespace {
 
 int number(const char* text) {

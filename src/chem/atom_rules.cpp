@@ -6,6 +6,8 @@
 
 #include "geometry/geometry.h"
 
+namespace quindrelax {
+
 namespace {
 
 std::string_view without_blanks(std::string_view text) {
@@ -88,3 +90,5 @@ double bond_radius(const LabelReading& reading, const AtomRules& rules) {
   }
   return covalent_radius(reading.Z);
 }
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 
 #include "chem/elements.h"
 
+namespace quindrelax {
+
 // Largest radius an element may be given, in angstrom (the table's largest
 // is 2.6).
 inline constexpr double LARGEST_RADIUS = 5.0;
@@ -37,3 +39,5 @@ LabelReading read_label(std::string_view label, const AtomRules& rules);
 // covalent radius; negative for an atom that bonds to nothing (ghosts,
 // dummies, translation vectors, labels without an element, radius 0).
 double bond_radius(const LabelReading& reading, const AtomRules& rules);
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 
 #include "chem/grid.h"
 
+namespace quindrelax {
+
 bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a) {
   if (radius[a] < 0) return false;
   for (int d = 0; d < 3; ++d) {
@@ -88,3 +90,5 @@ std::vector<int32_t> molecule_roots(int32_t atom_count, std::span<const Bond> bo
   for (int32_t a = 0; a < atom_count; ++a) parent[static_cast<std::size_t>(a)] = find(a);
   return parent;
 }
+
+}  // namespace quindrelax

@@ -11,6 +11,8 @@
 
 #include "chem/grid.h"
 
+namespace quindrelax {
+
 inline constexpr double DEFAULT_TOLERANCE = 0.45;
 inline constexpr double SHORTEST_BOND = 0.4;
 // Atoms with a coordinate beyond this (angstrom), or one that is not a
@@ -56,3 +58,5 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
 // Molecule of every atom: the lowest atom number (from 0) of its connected
 // set, so molecules ordered by that number are ordered by their first atom.
 std::vector<int32_t> molecule_roots(int32_t atom_count, std::span<const Bond> bonds);
+
+}  // namespace quindrelax

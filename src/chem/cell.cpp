@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quindrelax {
+
 namespace {
 
 bool usable(const Vector& v) {
@@ -127,3 +129,5 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
   result.search.coincident_more = found.coincident_more;
   return result;
 }
+
+}  // namespace quindrelax

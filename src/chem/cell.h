@@ -10,6 +10,8 @@
 
 #include "chem/bonds.h"
 
+namespace quindrelax {
+
 using Vector = std::array<double, 3>;
 
 // Gaussian takes at most three translation vectors (a chain, a slab, a
@@ -31,3 +33,5 @@ struct CellBonds {
 // or not finite are passed over; with none left this is find_bonds.
 CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> radius,
                           double tolerance, std::span<const Vector> cell);
+
+}  // namespace quindrelax

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <charconv>
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view LINK1 = "--link1--";
@@ -250,3 +252,5 @@ JobSteps read_job_steps(std::string_view text) {
   end_job_steps(s);
   return s;
 }
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 // One charge and multiplicity. The first pair of a line is the whole
 // input's; with Fragment= tags further pairs follow, one per fragment.
 struct ChargePair {
@@ -77,3 +79,5 @@ bool read_charge_pairs(std::string_view line, std::vector<ChargePair>& pairs, st
 
 // The steps of a whole text; lines end at LF, a CR before it dropped.
 JobSteps read_job_steps(std::string_view text);
+
+}  // namespace quindrelax

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+namespace quindrelax {
+
 namespace {
 
 struct ElementRow {
@@ -103,3 +105,5 @@ std::string_view element_symbol(int Z) {
 }
 
 double covalent_radius(int Z) { return Z >= 1 && Z <= LAST_ELEMENT ? rows[Z].radius : 0.0; }
+
+}  // namespace quindrelax

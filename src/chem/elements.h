@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace quindrelax {
+
 // What a label stands for, read as Gaussian reads it: an atomic number, or
 // an element symbol at the start of the label followed by anything that is
 // not a letter ("C1", "H26", "C(Iso=13)", "Pd-M1-0.03").
@@ -36,3 +38,5 @@ int element_number(std::string_view symbol);
 std::string_view element_symbol(int Z);
 double covalent_radius(int Z);
 inline constexpr int LAST_ELEMENT = 118;
+
+}  // namespace quindrelax

@@ -6,6 +6,8 @@
 
 #include "chem/elements.h"
 
+namespace quindrelax {
+
 namespace {
 
 const LabelReading* reading_of(const WholeSystem& s, int32_t a) {
@@ -78,3 +80,5 @@ std::string hill_formula(std::span<const int64_t> counts_by_Z) {
   }
   return text;
 }
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 
 #include "chem/system.h"
 
+namespace quindrelax {
+
 // Hill formula from counts per atomic number (index 0 unused): carbon first,
 // then hydrogen, then the other symbols in alphabetical order; without
 // carbon, every symbol in alphabetical order. Counts of 1 are not written.
@@ -21,3 +23,5 @@ std::string formula_of(const WholeSystem& system, std::span<const int32_t> atoms
 // The sum of the atomic numbers of the atoms (ghosts, dummies and
 // translation vectors count 0); -1 when an atom has no element.
 int64_t electrons_of(const WholeSystem& system, std::span<const int32_t> atoms);
+
+}  // namespace quindrelax

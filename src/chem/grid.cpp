@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quindrelax {
+
 namespace {
 
 Grid grid_of_keys(const std::vector<CellKey>& key) {
@@ -111,3 +113,5 @@ int Neighbours::of(int64_t c, int64_t* out) {
   }
   return count;
 }
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace quindrelax {
+
 // Atoms with a coordinate beyond this (angstrom), or one that is not a
 // number, must be left out of a search: the grid stays exact within it.
 inline constexpr double FARTHEST_GRIDDED = 1e9;
@@ -118,3 +120,5 @@ PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32
   }
   return result;
 }
+
+}  // namespace quindrelax

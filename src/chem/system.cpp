@@ -20,6 +20,8 @@
 #include "textio/tables.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::size_t LABEL_LENGTH = ATMNAME_LENGTH;  // what the atom table keeps of a label
@@ -306,3 +308,5 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   }
   return std::move(found.search.bonds);
 }
+
+}  // namespace quindrelax

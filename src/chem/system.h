@@ -14,6 +14,8 @@
 #include "chem/elements.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 struct WholeSystem {
   std::string name;              // the path as given, for messages
   int32_t NTMP = 0;
@@ -45,3 +47,5 @@ void inspect_atoms(WholeSystem& system, const AtomRules& rules, Problems& proble
 // coincident atoms and molecules wrapped across the cell are problems. A
 // system too dense to search is a problem of its own and gives no bonds.
 std::vector<Bond> system_bonds(const WholeSystem& system, double tolerance, Problems& problems);
+
+}  // namespace quindrelax

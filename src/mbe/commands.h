@@ -3,7 +3,11 @@
 // options and returns the exit status.
 #pragma once
 
+namespace quindrelax {
+
 int write_command(int argc, char** argv);
 int collect_command(int argc, char** argv);
 int status_command(int argc, char** argv);
 int slurm_command(int argc, char** argv);
+
+}  // namespace quindrelax

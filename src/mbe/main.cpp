@@ -10,6 +10,8 @@
 #include "tool/run_stop.h"
 #include "textio/errors.h"
 
+using namespace quindrelax;
+
 namespace {
 
 const char* const usage_text =

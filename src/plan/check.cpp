@@ -24,6 +24,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 
@@ -430,3 +432,5 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
   for (Problem& p : ending) r.problems.push_back(std::move(p));
   return r;
 }
+
+}  // namespace quindrelax

@@ -13,6 +13,8 @@
 #include "generate/generate.h"
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 namespace {
 
 // The fragment number of a name the run would give a fragment file; 0 for
@@ -59,3 +61,5 @@ void folder_problems(CheckResult& r) {
              " for this run's.";
   r.problems.push_back(make_problem("stale_fragment_files", stale.front().second, 0, std::move(message)));
 }
+
+}  // namespace quindrelax

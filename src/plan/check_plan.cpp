@@ -9,6 +9,8 @@
 #include "tool/ranges.h"
 #include "chem/formula.h"
 
+namespace quindrelax {
+
 // Overlaps, empty fragments, atoms in no fragment, atoms outside the system,
 // bonds cut.
 void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
@@ -136,3 +138,5 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
 void set_formulas(CheckResult& r, const WholeSystem& system) {
   for (CheckedFragment& f : r.fragments) f.formula = formula_of(system, f.atoms);
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 #include "tool/ranges.h"
 #include "tool/json.h"
 
+namespace quindrelax {
+
 namespace {
 
 const Problem* run_error_of(const CheckResult& r) {
@@ -110,3 +112,5 @@ std::string check_json(const CheckResult& r) {
   out += "}\n";
   return out;
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 
 #include "plan/check_result.h"
 
+namespace quindrelax {
+
 // 0 no problem, 1 problems but the run would succeed, 2 the run would fail
 // or its fragment files would be unusable (or its bonds not searched).
 int check_status(const CheckResult& result);
@@ -14,3 +16,5 @@ int check_status(const CheckResult& result);
 // The report as text lines, and as one JSON document.
 std::string check_text(const CheckResult& result);
 std::string check_json(const CheckResult& result);
+
+}  // namespace quindrelax

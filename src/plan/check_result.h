@@ -9,6 +9,8 @@
 
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 // The file the answers on standard input are named by in problems.
 inline constexpr const char* ANSWERS = "<stdin>";
 
@@ -31,3 +33,5 @@ struct CheckResult {
   std::vector<CheckedFragment> fragments;
   Problems problems;
 };
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 #include "generate/template_copy.h"
 #include "chem/elements.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view CHECKPOINT = "%chk=";
@@ -143,3 +145,5 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
             "they are not harmed, but only the last job's checkpoint is kept."));
   }
 }
+
+}  // namespace quindrelax

@@ -12,6 +12,8 @@
 #include "plan/check_result.h"
 #include "chem/system.h"
 
+namespace quindrelax {
+
 // The UTF-8 byte-order mark: the run takes it as part of the first line of
 // the template or of the answers, where check tells it.
 inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -36,3 +38,5 @@ void end_template_look(TemplateFindings& t);
 // no_charge_line, impossible_multiplicity, marker_with_text and
 // shared_checkpoint for the fragments of r.
 void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSystem& system);
+
+}  // namespace quindrelax

@@ -10,6 +10,8 @@
 #include "fragments/fragments.h"
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 namespace {
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -188,3 +190,5 @@ void list_hints(std::string_view definition, const Problem& at, Problems& out) {
   }
   beyond_ascii(text, at, out);
 }
+
+}  // namespace quindrelax

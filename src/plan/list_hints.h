@@ -7,6 +7,8 @@
 
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 // "A 3", "All 3", "A,3", "A3": the shortcut with a capital, which is no
 // shortcut, for the shortcut letter is a lowercase "a" (the line holds none).
 bool capital_shortcut(std::string_view definition);
@@ -16,3 +18,5 @@ bool capital_shortcut(std::string_view definition);
 // for the first character beyond ASCII. Each is `at` (its file, line and
 // fragment) with its kind and sentence.
 void list_hints(std::string_view definition, const Problem& at, Problems& out);
+
+}  // namespace quindrelax

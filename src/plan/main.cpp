@@ -21,6 +21,8 @@
 #include "textio/errors.h"
 #include "textio/records.h"
 
+using namespace quindrelax;
+
 namespace {
 
 constexpr double LARGEST_TOLERANCE = 5.0;

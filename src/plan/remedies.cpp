@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+namespace quindrelax {
+
 namespace {
 
 constexpr Remedy table[] = {
@@ -84,3 +86,5 @@ std::string_view remedy_for(int error, int unit, RunInput input) {
   }
   return {};
 }
+
+}  // namespace quindrelax

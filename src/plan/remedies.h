@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+namespace quindrelax {
+
 // What the run was reading when it stopped.
 enum class RunInput { any, answers, system_file };
 
@@ -25,3 +27,5 @@ int report_unit(std::string_view report);
 
 // The sentence for a run error; empty when there is none.
 std::string_view remedy_for(int error, int unit, RunInput input);
+
+}  // namespace quindrelax

@@ -17,6 +17,8 @@
 #include "textio/fields.h"
 #include "textio/records.h"
 
+namespace quindrelax {
+
 namespace {
 
 std::string tool_line(std::string_view text) { return "quindrelax-plan: " + std::string(text) + "\n"; }
@@ -219,3 +221,5 @@ std::string suggest_json(const SuggestResult& r) {
   out += "}\n";
   return out;
 }
+
+}  // namespace quindrelax

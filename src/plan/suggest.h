@@ -9,6 +9,8 @@
 #include "chem/atom_rules.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 // What the JSON document says of a fragment beside its atoms.
 struct FragmentDescription {
   std::string formula;
@@ -46,3 +48,5 @@ std::string suggest_messages(const SuggestResult& result);
 
 // The result as one JSON document.
 std::string suggest_json(const SuggestResult& result);
+
+}  // namespace quindrelax

@@ -3,6 +3,8 @@
 
 #include "tool/program_name.h"
 
+namespace quindrelax {
+
 #ifndef QUINDRELAX_VERSION
 #define QUINDRELAX_VERSION "1.0.0"
 #endif
@@ -64,3 +66,5 @@ int finish(int status) {
   }
   return status;
 }
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 inline constexpr int EXIT_USAGE = 64;
 inline constexpr const char* PLAN_PROGRAM = "quindrelax-plan";
 inline constexpr const char* MBE_PROGRAM = "quindrelax-mbe";
@@ -38,3 +40,5 @@ int print_version();
 // Standard output flushed and checked: output that cannot be written is a
 // failure (status 2), not a silent success. Otherwise returns status.
 int finish(int status);
+
+}  // namespace quindrelax

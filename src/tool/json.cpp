@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace quindrelax {
+
 namespace {
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
@@ -86,3 +88,5 @@ void append_json_numbers(std::string& out, std::span<const int32_t> numbers) {
   }
   out += ']';
 }
+
+}  // namespace quindrelax

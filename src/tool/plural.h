@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+namespace quindrelax {
+
 inline std::string plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+}  // namespace quindrelax

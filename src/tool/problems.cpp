@@ -4,6 +4,8 @@
 #include "tool/ranges.h"
 #include "tool/json.h"
 
+namespace quindrelax {
+
 namespace {
 
 bool control(char c) {
@@ -98,3 +100,5 @@ void append_problem_json(std::string& out, const Problem& p) {
   append_json_field(out, "message", p.message);
   out += "}";
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace quindrelax {
+
 struct Problem {
   std::string kind;     // "overlap", "run_error", ...
   std::string file;     // the file the line belongs to; empty when none
@@ -68,3 +70,5 @@ std::string c_quoted(std::string_view text, std::size_t limit = 60);
 // A file name as it is: quoted as by c_quoted, without a limit, when it
 // holds a control character, so that "mol.gjf\r" is not taken for "mol.gjf".
 std::string c_name(std::string_view name);
+
+}  // namespace quindrelax

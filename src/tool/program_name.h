@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+namespace quindrelax {
+
 // getopt_long names the program by argv[0] with glibc and by the C runtime's
 // own copy of the arguments (__argv) with MinGW-w64; both get `name`, so that
 // its messages read "NAME: ..." like every other, however it was started.
@@ -12,3 +14,5 @@ inline void name_program_for_options(char** argv, char* name) {
   if (__argv != nullptr) __argv[0] = name;
 #endif
 }
+
+}  // namespace quindrelax

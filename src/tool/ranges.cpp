@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
 
 std::string atom_ranges(std::span<const int32_t> numbers) {
   std::string text;
@@ -44,3 +45,5 @@ std::vector<int32_t> expanded_ranges(std::string_view text) {
   }
   return numbers;
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 struct RunStop {
   int number;
   std::string report;  // the first line of the report, without its line feed
@@ -17,3 +19,5 @@ inline void throw_run_stop(int number, const std::string& report) {
 }
 
 inline void report_run_errors_as_values() { set_fatal_hook(throw_run_stop); }
+
+}  // namespace quindrelax

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace quindrelax {
+
 bool read_whole_file(const std::string& path, std::string& text, std::string& why) {
   text.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -21,3 +23,5 @@ bool read_whole_file(const std::string& path, std::string& text, std::string& wh
   if (failed) why = std::strerror(saved);
   return !failed;
 }
+
+}  // namespace quindrelax

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace quindrelax {
+
 // Reads the bytes of the file at path into text (replacing what it held).
 // On failure returns false with why set to the system's reason.
 bool read_whole_file(const std::string& path, std::string& text, std::string& why);
+
+}  // namespace quindrelax

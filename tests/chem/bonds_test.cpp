@@ -11,6 +11,8 @@
 
 #include "chem/bonds.h"
 
+using namespace quindrelax;
+
 namespace {
 
 std::vector<std::pair<int32_t, int32_t>> sorted_pairs(const std::vector<Bond>& bonds) {

@@ -12,6 +12,8 @@
 
 #include "chem/cell.h"
 
+using namespace quindrelax;
+
 namespace {
 
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;

@@ -9,6 +9,8 @@
 
 #include "chem/charge_line.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct ExpectedStep {

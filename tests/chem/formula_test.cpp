@@ -7,6 +7,8 @@
 
 #include "chem/formula.h"
 
+using namespace quindrelax;
+
 namespace {
 
 TEST(HillFormula, CarbonFirstThenHydrogenThenAlphabetical) {

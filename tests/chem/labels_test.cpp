@@ -9,6 +9,8 @@
 #include "chem/atom_rules.h"
 #include "chem/elements.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct LabelCase {

@@ -8,6 +8,8 @@
 #include "mbe/write/charges.h"
 #include "mbe/write/composition.h"
 
+using namespace quindrelax;
+
 namespace {
 
 // Five monomers: water, a sodium, a chlorine, a hydroxyl, an ammonium.

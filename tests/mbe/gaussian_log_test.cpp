@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+using namespace quindrelax;
+
 namespace {
 
 const char* const NORMAL = " Normal termination of Gaussian 16 at Wed Apr  4 10:16:45 2018.\n";

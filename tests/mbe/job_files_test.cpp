@@ -11,6 +11,8 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
+using namespace quindrelax;
+
 namespace {
 
 const char* const TEMPLATE =

@@ -12,6 +12,8 @@
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct Cluster {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace quindrelax;
+
 namespace {
 
 Manifest two_waters() {

@@ -11,6 +11,8 @@
 #include "mbe/slurm/slurm_script.h"
 #include "mbe/slurm/slurm_values.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct ShapeCase {

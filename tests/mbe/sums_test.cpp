@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace quindrelax;
+
 namespace {
 
 using Set = std::vector<int32_t>;

@@ -7,6 +7,8 @@
 
 #include "plan/list_hints.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct HintCase {

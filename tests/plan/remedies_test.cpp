@@ -9,6 +9,8 @@
 
 #include "plan/remedies.h"
 
+using namespace quindrelax;
+
 namespace {
 
 TEST(Remedies, ByErrorUnitAndInput) {

@@ -8,6 +8,8 @@
 #include "tool/ranges.h"
 #include "tool/json.h"
 
+using namespace quindrelax;
+
 namespace {
 
 TEST(AtomRanges, RunsBecomeRanges) {

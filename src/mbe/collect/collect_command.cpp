@@ -17,6 +17,8 @@
 #include "mbe/collect/sums.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr const char* COMMAND = "collect";
@@ -178,3 +180,5 @@ int collect_command(int argc, char** argv) {
                                               : std::string());
   return finish(failures.empty() ? 0 : 2);
 }
+
+}  // namespace quindrelax

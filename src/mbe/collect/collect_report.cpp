@@ -7,6 +7,8 @@
 
 #include "tool/json.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr int HARTREE_DECIMALS = 10;
@@ -93,3 +95,5 @@ std::string format_json(const std::vector<OrderEnergy>& orders,
   out += failures.empty() ? "]}\n" : "\n ]}\n";
   return out;
 }
+
+}  // namespace quindrelax

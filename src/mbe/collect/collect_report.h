@@ -8,6 +8,8 @@
 
 #include "mbe/collect/sums.h"
 
+namespace quindrelax {
+
 // CODATA 2018: the hartree in kJ/mol and in kcal/mol.
 inline constexpr double KJ_PER_MOL_PER_HARTREE = 2625.4996394799;
 inline constexpr double KCAL_PER_MOL_PER_HARTREE = 627.5094740631;
@@ -37,3 +39,5 @@ std::string format_json(const std::vector<OrderEnergy>& orders,
 
 // value with decimals digits after the point, correctly rounded.
 std::string fixed_text(double value, int decimals);
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 #include "tool/whole_file.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr char COMMENT = '#';
@@ -72,3 +74,5 @@ bool read_energies(const std::string& path, int32_t last_job,
   }
   return parse_energies(text, path, last_job, energies, error);
 }
+
+}  // namespace quindrelax

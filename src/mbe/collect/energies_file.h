@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 struct GivenEnergy {
   double energy = 0;
   int64_t line = 0;  // where the file gives it
@@ -23,3 +25,5 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
 // parse_energies of the file at path; "PATH: cannot be read: REASON".
 bool read_energies(const std::string& path, int32_t last_job,
                    std::map<int32_t, GivenEnergy>& energies, std::string& error);
+
+}  // namespace quindrelax

@@ -13,6 +13,8 @@
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr const char* COMMAND = "status";
@@ -104,3 +106,5 @@ int status_command(int argc, char** argv) {
   if (!jobs[1].empty()) return finish(2);
   return finish(jobs[0].size() == manifest.rows.size() ? 0 : EXIT_NOT_DONE);
 }
+
+}  // namespace quindrelax

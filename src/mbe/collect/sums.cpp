@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+namespace quindrelax {
+
 namespace {
 
 using Set = std::vector<int32_t>;
@@ -145,3 +147,5 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t o
   }
   return true;
 }
+
+}  // namespace quindrelax

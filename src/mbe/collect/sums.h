@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quindrelax {
+
 // A sum of many terms of both signs that keeps what each addition rounds
 // away (Neumaier's variant of Kahan summation): the result is as if the sum
 // were carried with twice the precision, so that 10,000 energies of tens of
@@ -53,3 +55,5 @@ struct OrderEnergy {
 // a subset T of a basis S without its job.
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error);
+
+}  // namespace quindrelax

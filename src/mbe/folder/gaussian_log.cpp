@@ -6,6 +6,8 @@
 
 #include "tool/whole_file.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view NORMAL_TERMINATION = "Normal termination of Gaussian";
@@ -204,3 +206,5 @@ std::optional<double> step_energy(const LogStep& step, std::string_view kind) {
   if (kind == "ccsd(t)") return step.ccsd_t;
   return archive_entry(step.archive, kind);
 }
+
+}  // namespace quindrelax

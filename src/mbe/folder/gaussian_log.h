@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 // How a job step ended: with "Normal termination of Gaussian", with an
 // "Error termination" line, or not at all (still running, or killed).
 enum class Termination { none, normal, error };
@@ -60,3 +62,5 @@ std::optional<double> step_energy(const LogStep& step, std::string_view kind);
 // digits with a point, an exponent with E or D (either case). The whole text
 // must be the number.
 std::optional<double> gaussian_number(std::string_view text);
+
+}  // namespace quindrelax

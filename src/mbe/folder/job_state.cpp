@@ -12,6 +12,8 @@
 #include "chem/charge_line.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view INPUT_SUFFIX = ".gjf";
@@ -169,3 +171,5 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
   }
   return outcome;
 }
+
+}  // namespace quindrelax

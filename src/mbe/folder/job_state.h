@@ -8,6 +8,8 @@
 
 #include "mbe/folder/manifest.h"
 
+namespace quindrelax {
+
 enum class JobState { done, failed, not_started, running };
 
 struct JobOutcome {
@@ -34,3 +36,5 @@ std::string path_in(const std::string& dir, std::string_view name);
 // that energy, failed.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind);
+
+}  // namespace quindrelax

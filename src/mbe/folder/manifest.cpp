@@ -7,6 +7,8 @@
 #include "tool/whole_file.h"
 #include "tool/problems.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view FIRST_LINE_START = "# quindrelax-mbe ";
@@ -272,3 +274,5 @@ bool read_manifest(const std::string& path, Manifest& m, std::string& error) {
   }
   return parse_manifest(bytes, path, m, error);
 }
+
+}  // namespace quindrelax

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 inline constexpr std::string_view MANIFEST_NAME = "jobs.tsv";
 // The header row, columns in order.
 inline constexpr std::string_view MANIFEST_HEADER =
@@ -72,3 +74,5 @@ bool read_manifest(const std::string& path, Manifest& manifest, std::string& err
 
 // "3,17": a list of monomer numbers as the manifest writes it.
 std::string format_monomer_list(const std::vector<int32_t>& monomers);
+
+}  // namespace quindrelax

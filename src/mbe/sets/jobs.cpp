@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace quindrelax {
+
 namespace {
 
 // The non-empty subsets of a set of k members as bits, ordered as the sets
@@ -66,3 +68,5 @@ int real_monomers(const KeptSets& kept, const Job& job, std::array<int32_t, LARG
   }
   return n;
 }
+
+}  // namespace quindrelax

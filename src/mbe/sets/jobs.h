@@ -12,6 +12,8 @@
 
 #include "mbe/sets/kept_sets.h"
 
+namespace quindrelax {
+
 enum class Bsse { nocp, vmfc };
 
 // The words of --bsse and of the manifest.
@@ -40,3 +42,5 @@ inline bool is_real(const Job& job, int i) { return (job.real >> i) & 1U; }
 // The real monomers, ascending, into out (LARGEST_ORDER at most); returns
 // how many.
 int real_monomers(const KeptSets& kept, const Job& job, std::array<int32_t, LARGEST_ORDER>& out);
+
+}  // namespace quindrelax

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace quindrelax {
+
 namespace {
 
 // The neighbours above each monomer within one cutoff: next[first[a]] ..
@@ -185,3 +187,5 @@ bool find_kept_sets(int32_t monomers, int order, const Cutoffs& cutoffs,
   }
   return true;
 }
+
+}  // namespace quindrelax

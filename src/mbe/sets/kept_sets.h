@@ -12,6 +12,8 @@
 
 #include "chem/grid.h"
 
+namespace quindrelax {
+
 // The largest sets an expansion makes: tetramers.
 inline constexpr int LARGEST_ORDER = 4;
 
@@ -70,3 +72,5 @@ inline int64_t set_count(const KeptSets& s, int k) {
 // `limit` sets in all (a limit below 2^32).
 bool find_kept_sets(int32_t monomers, int order, const Cutoffs& cutoffs,
                     std::span<const MonomerPair> pairs, int64_t limit, KeptSets& kept);
+
+}  // namespace quindrelax

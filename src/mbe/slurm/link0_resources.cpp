@@ -6,6 +6,8 @@
 
 #include "mbe/slurm/slurm_values.h"
 
+namespace quindrelax {
+
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -59,3 +61,5 @@ std::vector<Link0Setting> link0_resources(std::string_view input) {
   }
   return settings;
 }
+
+}  // namespace quindrelax

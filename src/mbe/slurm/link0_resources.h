@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 enum class Link0Kind { processors, memory };
 
 struct Link0Setting {
@@ -21,3 +23,5 @@ struct Link0Setting {
 // The %nprocshared, %nproc and %mem lines of an input (any case), in order,
 // with their values read.
 std::vector<Link0Setting> link0_resources(std::string_view input);
+
+}  // namespace quindrelax

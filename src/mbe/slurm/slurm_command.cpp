@@ -20,6 +20,8 @@
 #include "mbe/slurm/slurm_values.h"
 #include "tool/whole_file.h"
 
+namespace quindrelax {
+
 namespace {
 
 // The folder of jobs when none is named: the one `write` makes by default.
@@ -315,3 +317,5 @@ int slurm_command(int argc, char** argv) {
                         std::string(SLURM_SCRIPT_NAME) + "\n");
   return finish(0);
 }
+
+}  // namespace quindrelax

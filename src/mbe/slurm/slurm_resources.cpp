@@ -5,6 +5,8 @@
 #include "mbe/slurm/link0_resources.h"
 #include "mbe/slurm/slurm_values.h"
 
+namespace quindrelax {
+
 namespace {
 
 void add(std::vector<ResourceWarning>& warnings, const std::string& path, std::string key,
@@ -65,3 +67,5 @@ void print_resource_warnings(const std::vector<ResourceWarning>& warnings) {
     say_error(line);
   }
 }
+
+}  // namespace quindrelax

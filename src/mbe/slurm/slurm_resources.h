@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 // What one Slurm task is given: processors (--cpus; Slurm's one when not
 // asked) and memory in bytes (0: not asked, or all of the node's).
 struct TaskResources {
@@ -32,3 +34,5 @@ void check_link0_resources(const TaskResources& task, const std::string& path,
 
 // "quindrelax-mbe: warning: ..." on standard error, one line each.
 void print_resource_warnings(const std::vector<ResourceWarning>& warnings);
+
+}  // namespace quindrelax

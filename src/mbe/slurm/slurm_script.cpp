@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quindrelax {
+
 ArrayShape array_shape(int64_t jobs, int64_t per_task) {
   ArrayShape shape;
   shape.jobs = jobs;
@@ -211,3 +213,5 @@ std::string format_slurm_script(const SlurmScript& script) {
   text += SCRIPT_BODY;
   return text;
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 inline constexpr std::string_view SLURM_SCRIPT_NAME = "jobs.sbatch";
 // The largest task number an array may have under Slurm's default
 // MaxArraySize (1001): the default share keeps the array within it.
@@ -59,3 +61,5 @@ std::string array_range(const ArrayShape& shape, int64_t max_running);
 
 // The bytes of jobs.sbatch (lines end in LF).
 std::string format_slurm_script(const SlurmScript& script);
+
+}  // namespace quindrelax

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstddef>
 
+namespace quindrelax {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -121,3 +123,5 @@ std::string format_size(uint64_t bytes) {
   }
   return std::to_string(bytes) + " " + units[unit];
 }
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 // A partition or account name: letters, digits, '_', '-' and '.'; with
 // `list`, several joined by commas ("short,long").
 bool slurm_name_ok(std::string_view text, bool list);
@@ -30,3 +32,5 @@ std::optional<uint64_t> gaussian_mem_bytes(std::string_view text);
 // "16 GiB", "512 MiB", "1536 KiB", "100 B": a size for messages, in the
 // largest unit that divides it.
 std::string format_size(uint64_t bytes);
+
+}  // namespace quindrelax

@@ -13,6 +13,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 // Watches the definition loop, silently: the line of the answers that each
@@ -149,3 +151,5 @@ std::span<const double> coordinates(const MbeInput& input) {
   AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
   return std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
 }
+
+}  // namespace quindrelax

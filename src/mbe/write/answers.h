@@ -10,6 +10,8 @@
 #include "mbe/sets/kept_sets.h"
 #include "chem/system.h"
 
+namespace quindrelax {
+
 // How the answers on standard input are named in messages.
 inline constexpr const char* ANSWERS_NAME = "<stdin>";
 
@@ -51,3 +53,5 @@ std::string monomer_problem(const MbeInput& input);
 
 // x, y, z of atom 1, 2, ... side by side.
 std::span<const double> coordinates(const MbeInput& input);
+
+}  // namespace quindrelax

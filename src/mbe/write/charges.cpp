@@ -6,6 +6,8 @@
 #include <charconv>
 #include <set>
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view LINE_FORM =
@@ -254,3 +256,5 @@ JobSpin job_spin(const std::vector<MonomerSpin>& spins, std::span<const int32_t>
   }
   return j;
 }
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 
 #include "mbe/write/composition.h"
 
+namespace quindrelax {
+
 // The largest charge or multiplicity a line of the file may give, so that
 // the sums of a job stay far inside 32 bits.
 inline constexpr int32_t LARGEST_CHARGE_VALUE = 999999;
@@ -65,3 +67,5 @@ inline bool possible(const JobSpin& s) {
   return s.electrons >= 0 && (s.electrons + s.multiplicity) % 2 == 1 &&
          s.multiplicity - 1 <= s.electrons;
 }
+
+}  // namespace quindrelax

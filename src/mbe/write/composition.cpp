@@ -5,6 +5,8 @@
 
 #include "chem/formula.h"
 
+namespace quindrelax {
+
 bool monomer_facts(std::span<const LabelReading> labels, const Monomers& monomers,
                    std::vector<MonomerFacts>& facts, int32_t& bad_atom) {
   facts.assign(static_cast<std::size_t>(monomer_count(monomers)), {});
@@ -62,7 +64,7 @@ std::string_view FormulaCounter::formula_of(std::span<const MonomerFacts* const>
   }
   std::sort(together.begin(), together.end());
   auto it = known.find(together);
-  if (it == known.end()) it = known.emplace(together, ::formula_of(together)).first;
+  if (it == known.end()) it = known.emplace(together, quindrelax::formula_of(together)).first;
   return it->second;
 }
 
@@ -70,3 +72,5 @@ std::string ghost_label(std::string_view label, const LabelReading& reading) {
   if (reading.kind != LabelReading::element) return std::string(label);
   return std::string(element_symbol(reading.Z)) + std::string(GHOST_SUFFIX);
 }
+
+}  // namespace quindrelax

@@ -15,6 +15,8 @@
 #include "mbe/sets/kept_sets.h"
 #include "chem/elements.h"
 
+namespace quindrelax {
+
 struct MonomerFacts {
   int64_t protons = 0;  // the atomic numbers of its atoms summed; ghosts and dummies 0
   std::vector<std::pair<int32_t, int64_t>> elements;  // (Z, atoms), ascending Z
@@ -48,3 +50,5 @@ std::string ghost_label(std::string_view label, const LabelReading& reading);
 
 // The suffix that makes an atom a ghost in Gaussian's input.
 inline constexpr std::string_view GHOST_SUFFIX = "-Bq";
+
+}  // namespace quindrelax

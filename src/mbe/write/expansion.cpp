@@ -13,6 +13,8 @@
 #include "mbe/folder/manifest.h"
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 namespace {
 
 // Impossible jobs listed before the command stops.
@@ -175,3 +177,5 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
   if (!written) return path + ": cannot be written: " + std::strerror(error);
   return {};
 }
+
+}  // namespace quindrelax

@@ -16,6 +16,8 @@
 #include "mbe/write/write_options.h"
 #include "tool/plural.h"
 
+namespace quindrelax {
+
 // More jobs than this is no expansion anyone runs: a cutoff was forgotten.
 inline constexpr int64_t LARGEST_JOB_COUNT = 10'000'000;
 
@@ -42,3 +44,4 @@ std::string write_jobs(const WriteOptions& options, MbeInput& input, const Expan
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);
 
+}  // namespace quindrelax

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+namespace quindrelax {
+
 namespace {
 
 using Handler = void (*)(int);
@@ -66,3 +68,5 @@ const char* interruption_name(int signal) {
       return "a signal";
   }
 }
+
+}  // namespace quindrelax

@@ -5,6 +5,8 @@
 // a background job) stays ignored.
 #pragma once
 
+namespace quindrelax {
+
 // Starts catching the signals: each caught one is only noted.
 void catch_interruptions();
 
@@ -19,3 +21,5 @@ int end_interruptions();
 
 // "SIGINT" for a signal caught, for messages.
 const char* interruption_name(int signal);
+
+}  // namespace quindrelax

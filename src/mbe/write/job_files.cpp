@@ -10,6 +10,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view CHECKPOINT_KEY = "%chk=";
@@ -187,3 +189,5 @@ void write_job_file(Field& line, const std::string& path, MbeInput& input, const
   JobCopy copy{path, input, plan, job, scratch};
   copy_template(line, copy);
 }
+
+}  // namespace quindrelax

@@ -15,6 +15,8 @@
 #include "mbe/write/answers.h"
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 // What the copies need of the template, read once before them: the charge
 // and multiplicity line of each job step (line numbers ascending, and the
 // text of each), and how many lines it has.
@@ -52,3 +54,5 @@ struct JobContent {
 // scratch is a buffer the caller keeps from job to job.
 void write_job_file(Field& line, const std::string& path, MbeInput& input, const TemplatePlan& plan,
                     const JobContent& job, std::string& scratch);
+
+}  // namespace quindrelax

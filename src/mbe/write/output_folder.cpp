@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace quindrelax {
+
 namespace fs = std::filesystem;
 
 bool name_taken(const std::string& path) {
@@ -47,3 +49,5 @@ void remove_output(OutputFolder& folder) {
   folder.files.clear();
   folder.made = false;
 }
+
+}  // namespace quindrelax

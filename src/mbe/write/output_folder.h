@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quindrelax {
+
 // A folder made by this process and the files it has put there so far
 // (their names, short enough to need no storage of their own).
 struct OutputFolder {
@@ -30,3 +32,5 @@ const std::string& output_file(OutputFolder& folder, const std::string& name);
 
 // Removes the files written and the folder, when this process made it.
 void remove_output(OutputFolder& folder);
+
+}  // namespace quindrelax

@@ -21,6 +21,8 @@
 #include "tool/run_stop.h"
 #include "textio/records.h"
 
+namespace quindrelax {
+
 namespace {
 
 // Fails: the reason on standard error, status 2.
@@ -125,3 +127,5 @@ int write_command(int argc, char** argv) {
                         "), listed in " + o.output + "/" + std::string(MANIFEST_NAME) + "\n");
   return finish(0);
 }
+
+}  // namespace quindrelax

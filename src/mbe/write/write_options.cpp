@@ -11,6 +11,8 @@
 
 #include "tool/cli.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::string_view COMMAND = "write";
@@ -159,3 +161,5 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
 }
 
 // Fails: the reason on standard error, status 2.
+
+}  // namespace quindrelax

@@ -6,6 +6,8 @@
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
 
+namespace quindrelax {
+
 // The folder of the jobs and the largest sets, when not given.
 inline constexpr const char* DEFAULT_OUTPUT = "mbe";
 inline constexpr int DEFAULT_ORDER = 2;
@@ -22,3 +24,5 @@ struct WriteOptions {
 // Parses the options (argv[0] is the command word); returns -1 to go on,
 // or the exit status (after --help, --version or a usage error).
 int parse_write_options(int argc, char** argv, WriteOptions& options);
+
+}  // namespace quindrelax
