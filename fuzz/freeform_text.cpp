@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_fatal_stop(stop);
     // A text source reports on unit -5, and only these errors can arise.
     FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64);
-    FUZZ_CHECK(stop.report.find(", unit -5, file Internal Free-Form Read\n") !=
-               std::string::npos);
+    FUZZ_CHECK(stop.report.find(", unit -5, file Internal Free-Form Read\n") != std::string::npos);
   }
   return 0;
 }

@@ -63,9 +63,8 @@ Records fetch_all(Reader kind, std::string_view bytes, bool for_free_form, std::
   for (;;) {
     const Fetch got = fetch_record(channel, record, for_free_form);
     if (kind != Reader::file_unit) {
-      offset = got == Fetch::end_of_file && offset == bytes.size()
-                   ? offset
-                   : position_after(bytes, offset);
+      offset = got == Fetch::end_of_file && offset == bytes.size() ? offset
+                                                                   : position_after(bytes, offset);
       FUZZ_CHECK(::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(offset));
     }
     records.emplace_back(got, record);
@@ -101,8 +100,7 @@ void read_stream(std::string_view bytes, std::size_t filler) {
     const Records reference = fetch_all(Reader::file_unit, bytes, for_free_form, 0);
     FUZZ_CHECK(fetch_all(Reader::console_seeking, bytes, for_free_form, 0) == reference);
     const Records after_filler(reference.begin() + (filler > 0 ? 1 : 0), reference.end());
-    FUZZ_CHECK(fetch_all(Reader::console_bytewise, bytes, for_free_form, filler) ==
-               after_filler);
+    FUZZ_CHECK(fetch_all(Reader::console_bytewise, bytes, for_free_form, filler) == after_filler);
     if (!for_free_form) count_and_reread(reference);
   }
 }

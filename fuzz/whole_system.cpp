@@ -30,12 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   } catch (const FatalStop& stop) {
     check_fatal_stop(stop);
-    FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64 ||
-               stop.number == 408);
-    const bool on_file = stop.report.find(", unit 10, file " + file.name() + "\n") !=
-                         std::string::npos;
-    const bool in_line = stop.report.find(", unit -5, file Internal Free-Form Read\n") !=
-                         std::string::npos;
+    FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64 || stop.number == 408);
+    const bool on_file =
+        stop.report.find(", unit 10, file " + file.name() + "\n") != std::string::npos;
+    const bool in_line =
+        stop.report.find(", unit -5, file Internal Free-Form Read\n") != std::string::npos;
     FUZZ_CHECK(on_file || in_line || stop.number == 408);
   }
   FUZZ_CHECK(!file_unit(UNIT_SYSTEM_FILE).is_open);

@@ -38,8 +38,8 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
     }
   };
   // No bond is longer than the two largest radii and the tolerance.
-  const PairSearch search = for_each_near_pair(
-      xyz, atoms, 2 * largest + tolerance, [&](int32_t a, int32_t b, double d2) {
+  const PairSearch search =
+      for_each_near_pair(xyz, atoms, 2 * largest + tolerance, [&](int32_t a, int32_t b, double d2) {
         const Bond pair{a, b};
         if (!(d2 > shortest2)) {
           keep_coincident(pair);

@@ -14,8 +14,12 @@ bool usable(const Vector& v) {
   return std::isfinite(length) && length > SHORTEST_BOND;
 }
 
-bool before(const Bond& x, const Bond& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; }
-bool same(const Bond& x, const Bond& y) { return x.i == y.i && x.j == y.j; }
+bool before(const Bond& x, const Bond& y) {
+  return x.i != y.i ? x.i < y.i : x.j < y.j;
+}
+bool same(const Bond& x, const Bond& y) {
+  return x.i == y.i && x.j == y.j;
+}
 
 void sort_unique(std::vector<Bond>& pairs) {
   std::sort(pairs.begin(), pairs.end(), before);
@@ -85,7 +89,9 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
   }
 
   const auto count = static_cast<int32_t>(n);
-  auto atom = [&](int32_t k) { return k < count ? k : image_of[static_cast<std::size_t>(k - count)]; };
+  auto atom = [&](int32_t k) {
+    return k < count ? k : image_of[static_cast<std::size_t>(k - count)];
+  };
   BondSearch found = find_bonds(all_xyz, all_radius, tolerance);
   if (found.too_dense) {
     result.search.too_dense = true;

@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view LINK1 = "--link1--";
 constexpr std::string_view ALL_CHECK[] = {"allcheck", "allchk"};
 
-bool separator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool separator(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view without_blanks(std::string_view line) {
   std::size_t first = 0;
@@ -27,7 +29,9 @@ std::string_view without_blanks(std::string_view line) {
   return line.substr(first, last - first);
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -47,7 +51,9 @@ std::string quoted(std::string_view text) {
   return q + "\"";
 }
 
-std::string step_name(const JobSteps& s) { return "job step " + std::to_string(s.step_number); }
+std::string step_name(const JobSteps& s) {
+  return "job step " + std::to_string(s.step_number);
+}
 
 // The first fault of the text is the one reported; the rest of the step
 // is passed over up to the next "--Link1--".
@@ -68,9 +74,9 @@ void close_step(JobSteps& s, int64_t line, bool at_end) {
   switch (s.section) {
     case StepSection::link0:
       if (s.step_has_text || s.step_start > 1) {
-        unreadable(s, at_end ? s.step_start : line,
-                   step + " has no route section (a line that begins with #): " + ends +
-                       " before one.");
+        unreadable(
+            s, at_end ? s.step_start : line,
+            step + " has no route section (a line that begins with #): " + ends + " before one.");
       }
       break;
     case StepSection::route:
@@ -81,8 +87,8 @@ void close_step(JobSteps& s, int64_t line, bool at_end) {
         break;
       }
       unreadable(s, s.section_line,
-                 "the route section of " + step + " begins here and has no blank line after it: " +
-                     ends + " first.");
+                 "the route section of " + step +
+                     " begins here and has no blank line after it: " + ends + " first.");
       break;
     case StepSection::title_start:
       unreadable(s, s.section_line,
@@ -173,9 +179,10 @@ bool read_step_line(JobSteps& s, std::string_view line) {
     case StepSection::link0:
       if (blank || text[0] == '%') return false;
       if (text[0] != '#') {
-        unreadable(s, n, "the line comes before the route section of " + step_name(s) +
-                             " but is not a Link 0 command: it should begin with % or, to begin "
-                             "the route, with #.");
+        unreadable(s, n,
+                   "the line comes before the route section of " + step_name(s) +
+                       " but is not a Link 0 command: it should begin with % or, to begin "
+                       "the route, with #.");
         return false;
       }
       {
@@ -215,8 +222,9 @@ bool read_step_line(JobSteps& s, std::string_view line) {
       std::string why;
       JobStep& step = s.steps.back();
       if (!read_charge_pairs(line, step.pairs, why)) {
-        unreadable(s, n, "this line of " + step_name(s) +
-                             " should hold its charge and multiplicity, but " + why + ".");
+        unreadable(s, n,
+                   "this line of " + step_name(s) +
+                       " should hold its charge and multiplicity, but " + why + ".");
         return false;
       }
       step.charge_line = n;
@@ -234,8 +242,9 @@ void end_job_steps(JobSteps& s) {
   close_step(s, s.lines + 1, true);
   if (!s.has_route && s.unreadable_line == 0) {
     s.unreadable_line = 1;
-    s.unreadable = "the text has no route section (no line begins with #): it is not a Gaussian "
-                   "input.";
+    s.unreadable =
+        "the text has no route section (no line begins with #): it is not a Gaussian "
+        "input.";
   }
 }
 

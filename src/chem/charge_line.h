@@ -20,10 +20,10 @@ struct ChargePair {
 // A job step: the lines from the start of the input or from a "--Link1--"
 // line to the next "--Link1--" line or the end.
 struct JobStep {
-  int64_t first_line = 0;      // lines numbered from 1
-  int64_t route_line = 0;      // the first line of the route section; 0 none
-  int64_t charge_line = 0;     // 0: none read (Geom=AllCheck, or unreadable)
-  bool from_checkpoint = false;  // Geom=AllCheck: title and charge line come from the checkpoint
+  int64_t first_line = 0;         // lines numbered from 1
+  int64_t route_line = 0;         // the first line of the route section; 0 none
+  int64_t charge_line = 0;        // 0: none read (Geom=AllCheck, or unreadable)
+  bool from_checkpoint = false;   // Geom=AllCheck: title and charge line come from the checkpoint
   std::vector<ChargePair> pairs;  // the pairs of the charge line, the whole input's first
 };
 
@@ -47,10 +47,10 @@ struct JobSteps {
   // Where the reader stands.
   int64_t lines = 0;
   StepSection section = StepSection::link0;
-  int64_t section_line = 0;    // the line on which the current section began
-  int64_t step_start = 1;      // the first line of the current step
-  int32_t step_number = 1;     // the current step, from 1
-  bool step_has_text = false;  // a line of the current step is not blank
+  int64_t section_line = 0;      // the line on which the current section began
+  int64_t step_start = 1;        // the first line of the current step
+  int32_t step_number = 1;       // the current step, from 1
+  bool step_has_text = false;    // a line of the current step is not blank
   bool route_all_check = false;  // the route of the current step holds Geom=AllCheck
 };
 

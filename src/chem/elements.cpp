@@ -19,10 +19,18 @@ constexpr ElementRow rows[] = {
 };
 static_assert(sizeof rows / sizeof rows[0] == LAST_ELEMENT + 1, "rows for Z = 0 to 118");
 
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_upper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; }
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool is_letter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool is_upper(char c) {
+  return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+char upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 }  // namespace
 
@@ -104,6 +112,8 @@ std::string_view element_symbol(int Z) {
   return Z >= 1 && Z <= LAST_ELEMENT ? rows[Z].symbol : "";
 }
 
-double covalent_radius(int Z) { return Z >= 1 && Z <= LAST_ELEMENT ? rows[Z].radius : 0.0; }
+double covalent_radius(int Z) {
+  return Z >= 1 && Z <= LAST_ELEMENT ? rows[Z].radius : 0.0;
+}
 
 }  // namespace quindrelax

@@ -14,7 +14,7 @@ struct LabelReading {
   // translation: a "Tv" line, one of Gaussian's translation vectors of a
   // periodic cell, which the atom table holds as an atom.
   enum Kind { element, ghost, dummy, translation, unknown } kind = unknown;
-  int Z = 0;               // atomic number of an element; 0 otherwise
+  int Z = 0;  // atomic number of an element; 0 otherwise
   // Two capital letters that read as a two-letter symbol while the first
   // alone is an element too ("CA" is calcium, not carbon "C" of atom "A").
   bool ambiguous = false;

@@ -24,11 +24,21 @@ std::string formula_of(const WholeSystem& system, std::span<const int32_t> atoms
     const LabelReading* e = reading_of(system, a);
     if (e == nullptr) continue;
     switch (e->kind) {
-      case LabelReading::element: ++counts[static_cast<std::size_t>(e->Z)]; break;
-      case LabelReading::ghost: ++ghosts; break;
-      case LabelReading::dummy: ++dummies; break;
-      case LabelReading::translation: ++translations; break;
-      case LabelReading::unknown: ++unknown; break;
+      case LabelReading::element:
+        ++counts[static_cast<std::size_t>(e->Z)];
+        break;
+      case LabelReading::ghost:
+        ++ghosts;
+        break;
+      case LabelReading::dummy:
+        ++dummies;
+        break;
+      case LabelReading::translation:
+        ++translations;
+        break;
+      case LabelReading::unknown:
+        ++unknown;
+        break;
     }
   }
   std::string formula = hill_formula(counts);
@@ -58,7 +68,9 @@ int64_t electrons_of(const WholeSystem& system, std::span<const int32_t> atoms) 
 
 std::string hill_formula(std::span<const int64_t> counts_by_Z) {
   auto count = [&](int Z) {
-    return static_cast<std::size_t>(Z) < counts_by_Z.size() ? counts_by_Z[static_cast<std::size_t>(Z)] : 0;
+    return static_cast<std::size_t>(Z) < counts_by_Z.size()
+               ? counts_by_Z[static_cast<std::size_t>(Z)]
+               : 0;
   };
   std::vector<int> order;
   for (int Z = 1; Z <= LAST_ELEMENT; ++Z) {

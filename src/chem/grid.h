@@ -38,7 +38,9 @@ struct Grid {
 // `reach` apart are never more than one cell apart.
 Grid build_grid(std::span<const double> xyz, std::span<const int32_t> atoms, double reach);
 
-inline int64_t cell_count(const Grid& g) { return static_cast<int64_t>(g.start.size()) - 1; }
+inline int64_t cell_count(const Grid& g) {
+  return static_cast<int64_t>(g.start.size()) - 1;
+}
 
 // The cells next to each cell (itself included), asked for in the order of
 // the cells. Sparse cells are found by nine pointers, one per row of

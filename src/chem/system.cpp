@@ -136,32 +136,41 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
       told.emplace(std::string(label), true);
       const std::string name = "\"" + std::string(label) + "\"";
       if (r.kind == LabelReading::unknown) {
-        problems.push_back(at_atom(s, n, "no_element",
+        problems.push_back(at_atom(
+            s, n, "no_element",
             "the label " + name + " names no element, so its atoms bond to nothing; --element " +
-            std::string(label) + "=SYMBOL names one."));
+                std::string(label) + "=SYMBOL names one."));
       } else if (r.guessed) {
         problems.push_back(at_atom(s, n, "guessed_element",
-            "the label " + name + " names no element and is read as " +
-            std::string(element_symbol(r.Z)) + ", by its first letter; --element " +
-            std::string(label) + "=SYMBOL says otherwise."));
+                                   "the label " + name + " names no element and is read as " +
+                                       std::string(element_symbol(r.Z)) +
+                                       ", by its first letter; --element " + std::string(label) +
+                                       "=SYMBOL says otherwise."));
       } else {
-        problems.push_back(at_atom(s, n, "ambiguous_label",
-            "the label " + name + " is read as " + std::string(element_symbol(r.Z)) +
-            ", not as " + std::string(1, label[0]) + "; write the symbol in its usual case, or "
-            "say which with --element " + std::string(label) + "=" + std::string(1, label[0]) +
-            " or --element " + std::string(label) + "=" + std::string(element_symbol(r.Z)) + "."));
+        problems.push_back(
+            at_atom(s, n, "ambiguous_label",
+                    "the label " + name + " is read as " + std::string(element_symbol(r.Z)) +
+                        ", not as " + std::string(1, label[0]) +
+                        "; write the symbol in its usual case, or "
+                        "say which with --element " +
+                        std::string(label) + "=" + std::string(1, label[0]) + " or --element " +
+                        std::string(label) + "=" + std::string(element_symbol(r.Z)) + "."));
       }
     }
     const double* xyz = atom_coordinates(s.atoms, n);
     bool finite = true, beyond = false, too_wide = false;
     for (int d = 0; d < 3; ++d) {
-      if (!std::isfinite(xyz[d])) finite = false;
-      else if (std::fabs(xyz[d]) > FARTHEST_BONDED) beyond = true;
+      if (!std::isfinite(xyz[d]))
+        finite = false;
+      else if (std::fabs(xyz[d]) > FARTHEST_BONDED)
+        beyond = true;
       const std::string field = edit_fixed(xyz[d], COORDINATE_WIDTH, COORDINATE_DECIMALS);
       if (field.find('*') != std::string::npos) too_wide = true;
     }
-    if (!finite) not_a_number.atoms.push_back(n);
-    else if (beyond) far.atoms.push_back(n);
+    if (!finite)
+      not_a_number.atoms.push_back(n);
+    else if (beyond)
+      far.atoms.push_back(n);
     if (too_wide) wide.atoms.push_back(n);
   }
 
@@ -203,36 +212,34 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
     problems.push_back(std::move(p));
   };
   auto atoms_word = [](const Group& g) {
-    return g.atoms.size() == 1 ? std::string("the atom") : std::to_string(g.atoms.size()) + " atoms";
+    return g.atoms.size() == 1 ? std::string("the atom")
+                               : std::to_string(g.atoms.size()) + " atoms";
   };
   auto bond_to_nothing = [](const Group& g) {
     return g.atoms.size() == 1 ? std::string("it bonds to nothing.")
                                : std::string("they bond to nothing.");
   };
-  tell(not_a_number, "a coordinate of " + atoms_word(not_a_number) +
-                         " is not a finite number; " + bond_to_nothing(not_a_number));
-  tell(far, "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; " +
-                bond_to_nothing(far));
-  tell(wide, "a coordinate of " + atoms_word(wide) +
-                 " does not fit the " + std::to_string(COORDINATE_WIDTH) +
+  tell(not_a_number, "a coordinate of " + atoms_word(not_a_number) + " is not a finite number; " +
+                         bond_to_nothing(not_a_number));
+  tell(far,
+       "a coordinate of " + atoms_word(far) + " lies beyond 1e9 angstrom; " + bond_to_nothing(far));
+  tell(wide, "a coordinate of " + atoms_word(wide) + " does not fit the " +
+                 std::to_string(COORDINATE_WIDTH) +
                  " characters of a fragment file's atom line and would be written as "
                  "asterisks.");
-  tell(long_line, "the lines of " + atoms_word(long_line) +
-                      " are longer than " + std::to_string(LINE_BUFFER_LENGTH) +
-                      " characters; only their first " + std::to_string(LINE_BUFFER_LENGTH) +
-                      " are read.");
-  tell(long_label, "the labels of " + atoms_word(long_label) +
-                       " are cut to their first " + std::to_string(LABEL_LENGTH) +
-                       " characters in the fragment files (" +
+  tell(long_line, "the lines of " + atoms_word(long_line) + " are longer than " +
+                      std::to_string(LINE_BUFFER_LENGTH) + " characters; only their first " +
+                      std::to_string(LINE_BUFFER_LENGTH) + " are read.");
+  tell(long_label, "the labels of " + atoms_word(long_label) + " are cut to their first " +
+                       std::to_string(LABEL_LENGTH) + " characters in the fragment files (" +
                        long_label.example + ").");
   tell(freeze, "the lines of " + atoms_word(freeze) +
                    " have a freeze flag (0 or -1) before the coordinates; it is read as x, and x "
                    "and y as y and z.");
   tell(translation,
-       (translation.atoms.size() == 1
-            ? std::string("the line \"Tv\" is a translation vector")
-            : "the " + std::to_string(translation.atoms.size()) +
-                  " lines \"Tv\" are the translation vectors") +
+       (translation.atoms.size() == 1 ? std::string("the line \"Tv\" is a translation vector")
+                                      : "the " + std::to_string(translation.atoms.size()) +
+                                            " lines \"Tv\" are the translation vectors") +
            " of a periodic cell, not atoms: they belong to no molecule and no fragment, and "
            "bonds are also found to the nearest image.");
 }
@@ -246,11 +253,12 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   }
   CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, s.cell);
   if (found.search.too_dense) {
-    Problem p = at_atom(s, found.search.dense_atom + 1, "too_dense",
-        "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
-        plural(found.search.dense_candidates, "atom", "atoms") +
-        " within two cells of it: the atoms lie far closer together than in any "
-        "molecule, and the bonds are not searched.");
+    Problem p =
+        at_atom(s, found.search.dense_atom + 1, "too_dense",
+                "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
+                    plural(found.search.dense_candidates, "atom", "atoms") +
+                    " within two cells of it: the atoms lie far closer together than in any "
+                    "molecule, and the bonds are not searched.");
     problems.push_back(std::move(p));
     return {};
   }
@@ -267,18 +275,21 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
     const std::string apart = d <= SHORTEST_BOND
                                   ? "lie " + distance_text(d) + " angstrom apart"
                                   : std::string("lie within 0.4 angstrom across the cell");
-    Problem c = at_atom(s, b.j + 1, "coincident_atoms",
+    Problem c = at_atom(
+        s, b.j + 1, "coincident_atoms",
         "atoms " + i + " and " + j + " " + apart +
-        ", as if one atom line were written twice: they never bond to each other, but each "
-        "bonds to the other's neighbours.");
+            ", as if one atom line were written twice: they never bond to each other, but each "
+            "bonds to the other's neighbours.");
     c.atoms = i + "," + j;
     problems.push_back(std::move(c));
   }
   if (const int64_t more = found.search.coincident_more; more > 0) {
-    problems.push_back(make_problem("coincident_atoms", s.name, 0,
-        std::to_string(more) + (more == 1 ? " more pair of atoms lies" : " more pairs of atoms lie") +
-        " within 0.4 angstrom of each other; only the first " + std::to_string(COINCIDENT_KEPT) +
-        " pairs found are listed."));
+    problems.push_back(
+        make_problem("coincident_atoms", s.name, 0,
+                     std::to_string(more) +
+                         (more == 1 ? " more pair of atoms lies" : " more pairs of atoms lie") +
+                         " within 0.4 angstrom of each other; only the first " +
+                         std::to_string(COINCIDENT_KEPT) + " pairs found are listed."));
   }
   // Molecules bonded across the faces of the cell.
   if (!found.across.empty()) {
@@ -297,11 +308,12 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
           atoms.size() == 1 ? std::string("the atom") : std::to_string(atoms.size()) + " atoms";
       const std::string other =
           b.i == b.j ? std::string("its own image") : "atom " + std::to_string(b.j + 1);
-      Problem w = at_atom(s, root + 1, "wrapped_molecule",
+      Problem w = at_atom(
+          s, root + 1, "wrapped_molecule",
           "the molecule of " + what + " is bonded across the cell (atom " +
-          std::to_string(b.i + 1) + " to " + other +
-          "): its atoms lie in different images, and its fragment file would hold them far "
-          "apart.");
+              std::to_string(b.i + 1) + " to " + other +
+              "): its atoms lie in different images, and its fragment file would hold them far "
+              "apart.");
       w.atoms = atom_ranges(atoms);
       problems.push_back(std::move(w));
     }

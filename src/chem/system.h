@@ -17,10 +17,10 @@
 namespace quindrelax {
 
 struct WholeSystem {
-  std::string name;              // the path as given, for messages
+  std::string name;  // the path as given, for messages
   int32_t NTMP = 0;
   AtomTable atoms;
-  int64_t first_atom_line = 0;   // line of the file that holds atom 1
+  int64_t first_atom_line = 0;         // line of the file that holds atom 1
   std::vector<LabelReading> elements;  // per atom, from 0
   std::vector<double> radius;          // per atom; -1 for one that bonds to nothing
   std::vector<Vector> cell;            // the translation vectors, in file order
@@ -32,7 +32,9 @@ struct WholeSystem {
 void read_system(std::string_view path, WholeSystem& system, int64_t* error_line);
 
 // Line of the file that holds atom n (from 1).
-inline int64_t atom_line(const WholeSystem& s, int32_t n) { return s.first_atom_line + n - 1; }
+inline int64_t atom_line(const WholeSystem& s, int32_t n) {
+  return s.first_atom_line + n - 1;
+}
 
 inline bool is_translation(const WholeSystem& s, int32_t n) {
   return s.elements[static_cast<std::size_t>(n - 1)].kind == LabelReading::translation;

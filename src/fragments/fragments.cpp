@@ -16,7 +16,9 @@ FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG) {
   return table;
 }
 
-int32_t FRAGNATM(const FragmentTable& table, int32_t k) { return integer_at(table.FRAGNATM, k); }
+int32_t FRAGNATM(const FragmentTable& table, int32_t k) {
+  return integer_at(table.FRAGNATM, k);
+}
 
 int32_t& FRAGNATM_entry(FragmentTable& table, int32_t k) {
   return integer_entry(table.FRAGNATM, k);
@@ -52,9 +54,9 @@ void fill_contiguous(FragmentTable& table, int32_t count) {
 
 namespace {
 
-constexpr std::array<Edit, 4> fragment_prompt = {
-    record_break(), lit(" Input atom indices in fragment"), int_field(4),
-    lit(", e.g. 1,7-12,1,19")};
+constexpr std::array<Edit, 4> fragment_prompt = {record_break(),
+                                                 lit(" Input atom indices in fragment"),
+                                                 int_field(4), lit(", e.g. 1,7-12,1,19")};
 
 // The program's watcher of the loop: the prompts, and nothing else.
 struct ConsolePrompts {

@@ -20,9 +20,9 @@
 // the order typed, and the entries after them read as 0; the contiguous
 // shortcut is kept as its rule instead of NFRAG columns of numbers.
 struct FragmentTable {
-  ColumnTable FRAGATM;         // rows NTMP, columns NFRAG
-  IntegerTable FRAGNATM;       // entries NFRAG
-  bool contiguous = false;     // the shortcut was taken
+  ColumnTable FRAGATM;           // rows NTMP, columns NFRAG
+  IntegerTable FRAGNATM;         // entries NFRAG
+  bool contiguous = false;       // the shortcut was taken
   int32_t contiguous_count = 0;  // its atoms per fragment
 };
 
@@ -54,10 +54,10 @@ bool define_fragment(Field& line, std::string_view definition, bool shortcut, in
 // One answer of the definition loop, as a watcher sees it before the loop
 // applies it.
 struct Definition {
-  int32_t k;               // the prompt it answers, from 1
-  std::string_view text;   // the definition buffer
-  std::size_t length;      // the typed line's length before the buffer cut it
-  bool shortcut;           // holds SHORTCUT_LETTER: defines every fragment, ends the loop
+  int32_t k;              // the prompt it answers, from 1
+  std::string_view text;  // the definition buffer
+  std::size_t length;     // the typed line's length before the buffer cut it
+  bool shortcut;          // holds SHORTCUT_LETTER: defines every fragment, ends the loop
 };
 
 // The definition loop: reads NFRAG from the console, creates the table and

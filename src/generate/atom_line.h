@@ -35,7 +35,8 @@ inline void write_atom_line(Channel& out, std::string_view label, double x, doub
 // reject_atom_number raises the error of a number outside 1..atom_count.
 void reject_atom_number(const AtomTable& atoms, int32_t n);
 inline void check_atom_number(const AtomTable& atoms, int32_t n) {
-  if (n < 1 || n > atoms.atom_count) [[unlikely]] reject_atom_number(atoms, n);
+  if (n < 1 || n > atoms.atom_count) [[unlikely]]
+    reject_atom_number(atoms, n);
 }
 
 // Writes the atom line of atom n of the table, after check_atom_number. The

@@ -20,16 +20,18 @@ inline constexpr std::string_view GEOMETRY_MARKER = "[GEOMETRY]";
 
 // One line of the template as the copy meets it.
 struct TemplateLine {
-  int64_t number;          // line of the template, from 1
-  std::string_view text;   // the line as the line buffer holds it, without
-                           // trailing blanks: what a copied line writes
-  std::size_t length;      // its length before the line buffer cut it
-  bool marker;             // holds GEOMETRY_MARKER
+  int64_t number;         // line of the template, from 1
+  std::string_view text;  // the line as the line buffer holds it, without
+                          // trailing blanks: what a copied line writes
+  std::size_t length;     // its length before the line buffer cut it
+  bool marker;            // holds GEOMETRY_MARKER
 };
 
 // True when the text holds the marker. The marker holds no blank, so it is
 // found in a line without its trailing blanks if anywhere.
-inline bool holds_marker(std::string_view text) { return find_first(text, GEOMETRY_MARKER) > 0; }
+inline bool holds_marker(std::string_view text) {
+  return find_first(text, GEOMETRY_MARKER) > 0;
+}
 
 // Copies the template into one output. `copy` says what the output is and
 // what each line becomes; it is called as

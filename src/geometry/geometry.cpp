@@ -29,8 +29,8 @@ int32_t TOTLINENUM(Channel& channel) {
 
 namespace {
 
-constexpr std::array<Edit, 3> atom_count_line = {
-    lit(" There are"), int_field(6), lit(" atoms in the whole system")};
+constexpr std::array<Edit, 3> atom_count_line = {lit(" There are"), int_field(6),
+                                                 lit(" atoms in the whole system")};
 
 // Consumes records up to and including the second blank one.
 void skip_header(Channel& channel, Field& line) {

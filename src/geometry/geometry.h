@@ -17,8 +17,8 @@ inline constexpr int32_t ATMNAME_LENGTH = 10;
 // count can never exceed their capacity; only the entries of the atoms read
 // take memory.
 struct AtomTable {
-  TextTable ATMNAME;    // labels of ATMNAME_LENGTH characters
-  RealTable XYZ;        // rows 1 to 3: x, y, z
+  TextTable ATMNAME;  // labels of ATMNAME_LENGTH characters
+  RealTable XYZ;      // rows 1 to 3: x, y, z
   int32_t atom_count = 0;
 };
 

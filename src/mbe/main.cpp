@@ -52,8 +52,8 @@ int run(int argc, char** argv) {
   if (!command.empty() && command[0] == '-') {
     return usage_error("", "the command comes first: write, slurm, status or collect");
   }
-  return usage_error("", "unknown command '" + std::string(command) +
-                             "': write, slurm, status or collect");
+  return usage_error(
+      "", "unknown command '" + std::string(command) + "': write, slurm, status or collect");
 }
 
 }  // namespace

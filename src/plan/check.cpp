@@ -28,7 +28,6 @@ namespace quindrelax {
 
 namespace {
 
-
 std::string quoted(std::string_view text, std::size_t limit = 60) {
   return c_quoted(text, limit);
 }
@@ -46,7 +45,9 @@ struct Where {
   int32_t fragment = 0;
 };
 
-bool is_blank_of(char c) { return text_class(c) == TextClass::blank; }
+bool is_blank_of(char c) {
+  return text_class(c) == TextClass::blank;
+}
 
 // Where the reader ends an unquoted text value.
 bool ends_unquoted(char c) {
@@ -81,7 +82,8 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
       while (rest < item.size() && is_blank_of(item[rest])) ++rest;
     }
     if (rest < item.size()) {
-      Problem p = make_problem("dropped_items", at.file, at.line,
+      Problem p =
+          make_problem("dropped_items", at.file, at.line,
                        "in the item " + quoted(without_blanks(item)) + " only " +
                            quoted(item.substr(value_start, i - value_start)) +
                            " is read and the rest is ignored; separate atom numbers with commas.");
@@ -110,9 +112,11 @@ bool plain_shortcut(std::string_view text) {
 }
 
 bool contains_ignoring_case(std::string_view text, std::string_view pattern) {
-  auto it = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  auto it =
+      std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+      });
   return it != text.end();
 }
 
@@ -132,23 +136,24 @@ struct TemplateLook {
     if (l.marker) ++markers;
     look_at_template_line(findings, l.number, l.text, l.marker);
     if (l.number == 1 && !l.marker && l.text.starts_with(BYTE_ORDER_MARK)) {
-      out.push_back(make_problem("template_bom", TEMPLATE_NAME, l.number,
-                         "the template begins with a UTF-8 byte-order mark, which is copied into "
-                         "every fragment file."));
+      out.push_back(
+          make_problem("template_bom", TEMPLATE_NAME, l.number,
+                       "the template begins with a UTF-8 byte-order mark, which is copied into "
+                       "every fragment file."));
     }
     if (l.length > LINE_BUFFER_LENGTH) {
       out.push_back(make_problem("template_long_line", TEMPLATE_NAME, l.number,
-                         "the line has " + std::to_string(l.length) +
-                             " characters; the fragment files get only its first " +
-                             std::to_string(LINE_BUFFER_LENGTH) + "."));
+                                 "the line has " + std::to_string(l.length) +
+                                     " characters; the fragment files get only its first " +
+                                     std::to_string(LINE_BUFFER_LENGTH) + "."));
     }
     if (!l.marker && !case_told && contains_ignoring_case(l.text, GEOMETRY_MARKER)) {
       case_told = true;
-      out.push_back(make_problem("template_marker_case", TEMPLATE_NAME, l.number,
-                         "the line holds the marker in other letters; only \"" +
-                             std::string(GEOMETRY_MARKER) +
-                             "\" in capitals is replaced by the atoms, this line is copied as it "
-                             "is."));
+      out.push_back(make_problem(
+          "template_marker_case", TEMPLATE_NAME, l.number,
+          "the line holds the marker in other letters; only \"" + std::string(GEOMETRY_MARKER) +
+              "\" in capitals is replaced by the atoms, this line is copied as it "
+              "is."));
     }
   }
   void close() {}
@@ -165,10 +170,11 @@ void look_at_template(Field& line, Problems& out, TemplateFindings& findings) {
   }
   end_template_look(findings);
   if (look.markers == 0) {
-    out.push_back(make_problem("template_no_marker", TEMPLATE_NAME, 0,
-                       "no line holds \"" + std::string(GEOMETRY_MARKER) +
-                           "\", so the fragment files are plain copies of the template without "
-                           "atoms."));
+    out.push_back(
+        make_problem("template_no_marker", TEMPLATE_NAME, 0,
+                     "no line holds \"" + std::string(GEOMETRY_MARKER) +
+                         "\", so the fragment files are plain copies of the template without "
+                         "atoms."));
   }
 }
 
@@ -292,8 +298,8 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE_NAME)) {
     Problem p = make_problem("template_missing", TEMPLATE_NAME, 0,
-                     std::string("there is no ") + TEMPLATE_NAME +
-                         " in this folder: the run stops at once and writes nothing.");
+                             std::string("there is no ") + TEMPLATE_NAME +
+                                 " in this folder: the run stops at once and writes nothing.");
     p.fatal = true;
     problems.push_back(std::move(p));
     return;
@@ -311,8 +317,9 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
     std::string message = "the path " + quoted(without_blanks(line)) +
                           " is not found; the run asks again and takes the next line as the path.";
     if (line.starts_with(BYTE_ORDER_MARK)) {
-      message = "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
-                "asks again and takes the next line as the path.";
+      message =
+          "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
+          "asks again and takes the next line as the path.";
     }
     problems.push_back(make_problem("path_not_found", ANSWERS, in.records_taken, message));
   }
@@ -361,7 +368,8 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   try {
     read_record(in, line);
   } catch (const RunStop&) {
-    Problem p = make_problem("missing_final_line", ANSWERS, in.records_taken + 1,
+    Problem p =
+        make_problem("missing_final_line", ANSWERS, in.records_taken + 1,
                      "the answers end before the empty line of the final pause: the run ends with "
                      "error 24 after every fragment file was written.");
     p.fatal = true;
@@ -371,8 +379,9 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   const int64_t pause_line = in.records_taken;
   if (!is_blank(line)) {
     problems.push_back(make_problem("extra_answers", ANSWERS, pause_line,
-                            "the final pause takes the line " + quoted(without_blanks(trimmed(line))) +
-                                " and ignores it; it may be meant for a fragment."));
+                                    "the final pause takes the line " +
+                                        quoted(without_blanks(trimmed(line))) +
+                                        " and ignores it; it may be meant for a fragment."));
   }
   // Lines after the pause are never read. Only a file is read on to its end
   // here: a terminal or a pipe could wait for input that never comes.
@@ -385,9 +394,10 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
       if (first_unread == 0 && !is_blank(line)) first_unread = in.records_taken;
     }
     if (first_unread > 0) {
-      problems.push_back(make_problem("extra_answers", ANSWERS, first_unread,
-                              "this line and those after it come after the final pause and are "
-                              "never read."));
+      problems.push_back(
+          make_problem("extra_answers", ANSWERS, first_unread,
+                       "this line and those after it come after the final pause and are "
+                       "never read."));
     }
   }
 }
@@ -403,9 +413,9 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
   try {
     replay(r, system, rules, where, findings);
   } catch (const RunStop& stop) {
-    const RunInput input = where.file == ANSWERS                    ? RunInput::answers
+    const RunInput input = where.file == ANSWERS                     ? RunInput::answers
                            : r.system_read || where.file != r.system ? RunInput::any
-                                                                      : RunInput::system_file;
+                                                                     : RunInput::system_file;
     std::string message =
         "the run would end with error " + std::to_string(stop.number) + ": " + stop.report;
     if (const std::string_view remedy = remedy_for(stop.number, report_unit(stop.report), input);

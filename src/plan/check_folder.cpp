@@ -25,7 +25,8 @@ int32_t fragment_number(const std::string& name, Field& line) {
   if (first == std::string::npos) return 0;
   int32_t n = 0;
   std::size_t i = first;
-  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && n <= LAST_NAMED_FRAGMENT) {
+  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) &&
+         n <= LAST_NAMED_FRAGMENT) {
     n = n * 10 + (name[i] - '0');
     ++i;
   }
@@ -50,16 +51,16 @@ void folder_problems(CheckResult& r) {
   if (stale.empty()) return;
   std::sort(stale.begin(), stale.end());
   const std::size_t count = stale.size();
-  std::string message =
-      count == 1 ? "the folder holds " + stale.front().second
-                 : "the folder holds " + std::to_string(count) + " fragment files from " +
-                       stale.front().second + " to " + stale.back().second;
+  std::string message = count == 1 ? "the folder holds " + stale.front().second
+                                   : "the folder holds " + std::to_string(count) +
+                                         " fragment files from " + stale.front().second + " to " +
+                                         stale.back().second;
   message += std::string(", numbered above the ") + std::to_string(written) +
-             " this run writes; the run leaves " + (count == 1 ? "it" : "them") +
-             " as " + (count == 1 ? "it is" : "they are") +
-             ", and a loop over frag_*.gjf would take " + (count == 1 ? "it" : "them") +
-             " for this run's.";
-  r.problems.push_back(make_problem("stale_fragment_files", stale.front().second, 0, std::move(message)));
+             " this run writes; the run leaves " + (count == 1 ? "it" : "them") + " as " +
+             (count == 1 ? "it is" : "they are") + ", and a loop over frag_*.gjf would take " +
+             (count == 1 ? "it" : "them") + " for this run's.";
+  r.problems.push_back(
+      make_problem("stale_fragment_files", stale.front().second, 0, std::move(message)));
 }
 
 }  // namespace quindrelax

@@ -90,8 +90,8 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
   }
   if (!none.empty()) {
     Problem p = make_problem("unassigned", r.system, atom_line(system, none[0]),
-                     std::to_string(none.size()) + " atom" + (none.size() > 1 ? "s are" : " is") +
-                         " in no fragment.");
+                             std::to_string(none.size()) + " atom" +
+                                 (none.size() > 1 ? "s are" : " is") + " in no fragment.");
     p.atoms = atom_ranges(none);
     r.problems.push_back(std::move(p));
   }
@@ -123,10 +123,10 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     }
     if (named.size() > 4) shown += " and " + std::to_string(named.size() - 4) + " more";
     Problem p = make_problem("broken_molecule", ANSWERS,
-                     r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
-                     "the fragment cuts " + std::to_string(named.size()) + " bond" +
-                         (named.size() > 1 ? "s" : "") + " to fragment " +
-                         std::to_string(pair.second) + " (" + shown + ").");
+                             r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
+                             "the fragment cuts " + std::to_string(named.size()) + " bond" +
+                                 (named.size() > 1 ? "s" : "") + " to fragment " +
+                                 std::to_string(pair.second) + " (" + shown + ").");
     p.fragment = pair.first;
     p.other_fragment = pair.second;
     p.atoms = atom_ranges(atoms);

@@ -26,7 +26,6 @@ std::string fragment_line(const CheckedFragment& f) {
   return out + "\n";
 }
 
-
 }  // namespace
 
 int check_status(const CheckResult& r) {

@@ -22,11 +22,11 @@ struct CheckedFragment {
 };
 
 struct CheckResult {
-  std::string system;          // the path as typed, without its blanks
+  std::string system;  // the path as typed, without its blanks
   bool system_read = false;
   int32_t atom_count = 0;
   int32_t NFRAG = 0;
-  bool count_read = false;     // NFRAG holds the count the run read
+  bool count_read = false;  // NFRAG holds the count the run read
   bool definitions_complete = false;
   // The fragments the run writes; when a definition stops the run, those
   // defined before it.

@@ -78,8 +78,8 @@ void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
           (f.formula.empty() ? std::string("no atoms") : f.formula) + ", " + e +
               " electrons with the charge " + std::to_string(whole.charge) +
               " of this line: the multiplicity " + m +
-              " is impossible, and Gaussian stops at once (\"The combination of multiplicity " +
-              m + " and " + e + " electrons is impossible\").");
+              " is impossible, and Gaussian stops at once (\"The combination of multiplicity " + m +
+              " and " + e + " electrons is impossible\").");
       p.fragment = f.number;
       r.problems.push_back(std::move(p));
       break;  // one step told per fragment
@@ -112,7 +112,9 @@ void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view
   }
 }
 
-void end_template_look(TemplateFindings& t) { end_job_steps(t.steps); }
+void end_template_look(TemplateFindings& t) {
+  end_job_steps(t.steps);
+}
 
 void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSystem& system) {
   if (!t.looked) return;
@@ -123,7 +125,8 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
                    "holds the marker, and every fragment file gets the atom lines only."
                  : "the marker line also holds " + c_quoted(t.marker_text) +
                        ", which is lost: the whole line is replaced by the atom lines.";
-    r.problems.push_back(make_problem("marker_with_text", TEMPLATE_NAME, t.marker_text_line, message));
+    r.problems.push_back(
+        make_problem("marker_with_text", TEMPLATE_NAME, t.marker_text_line, message));
   }
   // A text that is no Gaussian input at all has no charge line to miss.
   if (t.steps.has_route && !every_step_read(t.steps)) {

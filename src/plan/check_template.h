@@ -19,13 +19,13 @@ namespace quindrelax {
 inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct TemplateFindings {
-  bool looked = false;          // the template was read
-  JobSteps steps;               // its job steps and their charge lines
+  bool looked = false;                // the template was read
+  JobSteps steps;                     // its job steps and their charge lines
   bool unreadable_at_marker = false;  // the step's charge line is a marker line
-  int64_t marker_text_line = 0; // the first marker line that holds other text
-  std::string marker_text;      // that text, the marker and blanks taken out
-  int64_t checkpoint_line = 0;  // the first %chk= line
-  std::string checkpoint;       // the file it names
+  int64_t marker_text_line = 0;       // the first marker line that holds other text
+  std::string marker_text;            // that text, the marker and blanks taken out
+  int64_t checkpoint_line = 0;        // the first %chk= line
+  std::string checkpoint;             // the file it names
 };
 
 // Takes template line `number` (from 1) as the copy meets it: its text

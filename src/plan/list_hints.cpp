@@ -14,7 +14,9 @@ namespace quindrelax {
 
 namespace {
 
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string_view without_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -22,7 +24,9 @@ std::string_view without_blanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text.substr(0, 60)) + "\""; }
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text.substr(0, 60)) + "\"";
+}
 
 Problem problem(const Problem& at, const char* kind, std::string message) {
   Problem p = at;
@@ -43,7 +47,8 @@ void decimals(std::string_view item, const Problem& at, Problems& out) {
   const std::size_t hyphen = value.find('-');
   const std::size_t start = hyphen != std::string_view::npos && hyphen < dot ? hyphen + 1 : 0;
   const std::size_t stop = value.find('-', dot);
-  const std::string_view number = value.substr(start, stop == value.npos ? value.npos : stop - start);
+  const std::string_view number =
+      value.substr(start, stop == value.npos ? value.npos : stop - start);
   const std::size_t point = number.find('.');
   const std::string_view whole = number.substr(0, point);
   const std::string_view fraction = number.substr(point + 1);
@@ -68,7 +73,10 @@ struct Character {
 Character character_at(std::string_view s, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4
+                                           : 0;
   if (n == 0 || i + n > s.size()) return {};
   uint32_t code = c & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
   for (std::size_t k = 1; k < n; ++k) {
@@ -91,14 +99,22 @@ struct Known {
 // The characters beyond ASCII that word processors and web pages put into
 // lists of numbers.
 constexpr Known known[] = {
-    {0x00A0, "NO-BREAK SPACE", ","},    {0x2009, "THIN SPACE", ","},
-    {0x202F, "NARROW NO-BREAK SPACE", ","}, {0x2010, "HYPHEN", "-"},
-    {0x2011, "NON-BREAKING HYPHEN", "-"}, {0x2012, "FIGURE DASH", "-"},
-    {0x2013, "EN DASH", "-"},           {0x2014, "EM DASH", "-"},
-    {0x2212, "MINUS SIGN", "-"},        {0xFE63, "SMALL HYPHEN-MINUS", "-"},
-    {0xFF0D, "FULLWIDTH HYPHEN-MINUS", "-"}, {0xFF0C, "FULLWIDTH COMMA", ","},
-    {0x3001, "IDEOGRAPHIC COMMA", ","}, {0x060C, "ARABIC COMMA", ","},
-    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE", ""}, {0x200B, "ZERO WIDTH SPACE", ""},
+    {0x00A0, "NO-BREAK SPACE", ","},
+    {0x2009, "THIN SPACE", ","},
+    {0x202F, "NARROW NO-BREAK SPACE", ","},
+    {0x2010, "HYPHEN", "-"},
+    {0x2011, "NON-BREAKING HYPHEN", "-"},
+    {0x2012, "FIGURE DASH", "-"},
+    {0x2013, "EN DASH", "-"},
+    {0x2014, "EM DASH", "-"},
+    {0x2212, "MINUS SIGN", "-"},
+    {0xFE63, "SMALL HYPHEN-MINUS", "-"},
+    {0xFF0D, "FULLWIDTH HYPHEN-MINUS", "-"},
+    {0xFF0C, "FULLWIDTH COMMA", ","},
+    {0x3001, "IDEOGRAPHIC COMMA", ","},
+    {0x060C, "ARABIC COMMA", ","},
+    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE", ""},
+    {0x200B, "ZERO WIDTH SPACE", ""},
 };
 
 void beyond_ascii(std::string_view text, const Problem& at, Problems& out) {
@@ -151,7 +167,8 @@ bool capital_shortcut(std::string_view definition) {
   // Only a definition that begins with a letter can be meant as the
   // shortcut; a list of numbers is told at its first character.
   const std::size_t first = definition.find_first_not_of(" \t");
-  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(definition[first]))) {
+  if (first == std::string_view::npos ||
+      !std::isalpha(static_cast<unsigned char>(definition[first]))) {
     return false;
   }
   const std::string_view text = without_blanks(definition);
@@ -176,9 +193,10 @@ void list_hints(std::string_view definition, const Problem& at, Problems& out) {
     std::string meant(without_blanks(text));
     for (char& c : meant) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.push_back(problem(at, "shortcut_capital",
-        "the shortcut letter is a lowercase \"" + std::string(SHORTCUT_LETTER) + "\": " +
-            quoted(without_blanks(text)) + " is read as an atom list; write " + quoted(meant) +
-            " for the shortcut."));
+                          "the shortcut letter is a lowercase \"" + std::string(SHORTCUT_LETTER) +
+                              "\": " + quoted(without_blanks(text)) +
+                              " is read as an atom list; write " + quoted(meant) +
+                              " for the shortcut."));
     return;
   }
   std::size_t start = 0;

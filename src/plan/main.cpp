@@ -86,7 +86,7 @@ int run(int argc, char** argv) {
       case 't':
         if (!parse_tolerance(optarg, tolerance)) {
           return usage_error("", std::string("invalid tolerance '") + optarg +
-                             "': a number of angstrom from 0 to 5");
+                                     "': a number of angstrom from 0 to 5");
         }
         break;
       case 'e':

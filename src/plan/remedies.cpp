@@ -65,7 +65,9 @@ constexpr Remedy table[] = {
 
 }  // namespace
 
-std::span<const Remedy> remedies() { return table; }
+std::span<const Remedy> remedies() {
+  return table;
+}
 
 int report_unit(std::string_view report) {
   constexpr std::string_view UNIT = ", unit ";

@@ -13,7 +13,7 @@ enum class RunInput { any, answers, system_file };
 
 struct Remedy {
   int error;
-  int unit;         // the unit of the report; 0 any (error 408 names none)
+  int unit;  // the unit of the report; 0 any (error 408 names none)
   RunInput input;
   const char* where;     // the unit and input in words, for the tables
   const char* sentence;  // cause and remedy, one sentence from a small letter

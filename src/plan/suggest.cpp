@@ -21,7 +21,9 @@ namespace quindrelax {
 
 namespace {
 
-std::string tool_line(std::string_view text) { return "quindrelax-plan: " + std::string(text) + "\n"; }
+std::string tool_line(std::string_view text) {
+  return "quindrelax-plan: " + std::string(text) + "\n";
+}
 
 // The file stopped the run: as a problem of the JSON document, with the
 // program's error and report line.
@@ -152,8 +154,10 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
     // be opened, it is empty, it cannot be read from its start again).
     r.stops.push_back(error_line > 0 ? std::string(path) + ":" + std::to_string(error_line) +
                                            ": quindrelax would stop reading here: " + stop.report
-                                     : std::string(path) + ": quindrelax would stop on this "
-                                                           "file: " + stop.report);
+                                     : std::string(path) +
+                                           ": quindrelax would stop on this "
+                                           "file: " +
+                                           stop.report);
     r.problems.push_back(read_stop(r, error_line, stop));
     return r;
   }

@@ -19,14 +19,14 @@ struct FragmentDescription {
 };
 
 struct SuggestResult {
-  std::string system;            // the path as given
+  std::string system;  // the path as given
   bool system_read = false;
   int32_t atom_count = 0;
-  bool partitioned = false;      // the molecules were found: fragments and answers hold them
+  bool partitioned = false;  // the molecules were found: fragments and answers hold them
   std::vector<std::vector<int32_t>> fragments;  // the atoms of each, ascending, from 1
   std::vector<FragmentDescription> described;   // of each fragment, when asked for
-  std::string answers;           // the answers, when partitioned
-  Problems problems;             // of the atoms, the labels, the bonds
+  std::string answers;                          // the answers, when partitioned
+  Problems problems;                            // of the atoms, the labels, the bonds
   // What makes suggest stop or the run fail, one sentence each, for
   // standard error after the problems.
   std::vector<std::string> stops;

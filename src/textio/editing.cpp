@@ -26,7 +26,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Field editors
 
-void put_asterisks(char* field, std::size_t width) { std::memset(field, '*', width); }
+void put_asterisks(char* field, std::size_t width) {
+  std::memset(field, '*', width);
+}
 
 // Writes the integer field into its `width` characters at `field`.
 void put_integer(char* field, std::size_t width, int32_t value, int min_digits) {
@@ -65,8 +67,8 @@ std::size_t integer_digits_at_least(uint64_t bits) {
 // Marked inline so that it is expanded in its callers: every coordinate of
 // every atom line goes through here, and a call of its own (with the
 // registers it saves) measurably adds to the cost of the conversion.
-inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
-                                 std::size_t width, double value, int decimal_count) {
+inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room, std::size_t width,
+                                 double value, int decimal_count) {
   char* const text = work + lead;
   const std::size_t decimals = decimal_count > 0 ? static_cast<std::size_t>(decimal_count) : 0;
   const uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -92,9 +94,8 @@ inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
   // The text has at least sign, integer digits, period and decimals; the 0
   // of a magnitude below 1 may be dropped, so it does not count.
   const bool at_least_one = magnitude >= 0x3ff0'0000'0000'0000ULL;
-  const std::size_t least_length = (negative ? 1 : 0) +
-                                   (at_least_one ? integer_digits_at_least(bits) : 0) + 1 +
-                                   decimals;
+  const std::size_t least_length =
+      (negative ? 1 : 0) + (at_least_one ? integer_digits_at_least(bits) : 0) + 1 + decimals;
   if (least_length <= width) [[likely]] {
     // Past that check the text has at most one character more than the
     // field (the integer part has at most one digit more than the lower
@@ -106,7 +107,8 @@ inline const char* compose_fixed(char* work, std::size_t lead, std::size_t room,
     char* end = r.ptr;
     if (decimals == 0) *end++ = '.';
     const std::size_t length = static_cast<std::size_t>(end - text);
-    if (length <= width) [[likely]] return end - width;
+    if (length <= width) [[likely]]
+      return end - width;
     // One character too many: a field too narrow for the 0 before the
     // period drops that 0, as long as a decimal digit remains.
     const std::size_t sign = negative ? 1 : 0;
@@ -135,8 +137,10 @@ void put_wide_fixed(char* field, std::size_t width, double value, int decimals) 
 void put_fixed(char* field, std::size_t width, double value, int decimals) {
   // Nearly every coordinate fits its field by the exact path, which lays
   // it out in place.
-  if (fixed_field(field, width, value, decimals)) [[likely]] return;
-  if (width > stack_lead) [[unlikely]] return put_wide_fixed(field, width, value, decimals);
+  if (fixed_field(field, width, value, decimals)) [[likely]]
+    return;
+  if (width > stack_lead) [[unlikely]]
+    return put_wide_fixed(field, width, value, decimals);
   char work[stack_lead + stack_room];
   std::memset(work, ' ', stack_lead);
   std::memcpy(field, compose_fixed(work, stack_lead, stack_room, width, value, decimals), width);
@@ -175,7 +179,9 @@ void put_text(Text& out, std::string_view text) {
   if (!text.empty()) std::memcpy(extend(out, text.size()), text.data(), text.size());
 }
 
-std::size_t width_of(int width) { return width > 0 ? static_cast<std::size_t>(width) : 0; }
+std::size_t width_of(int width) {
+  return width > 0 ? static_cast<std::size_t>(width) : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Layouts
@@ -313,7 +319,9 @@ struct FieldSink {
 
 }  // namespace
 
-std::string edit_text(std::string_view item) { return std::string(item); }
+std::string edit_text(std::string_view item) {
+  return std::string(item);
+}
 
 void append_integer(std::string& out, int32_t value, int width, int min_digits) {
   const std::size_t w = width_of(width);

@@ -22,13 +22,21 @@ struct Edit {
   int digits = 1;                 // integer: minimum digits; fixed-point: decimals
   int repeat = 1;                 // data fields: how many items in a row
 };
-inline constexpr Edit lit(std::string_view text) { return Edit{EditKind::literal, text}; }
-inline constexpr Edit text_field() { return Edit{EditKind::text_field}; }
-inline constexpr Edit int_field(int w, int m = 1) { return Edit{EditKind::integer_field, {}, w, m}; }
+inline constexpr Edit lit(std::string_view text) {
+  return Edit{EditKind::literal, text};
+}
+inline constexpr Edit text_field() {
+  return Edit{EditKind::text_field};
+}
+inline constexpr Edit int_field(int w, int m = 1) {
+  return Edit{EditKind::integer_field, {}, w, m};
+}
 inline constexpr Edit fixed_field(int w, int d, int r = 1) {
   return Edit{EditKind::fixed_field, {}, w, d, r};
 }
-inline constexpr Edit record_break() { return Edit{EditKind::record_break}; }
+inline constexpr Edit record_break() {
+  return Edit{EditKind::record_break};
+}
 
 // One value handed to an output write.
 struct OutItem {

@@ -189,7 +189,9 @@ void plain_stop() {
   os_exit(0);
 }
 
-void normal_end() { plain_stop(); }
+void normal_end() {
+  plain_stop();
+}
 
 void on_console_event(int kind) {
   static const char* const names[] = {"control-C", "control-BREAK", "window-CLOSE"};
@@ -200,13 +202,19 @@ void on_console_event(int kind) {
   os_exit(os_console_event_status(kind));
 }
 
-void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
+void set_fatal_hook(FatalHook hook) {
+  fatal_hook = hook;
+}
 
 namespace {
 
-void memory_exhausted() { out_of_memory(); }
+void memory_exhausted() {
+  out_of_memory();
+}
 
-[[noreturn]] void console_event(int kind) { on_console_event(kind); }
+[[noreturn]] void console_event(int kind) {
+  on_console_event(kind);
+}
 
 }  // namespace
 
@@ -222,4 +230,6 @@ void start_up(int /*argc*/, char** /*argv*/) {
   if (!os_start_console_events(console_event)) out_of_memory();
 }
 
-void ignore_file_size_limit() { os_ignore_file_size_limit(); }
+void ignore_file_size_limit() {
+  os_ignore_file_size_limit();
+}

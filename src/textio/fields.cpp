@@ -7,7 +7,9 @@
 
 #include "textio/errors.h"
 
-Field make_field(std::size_t length) { return Field(length, ' '); }
+Field make_field(std::size_t length) {
+  return Field(length, ' ');
+}
 
 void store_text(char* chars, std::size_t length, std::string_view text) {
   std::size_t n = std::min(length, text.size());

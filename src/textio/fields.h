@@ -22,8 +22,8 @@ bool is_blank(std::string_view text);  // every character is code 32 (true for e
 // Smallest position (from 1) where pattern starts in text; 0 when absent or
 // longer than text; 1 for an empty pattern. Case-sensitive, byte for byte.
 int32_t find_first(std::string_view text, std::string_view pattern);
-int32_t trimmed_length(std::string_view text);      // length without trailing code-32 blanks
-std::string_view trimmed(std::string_view text);    // the first trimmed_length characters
+int32_t trimmed_length(std::string_view text);    // length without trailing code-32 blanks
+std::string_view trimmed(std::string_view text);  // the first trimmed_length characters
 
 // Substrings: an empty one (start > end) passes; otherwise fatal error 408
 // with the bounds diagnostic, check 5 when start is below 1, check 4 when end

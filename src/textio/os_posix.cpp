@@ -161,8 +161,7 @@ int open_error_number(int error) {
 }
 
 bool write_refused(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY ||
-         error == EISDIR;
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EISDIR;
 }
 
 int open_retrying(const char* path, int flags, mode_t mode) {
@@ -284,7 +283,9 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
   int handle = open_retrying(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0);
   if (handle < 0 && errno == ENOENT) {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return open_error_number(errno);
     return 0;
   }
@@ -341,7 +342,9 @@ bool os_lock_current_folder() {
   return true;
 }
 
-void os_exit(int status) { ::_exit(status); }
+void os_exit(int status) {
+  ::_exit(status);
+}
 
 void os_set_platform_floating_point() {
   std::fesetround(FE_TONEAREST);
@@ -376,7 +379,9 @@ void* wait_for_console_events(void*) {
 
 }  // namespace
 
-void os_ignore_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
+void os_ignore_file_size_limit() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool os_start_console_events(void (*handler)(int kind)) {
   std::signal(SIGPIPE, SIG_IGN);

@@ -123,14 +123,18 @@ bool os_seek_relative(int fd, int64_t delta) {
 
 // Console input from a pipe is read a byte at a time here: nothing is
 // looked at ahead.
-long os_peek(int, char*, std::size_t) { return -1; }
+long os_peek(int, char*, std::size_t) {
+  return -1;
+}
 
 bool os_close(int fd) {
   HANDLE h = release_slot(fd);
   return h != INVALID_HANDLE_VALUE && ::CloseHandle(h) != 0;
 }
 
-bool os_is_regular_file(int fd) { return ::GetFileType(handle_of(fd)) == FILE_TYPE_DISK; }
+bool os_is_regular_file(int fd) {
+  return ::GetFileType(handle_of(fd)) == FILE_TYPE_DISK;
+}
 
 // ---------------------------------------------------------------------------
 // Names and existence

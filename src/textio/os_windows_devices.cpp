@@ -25,14 +25,14 @@ Device device_of_name(std::string_view name) {
     Device device;
   };
   static constexpr Reserved reserved[] = {
-      {"CON", Device::console},         {"USER", Device::console},
-      {"LINE", Device::console},        {"ERR", Device::error_stream},
+      {"CON", Device::console},          {"USER", Device::console},
+      {"LINE", Device::console},         {"ERR", Device::error_stream},
       {"CONIN$", Device::console_input}, {"CONOUT$", Device::console_output},
-      {"PRN", Device::system},          {"AUX", Device::system},
-      {"NUL", Device::system},          {"COM1", Device::system},
-      {"COM2", Device::system},         {"COM3", Device::system},
-      {"COM4", Device::system},         {"LPT1", Device::system},
-      {"LPT2", Device::system},         {"LPT3", Device::system},
+      {"PRN", Device::system},           {"AUX", Device::system},
+      {"NUL", Device::system},           {"COM1", Device::system},
+      {"COM2", Device::system},          {"COM3", Device::system},
+      {"COM4", Device::system},          {"LPT1", Device::system},
+      {"LPT2", Device::system},          {"LPT3", Device::system},
       {"LPT4", Device::system},
   };
   for (const Reserved& r : reserved) {

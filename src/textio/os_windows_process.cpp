@@ -46,12 +46,15 @@ void os_note_standard_stream(int stream) {
   HANDLE h = ::GetStdHandle(stream == OS_STANDARD_INPUT ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info)) {
-    os_note_standard_file({info.dwVolumeSerialNumber,
-                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
+    os_note_standard_file(
+        {info.dwVolumeSerialNumber,
+         (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
   }
 }
 
-void os_exit(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void os_exit(int status) {
+  ::ExitProcess(static_cast<UINT>(status));
+}
 
 void os_set_platform_floating_point() {
   unsigned int control = 0;
@@ -148,10 +151,9 @@ std::string nearest_export(const unsigned char* base, DWORD rva, DWORD& offset) 
 
 HMODULE image_of(void* address) {
   HMODULE module = nullptr;
-  if (address == nullptr ||
-      !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(address), &module)) {
+  if (address == nullptr || !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                  static_cast<LPCSTR>(address), &module)) {
     return nullptr;
   }
   return module;

@@ -15,8 +15,12 @@
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_sign(char c) {
+  return c == '+' || c == '-';
+}
 bool is_exponent_letter(char c) {
   const char lower = static_cast<char>(c | 0x20);
   return lower == 'e' || lower == 'd' || lower == 'q';
@@ -44,9 +48,9 @@ bool lower_is(const char* s, const char* word, std::size_t n) {
 // carry more precision than a double (FLT_EVAL_METHOD other than 0) the
 // path is not used. Every other token goes to std::from_chars.
 constexpr int EXACT_SCALE = 22;
-constexpr double exact_powers[EXACT_SCALE + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exact_powers[EXACT_SCALE + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool convert_exactly(const char* int_begin, const char* int_end, const char* frac_begin,
                      const char* frac_end, int64_t exponent, bool negative, double& value) {
@@ -86,8 +90,8 @@ bool eight_digits(const char* p, uint32_t& value) {
     std::memcpy(&word, p, 8);
     // Every byte 0x30..0x39: its high half is 3, and adding 6 does not carry
     // into it.
-    if ((((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-         0x3333333333333333u)) {
+    if ((((word & 0xF0F0F0F0F0F0F0F0u) |
+          (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) != 0x3333333333333333u)) {
       return false;
     }
     word -= 0x3030303030303030u;
@@ -95,7 +99,8 @@ bool eight_digits(const char* p, uint32_t& value) {
     constexpr uint64_t low_bytes = 0x000000FF000000FFu;
     constexpr uint64_t pair_weights = 100 + (uint64_t{1000000} << 32);
     constexpr uint64_t high_weights = 1 + (uint64_t{10000} << 32);
-    word = (((word & low_bytes) * pair_weights) + (((word >> 16) & low_bytes) * high_weights)) >> 32;
+    word =
+        (((word & low_bytes) * pair_weights) + (((word >> 16) & low_bytes) * high_weights)) >> 32;
     value = static_cast<uint32_t>(word);
     return true;
   }

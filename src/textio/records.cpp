@@ -30,7 +30,7 @@ namespace {
 struct Taking {
   std::string& record;
   std::size_t keep;
-  std::size_t length = 0;    // bytes of the line before its LF, seen so far
+  std::size_t length = 0;     // bytes of the line before its LF, seen so far
   std::size_t final_crs = 0;  // how many of them, at the end, are CRs
 
   void add(const char* data, std::size_t n) {
@@ -88,9 +88,10 @@ Fetch fetch_looking_ahead(Channel& ch, Taking& t, bool for_free_form, std::size_
       return finish_record(t, false, for_free_form, length);
     }
     any = true;
-    const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(seen)));
-    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) + 1
-                                           : static_cast<std::size_t>(seen);
+    const char* lf =
+        static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(seen)));
+    const std::size_t take =
+        lf != nullptr ? static_cast<std::size_t>(lf - data) + 1 : static_cast<std::size_t>(seen);
     // The bytes looked at are taken now, and no more.
     for (std::size_t taken = 0; taken < take;) {
       const long got = os_read(ch.fd, data + taken, take - taken);
@@ -120,7 +121,8 @@ Fetch fetch_seeking(Channel& ch, Taking& t, bool for_free_form, std::size_t& len
     }
     any = true;
     const char* data = ch.buffer.data();
-    const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(got)));
+    const char* lf =
+        static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(got)));
     if (lf != nullptr) {
       t.add(data, static_cast<std::size_t>(lf - data));
       const int64_t unread = got - ((lf - data) + 1);
@@ -194,7 +196,7 @@ Fetch fetch_record(Channel& channel, std::string& record, bool for_free_form, st
   std::size_t length = 0;
   const Fetch fetched = !channel.is_console ? fetch_buffered(channel, t, for_free_form, length)
                         : channel.seekable  ? fetch_seeking(channel, t, for_free_form, length)
-                                            : fetch_looking_ahead(channel, t, for_free_form, length);
+                                           : fetch_looking_ahead(channel, t, for_free_form, length);
   if (record.size() > keep) record.resize(keep);
   if (fetched == Fetch::record) {
     ++channel.records_taken;
@@ -403,7 +405,9 @@ void lock_current_folder(int unit, std::string_view first_name_field) {
   if (!os_lock_current_folder()) fatal_io_error(30, unit, prepare_file_name(first_name_field));
 }
 
-void note_answers_file() { os_note_standard_stream(OS_STANDARD_INPUT); }
+void note_answers_file() {
+  os_note_standard_stream(OS_STANDARD_INPUT);
+}
 
 void rewind_file(Channel& channel) {
   channel.buffer_start = channel.buffer_end = 0;

@@ -19,8 +19,8 @@ namespace scan {
 // Character classes
 
 enum : uint16_t {
-  C_SPACE = 1u << 0,     // space, tab, line feed: blanks in every source
-  C_CR = 1u << 1,        // carriage return: a blank in console and file records
+  C_SPACE = 1u << 0,  // space, tab, line feed: blanks in every source
+  C_CR = 1u << 1,     // carriage return: a blank in console and file records
   C_COMMA = 1u << 2,
   C_SLASH = 1u << 3,
   C_RPAREN = 1u << 4,
@@ -57,8 +57,12 @@ constexpr std::array<uint16_t, 256> make_classes() {
 }
 inline constexpr std::array<uint16_t, 256> classes = make_classes();
 
-inline uint16_t cls(char c) { return classes[static_cast<unsigned char>(c)]; }
-inline bool is_digit(char c) { return (cls(c) & C_DIGIT) != 0; }
+inline uint16_t cls(char c) {
+  return classes[static_cast<unsigned char>(c)];
+}
+inline bool is_digit(char c) {
+  return (cls(c) & C_DIGIT) != 0;
+}
 
 inline constexpr std::ptrdiff_t TEXT_LIMIT = 2049;  // longest text value
 inline constexpr const char* INTERNAL_NAME = "Internal Free-Form Read";
@@ -66,18 +70,20 @@ inline constexpr const char* INTERNAL_NAME = "Internal Free-Form Read";
 // The reader
 
 struct Reader {
-  Channel* channel = nullptr;  // console or file; nullptr for a text source
-  bool console = false;        // truth values follow the console rules
-  uint16_t blank = C_SPACE;    // classes that count as blanks in this source
-  const char* begin = nullptr; // the current record
-  const char* p = nullptr;     // scan position
+  Channel* channel = nullptr;   // console or file; nullptr for a text source
+  bool console = false;         // truth values follow the console rules
+  uint16_t blank = C_SPACE;     // classes that count as blanks in this source
+  const char* begin = nullptr;  // the current record
+  const char* p = nullptr;      // scan position
   const char* end = nullptr;
-  bool met_value = false;      // a non-blank character has been met by this read
+  bool met_value = false;  // a non-blank character has been met by this read
 };
 
 // The characters that end a number or a truth value: a blank of the source,
 // a comma, a slash or a right parenthesis.
-inline uint16_t number_stops(const Reader& r) { return r.blank | C_COMMA | C_SLASH | C_RPAREN; }
+inline uint16_t number_stops(const Reader& r) {
+  return r.blank | C_COMMA | C_SLASH | C_RPAREN;
+}
 
 // Fatal run error `number` of the reader's source: its channel, or unit -5
 // for a text.

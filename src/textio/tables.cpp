@@ -28,7 +28,9 @@ void check_table_size(std::initializer_list<int64_t> factors) {
 // lines. Filling never goes beyond what was reserved, so a reference handed
 // out earlier stays valid.
 
-int32_t extent_of(int32_t bound) { return bound < 0 ? 0 : bound; }
+int32_t extent_of(int32_t bound) {
+  return bound < 0 ? 0 : bound;
+}
 
 namespace {
 
@@ -48,7 +50,8 @@ constexpr std::size_t fill_step = 8192;
 
 template <class T>
 void fill_to(std::vector<T>& storage, std::size_t end, T initial) {
-  if (end <= storage.size()) [[likely]] return;
+  if (end <= storage.size()) [[likely]]
+    return;
   const std::size_t ahead = std::min(storage.capacity(), storage.size() + fill_step);
   storage.resize(std::max(end, ahead), initial);
 }
@@ -208,8 +211,8 @@ int32_t run_column_at(const RunColumn& column, int32_t row) {
     if (holds(r + 1)) {
       ++r;
     } else {
-      r = static_cast<std::size_t>(
-          std::lower_bound(column.ends.begin(), column.ends.end(), row) - column.ends.begin());
+      r = static_cast<std::size_t>(std::lower_bound(column.ends.begin(), column.ends.end(), row) -
+                                   column.ends.begin());
     }
     column.last = r;
   }

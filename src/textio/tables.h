@@ -70,8 +70,8 @@ struct Run {
 };
 struct RunColumn {
   std::vector<Run> runs;
-  std::vector<int32_t> ends;  // rows 1..ends[r] are held by runs 0..r
-  int32_t length = 0;         // rows written
+  std::vector<int32_t> ends;     // rows 1..ends[r] are held by runs 0..r
+  int32_t length = 0;            // rows written
   mutable std::size_t last = 0;  // the run of the latest lookup
 };
 // Appends `count` rows holding first, first + 1, ... (count >= 1, and the

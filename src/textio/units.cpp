@@ -46,7 +46,9 @@ Channel& console_output() {
   return channel;
 }
 
-Channel& file_unit(int unit) { return units[unit == UNIT_FRAGMENT_FILE ? 1 : 0]; }
+Channel& file_unit(int unit) {
+  return units[unit == UNIT_FRAGMENT_FILE ? 1 : 0];
+}
 
 void attach_file(int unit, std::string path, int fd, bool may_write) {
   std::lock_guard<std::mutex> lock(open_set_guard);

@@ -18,13 +18,13 @@ inline constexpr int UNIT_FRAGMENT_FILE = 11;  // one fragment file at a time
 // One channel: the console input, the console output or a file unit.
 struct Channel {
   int unit = 0;
-  std::string name;       // "CONIN$", "CONOUT$" or the prepared absolute path
+  std::string name;  // "CONIN$", "CONOUT$" or the prepared absolute path
   // Descriptor of the operating-system layer, -1 while closed: a POSIX file
   // descriptor, or on Windows 0 to 2 for the standard handles and 3 and up an
   // index into the layer's table of open handles.
   int fd = -1;
   bool is_open = false;
-  bool may_write = false;     // opened for reading and writing
+  bool may_write = false;  // opened for reading and writing
   bool is_console = false;
   // Console input that is a regular file: read ahead and set back to just
   // past each line. Always false for file units, which read ahead into their

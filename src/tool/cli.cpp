@@ -17,7 +17,9 @@ char option_name[64];
 
 }  // namespace
 
-const char* quindrelax_version() { return QUINDRELAX_VERSION; }
+const char* quindrelax_version() {
+  return QUINDRELAX_VERSION;
+}
 
 void name_program(char** argv, const char* name) {
   running_program = name;
@@ -28,7 +30,9 @@ void name_program(char** argv, const char* name) {
   if (argv != nullptr && argv[0] != nullptr) name_program_for_options(argv, option_name);
 }
 
-const char* program_name() { return running_program; }
+const char* program_name() {
+  return running_program;
+}
 
 void write_out(FILE* stream, std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);

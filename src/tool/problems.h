@@ -10,17 +10,17 @@
 namespace quindrelax {
 
 struct Problem {
-  std::string kind;     // "overlap", "run_error", ...
-  std::string file;     // the file the line belongs to; empty when none
-  int64_t line = 0;     // line of that file, from 1; 0 when none
-  int32_t fragment = 0; // fragment number, 0 when none
-  std::string atoms;    // atom numbers as ranges; empty when none
-  std::string message;  // one sentence
+  std::string kind;      // "overlap", "run_error", ...
+  std::string file;      // the file the line belongs to; empty when none
+  int64_t line = 0;      // line of that file, from 1; 0 when none
+  int32_t fragment = 0;  // fragment number, 0 when none
+  std::string atoms;     // atom numbers as ranges; empty when none
+  std::string message;   // one sentence
   // A problem that makes the run fail (a run error, the missing final line,
   // a missing template).
   bool fatal = false;
-  int error = 0;        // run_error: the error number
-  std::string report;   // run_error: the report line the program writes
+  int error = 0;       // run_error: the error number
+  std::string report;  // run_error: the report line the program writes
   // broken_molecule: the fragment on the other side of the bonds cut, and
   // the bonds, each from the atom of `fragment` to the atom of the other.
   int32_t other_fragment = 0;
@@ -32,7 +32,9 @@ using Problems = std::vector<Problem>;
 // The bonds could not be searched (too_dense): the run itself is not
 // affected, but the plan cannot be checked against its molecules, which
 // ends the tool with status 2 as an input it cannot read.
-inline bool bonds_not_searched(const Problem& p) { return p.kind == "too_dense"; }
+inline bool bonds_not_searched(const Problem& p) {
+  return p.kind == "too_dense";
+}
 
 // The run succeeds, but no fragment file it writes holds a usable geometry:
 // a freeze column read as x, a template without its marker or with the

@@ -12,7 +12,8 @@ std::string atom_ranges(std::span<const int32_t> numbers) {
   std::size_t i = 0;
   while (i < numbers.size()) {
     std::size_t j = i;
-    while (j + 1 < numbers.size() && numbers[j] != INT32_MAX && numbers[j + 1] == numbers[j] + 1) ++j;
+    while (j + 1 < numbers.size() && numbers[j] != INT32_MAX && numbers[j + 1] == numbers[j] + 1)
+      ++j;
     if (!text.empty()) text += ',';
     text += std::to_string(numbers[i]);
     if (j > i) {

@@ -18,6 +18,8 @@ inline void throw_run_stop(int number, const std::string& report) {
   throw RunStop{number, report.substr(0, report.find('\n'))};
 }
 
-inline void report_run_errors_as_values() { set_fatal_hook(throw_run_stop); }
+inline void report_run_errors_as_values() {
+  set_fatal_hook(throw_run_stop);
+}
 
 }  // namespace quindrelax

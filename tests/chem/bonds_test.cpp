@@ -92,8 +92,8 @@ TEST(Bonds, AtomsThatBondToNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   // A carbon next to a ghost (radius -1), a NaN, an infinity, and one at 1e300.
-  const std::vector<double> xyz = {0, 0, 0, 1, 0, 0, nan, 0, 0, 0, inf, 0, 1e300, 0, 0,
-                                   1e300, 1, 0};
+  const std::vector<double> xyz = {0, 0,   0, 1,     0, 0, nan,   0, 0,
+                                   0, inf, 0, 1e300, 0, 0, 1e300, 1, 0};
   const std::vector<double> radius = {0.76, -1, 0.76, 0.76, 0.76, 0.76};
   const BondSearch found = find_bonds(xyz, radius, DEFAULT_TOLERANCE);
   EXPECT_FALSE(found.too_dense);
@@ -125,14 +125,15 @@ TEST(Bonds, CoincidentPairsKeptUpToTheirLimit) {
     int64_t more;
   };
   const Case cases[] = {
-      {{45, 5}, 1000, 0},           // 990 + 10 pairs
-      {{45, 5, 2}, 1000, 1},        // one pair more
+      {{45, 5}, 1000, 0},     // 990 + 10 pairs
+      {{45, 5, 2}, 1000, 1},  // one pair more
       {{2000}, 1000, 1999000 - 1000},
   };
   for (const Case& c : cases) {
     std::vector<double> xyz;
     for (std::size_t p = 0; p < c.piles.size(); ++p) {
-      for (int k = 0; k < c.piles[p]; ++k) xyz.insert(xyz.end(), {10.0 * static_cast<double>(p), 0, 0});
+      for (int k = 0; k < c.piles[p]; ++k)
+        xyz.insert(xyz.end(), {10.0 * static_cast<double>(p), 0, 0});
     }
     const std::vector<double> radius(xyz.size() / 3, 0.76);
     const BondSearch found = find_bonds(xyz, radius, DEFAULT_TOLERANCE);

@@ -57,7 +57,8 @@ Expected every_image(const std::vector<double>& xyz, const std::vector<double>& 
         }
         const double d = std::sqrt(d2);
         if (d <= SHORTEST_BOND) close = true;
-        if (d > SHORTEST_BOND && d < radius[i] + radius[j] + tolerance) (zero ? direct : imaged) = true;
+        if (d > SHORTEST_BOND && d < radius[i] + radius[j] + tolerance)
+          (zero ? direct : imaged) = true;
       }
       if (i != j && (direct || imaged)) e.bonds.emplace_back(i, j);
       if (imaged && (!direct || i == j)) e.across.emplace_back(i, j);

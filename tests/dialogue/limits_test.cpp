@@ -56,7 +56,7 @@ std::string atoms(int first, int last) {
 
 struct Run {
   int status = -1;
-  std::string report;                         // the first line of standard error
+  std::string report;                        // the first line of standard error
   std::map<std::string, std::string> files;  // the folder afterwards, inputs left out
 };
 
@@ -115,15 +115,27 @@ TEST(DialogueLimits, TheDefinitionBufferHolds2000Characters) {
   const char* const no_value =
       "quindrelax: severe (24): end-of-file during read, unit -5, file Internal Free-Form Read";
   const Row rows[] = {
-      {"1999 characters ending in 1,2", ending_at(1999, "1,2"), 0, "",
+      {"1999 characters ending in 1,2",
+       ending_at(1999, "1,2"),
+       0,
+       "",
        {{"frag_0001.gjf", head + atoms(1, 2) + "\r\n"}}},
-      {"2000 characters ending in 1,2", ending_at(2000, "1,2"), 0, "",
+      {"2000 characters ending in 1,2",
+       ending_at(2000, "1,2"),
+       0,
+       "",
        {{"frag_0001.gjf", head + atoms(1, 2) + "\r\n"}}},
-      {"2001 characters ending in 1,2: the 2 is cut", ending_at(2001, "1,2"), 0, "",
+      {"2001 characters ending in 1,2: the 2 is cut",
+       ending_at(2001, "1,2"),
+       0,
+       "",
        {{"frag_0001.gjf", head + atoms(1, 1) + "\r\n"}}},
       // A shortcut line "1a" has no count.
       {"2000 characters ending in 1a: a shortcut", ending_at(2000, "1a"), 24, no_value, {}},
-      {"2001 characters ending in 1a: the a is cut", ending_at(2001, "1a"), 0, "",
+      {"2001 characters ending in 1a: the a is cut",
+       ending_at(2001, "1a"),
+       0,
+       "",
        {{"frag_0001.gjf", head + atoms(1, 1) + "\r\n"}}},
   };
   for (const Row& row : rows) check(row);
@@ -137,14 +149,18 @@ TEST(DialogueLimits, AListMeetsTheCapacityOfTheLineCount) {
       "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 15 which "
       "is greater than the upper bound of 14";
   const Row rows[] = {
-      {"1-13 and a bad item", "mol.gjf\n1\n1-13,x\n", 59,
+      {"1-13 and a bad item",
+       "mol.gjf\n1\n1-13,x\n",
+       59,
        "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
        "Read",
        {}},
       {"1-14 and a bad item", "mol.gjf\n1\n1-14,x\n", 408, full, {}},
       {"1-14 and a null item", "mol.gjf\n1\n1-14,/\n", 408, full, {}},
       {"1-14 and a good item", "mol.gjf\n1\n1-14,1\n", 408, full, {}},
-      {"1-14: full, written up to the first missing atom", "mol.gjf\n1\n1-14\n\n", 408,
+      {"1-14: full, written up to the first missing atom",
+       "mol.gjf\n1\n1-14\n\n",
+       408,
        "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME has value 7 which "
        "is greater than the upper bound of 6",
        {{"frag_0001.gjf", head + atoms(1, 6)}}},
@@ -162,15 +178,26 @@ TEST(DialogueLimits, AShortcutCountMeetsTheCapacityOfTheLineCount) {
       "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME has value 7 which "
       "is greater than the upper bound of 6";
   const Row rows[] = {
-      {"a 13, the line count - 1", "mol.gjf\n2\na 13\n\n", 408, past_atoms,
+      {"a 13, the line count - 1",
+       "mol.gjf\n2\na 13\n\n",
+       408,
+       past_atoms,
        {{"frag_0001.gjf", partial}}},
-      {"a 14, the line count", "mol.gjf\n2\na 14\n\n", 408, past_atoms,
+      {"a 14, the line count",
+       "mol.gjf\n2\na 14\n\n",
+       408,
+       past_atoms,
        {{"frag_0001.gjf", partial}}},
-      {"a 15, beyond the line count", "mol.gjf\n2\na 15\n\n", 408,
+      {"a 15, beyond the line count",
+       "mol.gjf\n2\na 15\n\n",
+       408,
        "quindrelax: severe (408): bounds: (2): Subscript #1 of the array FRAGATM has value 15 "
        "which is greater than the upper bound of 14",
        {}},
-      {"a 3, two whole fragments", "mol.gjf\n2\na 3\n\n", 0, "",
+      {"a 3, two whole fragments",
+       "mol.gjf\n2\na 3\n\n",
+       0,
+       "",
        {{"frag_0001.gjf", head + atoms(1, 3) + "\r\n"},
         {"frag_0002.gjf", head + atoms(4, 6) + "\r\n"}}},
   };

@@ -96,11 +96,10 @@ void log_call(long n, const char* call, int fd, const char* path, long argument,
   char line[4300];
   int length;
   if (path != nullptr) {
-    length = std::snprintf(line, sizeof line, "%ld %s %s %ld %ld\n", n, call, path, argument,
-                           result);
+    length =
+        std::snprintf(line, sizeof line, "%ld %s %s %ld %ld\n", n, call, path, argument, result);
   } else {
-    length = std::snprintf(line, sizeof line, "%ld %s %d %ld %ld\n", n, call, fd, argument,
-                           result);
+    length = std::snprintf(line, sizeof line, "%ld %s %d %ld %ld\n", n, call, fd, argument, result);
   }
   if (length > 0) ::syscall(SYS_write, state.log_fd, line, static_cast<std::size_t>(length));
 }
@@ -155,8 +154,8 @@ long fail_with(int error) {
 // it, and leaves errno as the call set it. A close that fails still releases
 // its descriptor, as Linux does.
 template <class Perform>
-long intercept(const char* call, const char* logged_as, int fd, const char* path,
-               long argument, Perform perform, bool releases_on_failure = false) {
+long intercept(const char* call, const char* logged_as, int fd, const char* path, long argument,
+               Perform perform, bool releases_on_failure = false) {
   set_up();
   const long n = state.calls + 1;
   const Action action = decide(call, fd, path);
@@ -206,8 +205,9 @@ ssize_t write(int fd, const void* data, size_t count) {
 
 off_t lseek(int fd, off_t offset, int whence) {
   static auto real = next_function<off_t (*)(int, off_t, int)>("lseek");
-  const char* logged_as =
-      whence == SEEK_SET ? "lseek_set" : whence == SEEK_CUR ? "lseek_cur" : "lseek_end";
+  const char* logged_as = whence == SEEK_SET   ? "lseek_set"
+                          : whence == SEEK_CUR ? "lseek_cur"
+                                               : "lseek_end";
   return static_cast<off_t>(intercept("lseek", logged_as, fd, nullptr, static_cast<long>(offset),
                                       [&](bool) { return long{real(fd, offset, whence)}; }));
 }
@@ -221,8 +221,8 @@ int ftruncate(int fd, off_t length) {
 
 int close(int fd) {
   static auto real = next_function<int (*)(int)>("close");
-  return static_cast<int>(intercept("close", "close", fd, nullptr, 0,
-                                    [&](bool) { return long{real(fd)}; }, true));
+  return static_cast<int>(intercept(
+      "close", "close", fd, nullptr, 0, [&](bool) { return long{real(fd)}; }, true));
 }
 
 }  // extern "C"

@@ -86,11 +86,10 @@ TEST(STR2ARR, RefusesBadItems) {
   const char* const internal64 =
       "quindrelax: severe (64): input conversion error, unit -5, file Internal Free-Form Read\n";
   const ErrorCase cases[] = {
-      {",1", 24, internal24},        {"1,,2", 24, internal24},  {"1, ,2", 24, internal24},
-      {"-3", 24, internal24},        {"3-", 24, internal24},    {"/", 24, internal24},
-      {"1,/2", 24, internal24},      {"x", 59, internal59},     {"A 20", 59, internal59},
-      {"1-3-5", 64, internal64},     {"2147483648", 64, internal64},
-      {"1-2147483648", 64, internal64},
+      {",1", 24, internal24},    {"1,,2", 24, internal24},       {"1, ,2", 24, internal24},
+      {"-3", 24, internal24},    {"3-", 24, internal24},         {"/", 24, internal24},
+      {"1,/2", 24, internal24},  {"x", 59, internal59},          {"A 20", 59, internal59},
+      {"1-3-5", 64, internal64}, {"2147483648", 64, internal64}, {"1-2147483648", 64, internal64},
   };
   for (const ErrorCase& c : cases) {
     FatalStop stop = fatal_stop_of([&] { parse(c.definition, 200); });
@@ -146,18 +145,18 @@ TEST(STR2ARR, AFullListRefusesTheNextItemBeforeReadingIt) {
     const char* report;
     int32_t last = 0;  // the last entry, for a row that stores
   } rows[] = {
-      {"1-17", -1, "", 17},            // exactly at capacity
-      {"1-17,", -1, "", 17},           // a trailing comma adds no item
-      {"1-17,7-5", -1, "", 17},        // full, then an empty range stores nothing
-      {"1-16,5", -1, "", 5},           // one short, one good item: capacity reached
-      {"1-16,x", 59, internal59},      // one short: a bad item is a syntax error
-      {"1-16,/", 24, internal24},      // one short: a null item reads as blank
-      {"1-16,5-6", 408, full},         // a range that crosses the capacity
-      {"1-17,5", 408, full},           // full, then a good item
-      {"1-17,x", 408, full},           // full, then a bad item: 408, not 59
-      {"1-17,/", 408, full},           // full, then a null item: 408, not 24
-      {"1-17,5-5", 408, full},         // full, then a range of one
-      {"1-17,,5", 24, internal24},     // full, then an empty item: its text read fails first
+      {"1-17", -1, "", 17},         // exactly at capacity
+      {"1-17,", -1, "", 17},        // a trailing comma adds no item
+      {"1-17,7-5", -1, "", 17},     // full, then an empty range stores nothing
+      {"1-16,5", -1, "", 5},        // one short, one good item: capacity reached
+      {"1-16,x", 59, internal59},   // one short: a bad item is a syntax error
+      {"1-16,/", 24, internal24},   // one short: a null item reads as blank
+      {"1-16,5-6", 408, full},      // a range that crosses the capacity
+      {"1-17,5", 408, full},        // full, then a good item
+      {"1-17,x", 408, full},        // full, then a bad item: 408, not 59
+      {"1-17,/", 408, full},        // full, then a null item: 408, not 24
+      {"1-17,5-5", 408, full},      // full, then a range of one
+      {"1-17,,5", 24, internal24},  // full, then an empty item: its text read fails first
   };
   for (const Row& row : rows) {
     Field definition = make_field(2000);
@@ -249,7 +248,8 @@ TEST(FragmentTable, SizeCheckWithoutStorage) {
   EXPECT_TRUE(big.FRAGATM.stored.empty());
   EXPECT_EQ(FRAGATM(big, 1000000, 1000), 0);
   stop = fatal_stop_of([&] { FRAGATM(big, 1000001, 1001); });
-  EXPECT_NE(stop.report.find("Subscript #2 of the array FRAGATM has value 1001"), std::string::npos);
+  EXPECT_NE(stop.report.find("Subscript #2 of the array FRAGATM has value 1001"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -109,11 +109,15 @@ struct AtomLineCase {
 };
 
 const AtomLineCase atom_line_cases[] = {
-    {"short_label_padded", "C", 0, 1.5, -0.25, "C             0.00000000    1.50000000   -0.25000000"},
-    {"ghost_atom", "O-Bq", -1e-9, 12.5, -1234.5, "O-Bq         -0.00000000   12.50000000-1234.50000000"},
+    {"short_label_padded", "C", 0, 1.5, -0.25,
+     "C             0.00000000    1.50000000   -0.25000000"},
+    {"ghost_atom", "O-Bq", -1e-9, 12.5, -1234.5,
+     "O-Bq         -0.00000000   12.50000000-1234.50000000"},
     {"label_of_ten", "ABCDEFGHIJ", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
-    {"long_label_cut", "ABCDEFGHIJKL", 1, 2, 3, "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
-    {"no_label_and_too_wide", "", 0, 0, 1e7, "              0.00000000    0.00000000**************"},
+    {"long_label_cut", "ABCDEFGHIJKL", 1, 2, 3,
+     "ABCDEFGHIJ    1.00000000    2.00000000    3.00000000"},
+    {"no_label_and_too_wide", "", 0, 0, 1e7,
+     "              0.00000000    0.00000000**************"},
 };
 
 class AtomLine : public ::testing::TestWithParam<AtomLineCase> {};

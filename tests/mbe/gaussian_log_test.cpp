@@ -65,7 +65,8 @@ TEST(GaussianLog, ReadsTheEnergiesOfAStep) {
 
 TEST(GaussianLog, NegativeChargeAndCrLfLines) {
   GaussianLog log = read_gaussian_log(
-      " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination of Gaussian 09\r\n");
+      " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination "
+      "of Gaussian 09\r\n");
   ASSERT_EQ(log.steps.size(), 1u);
   EXPECT_EQ(log.steps[0].charge, -1);
   EXPECT_EQ(log.steps[0].multiplicity, 2);
@@ -80,7 +81,8 @@ TEST(GaussianLog, ArchiveLinesAreJoinedBeforeTheEntriesAreRead) {
       " 1\\1\\GINC-NODE\\SP\\RCCSD(T)-FC\\STO-3G\\H2O1\\USER\\04-Apr-2018\\0\\\\#P\n"
       "  CCSD(T)/STO-3G\\\\Water\\\\0,1\\O\\H,1,0.99\\H,1,0.99,2,106.\\\\Version=ES64L-\n"
       " G16RevA.03\\State=1-A1\\HF=-74.9643288\\MP2=-75.0022821\\MP3=-75.0128009\\M\n"
-      " P4SDQ=-75.0160137\\CCSD=-75.0176836\\CCSD(T)=-75.0177604\\RMSD=2.787e-10\\PG=C02V [C2(O1),SGV(H2)]\\\\@\n"
+      " P4SDQ=-75.0160137\\CCSD=-75.0176836\\CCSD(T)=-75.0177604\\RMSD=2.787e-10\\PG=C02V "
+      "[C2(O1),SGV(H2)]\\\\@\n"
       "\n" +
       std::string(NORMAL);
   GaussianLog log = read_gaussian_log(text);
@@ -145,7 +147,8 @@ TEST(GaussianLog, WhereStepsBeginAndWhetherTheyEndNormally) {
       {n + n, 2, true},
       {n + " Entering Gaussian System, Link 0=g16\n" + n, 2, true},
       {" Link1:  Proceeding to internal job step number  2.\n" + n, 1, true},
-      {" SCF Done:  E(RHF) =  -1.0  A.U.\n Link1:  Proceeding to internal job step number  2.\n" + n,
+      {" SCF Done:  E(RHF) =  -1.0  A.U.\n Link1:  Proceeding to internal job step number  2.\n" +
+           n,
        2, false},
       {" Error termination via Lnk1e in l502.exe.\n Job cpu time: 1\n", 1, false},
       {" Error termination via Lnk1e in l502.exe.\n Entering Gaussian System\n" + n, 2, false},

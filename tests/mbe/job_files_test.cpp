@@ -58,7 +58,8 @@ TEST(JobFiles, ATemplateChangedSinceItWasReadIsRefused) {
       // Another charge line where the plan has one.
       "%Chk=w.chk\n#p hf\n\nt\n\n0 2\n[GEOMETRY]\n\n--Link1--\n%chk=w.chk\n#p mp2\n\nt\n\n0 1\n\n",
       // A title of two lines: the charge lines move.
-      "%Chk=w.chk\n#p hf\n\nt\nu\n\n0 1\n[GEOMETRY]\n\n--Link1--\n%chk=w.chk\n#p mp2\n\nt\n\n0 1\n\n",
+      "%Chk=w.chk\n#p hf\n\nt\nu\n\n0 1\n[GEOMETRY]\n\n--Link1--\n%chk=w.chk\n#p mp2\n\nt\n\n0 "
+      "1\n\n",
       // Cut short.
       "%Chk=w.chk\n#p hf\n\nt\n\n0 1\n[GEOMETRY]\n\n"};
   for (const char* text : changed) {
@@ -107,10 +108,9 @@ TEST(JobFiles, OldCheckpointOfAnEarlierStepIsTheJobsOwn) {
     write_job_file(f.line, "job_7.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_7.chk"},
                    scratch);
     const std::string atom = "Na            1.00000000    2.00000000    3.00000000\r\n";
-    EXPECT_EQ(read_file("job_7.gjf"), "%Chk=job_7.chk\r\n#p hf\r\n\r\nt\r\n\r\n1 1\r\n" + atom +
-                                          "\r\n--Link1--\r\n" + c.written +
-                                          "#p mp2 guess=read\r\n\r\nt\r\n\r\n1 1\r\n" + atom +
-                                          "\r\n");
+    EXPECT_EQ(read_file("job_7.gjf"),
+              "%Chk=job_7.chk\r\n#p hf\r\n\r\nt\r\n\r\n1 1\r\n" + atom + "\r\n--Link1--\r\n" +
+                  c.written + "#p mp2 guess=read\r\n\r\nt\r\n\r\n1 1\r\n" + atom + "\r\n");
   }
 }
 
@@ -119,9 +119,10 @@ TEST(JobFiles, CheckpointLines) {
     const char* text;
     bool checkpoint;
   };
-  const Case cases[] = {{"%chk=a.chk", true},   {"%CHK=a", true},      {"  %Chk=a", true},
-                        {"%chk", false},         {"%oldchk=a.chk", false}, {"%mem=1GB", false},
-                        {"chk=a.chk", false},    {"", false},           {"%chk =a", false}};
+  const Case cases[] = {
+      {"%chk=a.chk", true},     {"%CHK=a", true},    {"  %Chk=a", true},   {"%chk", false},
+      {"%oldchk=a.chk", false}, {"%mem=1GB", false}, {"chk=a.chk", false}, {"", false},
+      {"%chk =a", false}};
   for (const Case& c : cases) EXPECT_EQ(is_checkpoint_line(c.text), c.checkpoint) << c.text;
 }
 
@@ -130,11 +131,11 @@ TEST(JobFiles, OldCheckpointLines) {
     const char* text;
     bool old_checkpoint;
   };
-  const Case cases[] = {{"%oldchk=a.chk", true}, {"%OLDCHK=a", true},  {"  %OldChk=a", true},
-                        {"%oldchk", false},      {"%chk=a.chk", false}, {"oldchk=a", false},
-                        {"", false},             {"%oldchk =a", false}, {"% oldchk=a", false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(is_old_checkpoint_line(c.text), c.old_checkpoint) << c.text;
+  const Case cases[] = {
+      {"%oldchk=a.chk", true}, {"%OLDCHK=a", true}, {"  %OldChk=a", true}, {"%oldchk", false},
+      {"%chk=a.chk", false},   {"oldchk=a", false}, {"", false},           {"%oldchk =a", false},
+      {"% oldchk=a", false}};
+  for (const Case& c : cases) EXPECT_EQ(is_old_checkpoint_line(c.text), c.old_checkpoint) << c.text;
 }
 
 }  // namespace

@@ -118,7 +118,9 @@ struct EnumerationCase {
   bool far_out = false;
 };
 
-void PrintTo(const EnumerationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnumerationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Enumeration : public ::testing::TestWithParam<EnumerationCase> {};
 
@@ -136,7 +138,8 @@ TEST_P(Enumeration, EqualsEverySubset) {
         cut.of_size[static_cast<std::size_t>(k)] =
             t.cutoffs[std::min(static_cast<std::size_t>(k - 2), t.cutoffs.size() - 1)];
       }
-      for (int k = 2; k <= t.order; ++k) reach = std::max(reach, cut.of_size[static_cast<std::size_t>(k)]);
+      for (int k = 2; k <= t.order; ++k)
+        reach = std::max(reach, cut.of_size[static_cast<std::size_t>(k)]);
     }
     std::vector<MonomerPair> pairs;
     if (cut.any) {
@@ -166,22 +169,21 @@ TEST_P(Enumeration, EqualsEverySubset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clusters, Enumeration,
-    ::testing::Values(
-        EnumerationCase{"monomers_only", 9, 3, 10.0, 1, {}},
-        EnumerationCase{"every_dimer", 12, 3, 10.0, 2, {}},
-        EnumerationCase{"every_trimer", 10, 2, 10.0, 3, {}},
-        EnumerationCase{"every_tetramer", 9, 2, 10.0, 4, {}},
-        EnumerationCase{"one_monomer_order_four", 1, 3, 5.0, 4, {}},
-        EnumerationCase{"three_monomers_order_four", 3, 3, 5.0, 4, {}},
-        EnumerationCase{"dimers_within_3", 60, 4, 14.0, 2, {3.0}},
-        EnumerationCase{"trimers_within_one_cutoff", 50, 3, 12.0, 3, {3.5}},
-        EnumerationCase{"trimers_wider_than_dimers", 50, 3, 12.0, 3, {2.5, 4.0}},
-        EnumerationCase{"trimers_narrower_than_dimers", 50, 3, 12.0, 3, {4.0, 2.0}},
-        EnumerationCase{"tetramers_three_cutoffs", 45, 3, 10.0, 4, {3.0, 3.5, 4.0}},
-        EnumerationCase{"dense_tetramers", 30, 2, 6.0, 4, {5.0}},
-        EnumerationCase{"far_apart", 20, 3, 200.0, 3, {2.0}},
-        EnumerationCase{"some_far_out", 50, 3, 12.0, 3, {3.0}, true},
-        EnumerationCase{"long_cutoff_keeps_every_set", 14, 3, 8.0, 3, {100.0}}),
+    ::testing::Values(EnumerationCase{"monomers_only", 9, 3, 10.0, 1, {}},
+                      EnumerationCase{"every_dimer", 12, 3, 10.0, 2, {}},
+                      EnumerationCase{"every_trimer", 10, 2, 10.0, 3, {}},
+                      EnumerationCase{"every_tetramer", 9, 2, 10.0, 4, {}},
+                      EnumerationCase{"one_monomer_order_four", 1, 3, 5.0, 4, {}},
+                      EnumerationCase{"three_monomers_order_four", 3, 3, 5.0, 4, {}},
+                      EnumerationCase{"dimers_within_3", 60, 4, 14.0, 2, {3.0}},
+                      EnumerationCase{"trimers_within_one_cutoff", 50, 3, 12.0, 3, {3.5}},
+                      EnumerationCase{"trimers_wider_than_dimers", 50, 3, 12.0, 3, {2.5, 4.0}},
+                      EnumerationCase{"trimers_narrower_than_dimers", 50, 3, 12.0, 3, {4.0, 2.0}},
+                      EnumerationCase{"tetramers_three_cutoffs", 45, 3, 10.0, 4, {3.0, 3.5, 4.0}},
+                      EnumerationCase{"dense_tetramers", 30, 2, 6.0, 4, {5.0}},
+                      EnumerationCase{"far_apart", 20, 3, 200.0, 3, {2.0}},
+                      EnumerationCase{"some_far_out", 50, 3, 12.0, 3, {3.0}, true},
+                      EnumerationCase{"long_cutoff_keeps_every_set", 14, 3, 8.0, 3, {100.0}}),
     [](const ::testing::TestParamInfo<EnumerationCase>& p) { return std::string(p.param.name); });
 
 TEST(Enumeration, DistanceExactlyAtTheCutoffIsWithin) {
@@ -231,7 +233,8 @@ TEST(Jobs, NumberedBySizeThenSetThenSubset) {
       std::array<int32_t, LARGEST_ORDER> real{};
       const int n = real_monomers(kept, j, real);
       std::string s;
-      for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(real[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < n; ++i)
+        s += (i ? "," : "") + std::to_string(real[static_cast<std::size_t>(i)]);
       s += "/";
       const auto basis = job_basis(kept, j);
       for (std::size_t i = 0; i < basis.size(); ++i) s += (i ? "," : "") + std::to_string(basis[i]);
@@ -239,17 +242,15 @@ TEST(Jobs, NumberedBySizeThenSetThenSubset) {
     }
     return text;
   };
-  EXPECT_EQ(describe(Bsse::nocp),
-            (std::vector<std::string>{"1/1", "2/2", "3/3", "1,2/1,2", "1,3/1,3", "2,3/2,3",
-                                      "1,2,3/1,2,3"}));
+  EXPECT_EQ(describe(Bsse::nocp), (std::vector<std::string>{"1/1", "2/2", "3/3", "1,2/1,2",
+                                                            "1,3/1,3", "2,3/2,3", "1,2,3/1,2,3"}));
   EXPECT_EQ(describe(Bsse::vmfc),
-            (std::vector<std::string>{
-                "1/1", "2/2", "3/3",                                     //
-                "1/1,2", "2/1,2", "1,2/1,2",                             //
-                "1/1,3", "3/1,3", "1,3/1,3",                             //
-                "2/2,3", "3/2,3", "2,3/2,3",                             //
-                "1/1,2,3", "2/1,2,3", "3/1,2,3", "1,2/1,2,3", "1,3/1,2,3", "2,3/1,2,3",
-                "1,2,3/1,2,3"}));
+            (std::vector<std::string>{"1/1", "2/2", "3/3",          //
+                                      "1/1,2", "2/1,2", "1,2/1,2",  //
+                                      "1/1,3", "3/1,3", "1,3/1,3",  //
+                                      "2/2,3", "3/2,3", "2,3/2,3",  //
+                                      "1/1,2,3", "2/1,2,3", "3/1,2,3", "1,2/1,2,3", "1,3/1,2,3",
+                                      "2,3/1,2,3", "1,2,3/1,2,3"}));
   EXPECT_EQ(job_count(kept, Bsse::nocp), 7);
   EXPECT_EQ(job_count(kept, Bsse::vmfc), 19);
 }

@@ -77,7 +77,9 @@ struct BadManifest {
 };
 
 // Shown by name in test listings, not as bytes.
-void PrintTo(const BadManifest& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadManifest& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ManifestRefused : public testing::TestWithParam<BadManifest> {};
 

@@ -21,9 +21,18 @@ struct ShapeCase {
 
 TEST(SlurmShape, TasksStayWithinTheDefaultArrayUnlessKIsGiven) {
   const ShapeCase cases[] = {
-      {1, 0, 1, 1},         {25, 0, 1, 25},      {1000, 0, 1, 1000}, {1001, 0, 2, 501},
-      {2000, 0, 2, 1000},   {2001, 0, 3, 667},   {10000, 0, 10, 1000}, {10001, 0, 11, 910},
-      {25, 4, 4, 7},        {24, 4, 4, 6},       {3, 10, 10, 1},     {1001, 1, 1, 1001},
+      {1, 0, 1, 1},
+      {25, 0, 1, 25},
+      {1000, 0, 1, 1000},
+      {1001, 0, 2, 501},
+      {2000, 0, 2, 1000},
+      {2001, 0, 3, 667},
+      {10000, 0, 10, 1000},
+      {10001, 0, 11, 910},
+      {25, 4, 4, 7},
+      {24, 4, 4, 6},
+      {3, 10, 10, 1},
+      {1001, 1, 1, 1001},
       {1000000, 0, 1000, 1000},
   };
   for (const ShapeCase& c : cases) {
@@ -84,8 +93,8 @@ TEST(SlurmValues, Times) {
                            "UNLIMITED", "infinite"}) {
     EXPECT_TRUE(slurm_time_ok(good)) << good;
   }
-  for (const char* bad : {"", "2h", "1:2:3:4", "1-", "-1", ":30", "30:", "1-2-3", "1:00 ",
-                          "1-1:2:3:4", "a:00"}) {
+  for (const char* bad :
+       {"", "2h", "1:2:3:4", "1-", "-1", ":30", "30:", "1-2-3", "1:00 ", "1-1:2:3:4", "a:00"}) {
     EXPECT_FALSE(slurm_time_ok(bad)) << bad;
   }
 }
@@ -93,16 +102,34 @@ TEST(SlurmValues, Times) {
 TEST(SlurmValues, MemorySizes) {
   constexpr uint64_t M = 1024 * 1024;
   const std::pair<const char*, std::optional<uint64_t>> slurm[] = {
-      {"8G", 8192 * M}, {"8g", 8192 * M}, {"2000", 2000 * M}, {"512M", 512 * M},
-      {"1T", 1024 * 1024 * M}, {"4096K", 4 * M}, {"0", 0}, {"", std::nullopt},
-      {"8GB", std::nullopt}, {"G", std::nullopt}, {"-1G", std::nullopt}, {"1.5G", std::nullopt},
-      {"99999999999999999999", std::nullopt}, {"17179869184T", std::nullopt},
+      {"8G", 8192 * M},
+      {"8g", 8192 * M},
+      {"2000", 2000 * M},
+      {"512M", 512 * M},
+      {"1T", 1024 * 1024 * M},
+      {"4096K", 4 * M},
+      {"0", 0},
+      {"", std::nullopt},
+      {"8GB", std::nullopt},
+      {"G", std::nullopt},
+      {"-1G", std::nullopt},
+      {"1.5G", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"17179869184T", std::nullopt},
   };
   for (const auto& [text, bytes] : slurm) EXPECT_EQ(slurm_mem_bytes(text), bytes) << text;
   const std::pair<const char*, std::optional<uint64_t>> gaussian[] = {
-      {"8GB", 8192 * M}, {"8gb", 8192 * M}, {"1GW", 8192 * M}, {"100MW", 800 * M},
-      {"100000000", 800000000}, {"512KB", M / 2}, {"2TB", 2 * 1024 * 1024 * M},
-      {"8G", std::nullopt}, {"GB", std::nullopt}, {"8 GB", std::nullopt}, {"", std::nullopt},
+      {"8GB", 8192 * M},
+      {"8gb", 8192 * M},
+      {"1GW", 8192 * M},
+      {"100MW", 800 * M},
+      {"100000000", 800000000},
+      {"512KB", M / 2},
+      {"2TB", 2 * 1024 * 1024 * M},
+      {"8G", std::nullopt},
+      {"GB", std::nullopt},
+      {"8 GB", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [text, bytes] : gaussian) EXPECT_EQ(gaussian_mem_bytes(text), bytes) << text;
   EXPECT_EQ(format_size(16 * 1024 * M), "16 GiB");

@@ -14,8 +14,12 @@ namespace {
 
 using Set = std::vector<int32_t>;
 
-JobEnergy job(int32_t n, Set real, Set basis, double e) { return {n, real, basis, e}; }
-JobEnergy job(int32_t n, Set real, double e) { return {n, real, real, e}; }
+JobEnergy job(int32_t n, Set real, Set basis, double e) {
+  return {n, real, basis, e};
+}
+JobEnergy job(int32_t n, Set real, double e) {
+  return {n, real, real, e};
+}
 
 std::vector<OrderEnergy> sums(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order) {
   std::vector<OrderEnergy> out;
@@ -26,10 +30,13 @@ std::vector<OrderEnergy> sums(const std::vector<JobEnergy>& jobs, bool vmfc, int
 
 TEST(Sums, NocpThreeMonomersEverySetKept) {
   // E1..E3 = -1, -2, -4; pairs add -0.5, -0.25, -0.125; the trimer -1/16.
-  std::vector<JobEnergy> jobs = {
-      job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4),
-      job(4, {1, 2}, -3.5), job(5, {1, 3}, -5.25), job(6, {2, 3}, -6.125),
-      job(7, {1, 2, 3}, -7.0 - 0.875 - 0.0625)};
+  std::vector<JobEnergy> jobs = {job(1, {1}, -1),
+                                 job(2, {2}, -2),
+                                 job(3, {3}, -4),
+                                 job(4, {1, 2}, -3.5),
+                                 job(5, {1, 3}, -5.25),
+                                 job(6, {2, 3}, -6.125),
+                                 job(7, {1, 2, 3}, -7.0 - 0.875 - 0.0625)};
   auto e = sums(jobs, false, 3);
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0].total, -7);
@@ -45,9 +52,9 @@ TEST(Sums, NocpThreeMonomersEverySetKept) {
 
 TEST(Sums, NocpWithADimerOutsideTheCutoff) {
   // Pair 1,3 is outside the pair cutoff, the trimer inside the trimer's.
-  std::vector<JobEnergy> jobs = {job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4),
-                                 job(4, {1, 2}, -3.5), job(5, {2, 3}, -6.125),
-                                 job(6, {1, 2, 3}, -8)};
+  std::vector<JobEnergy> jobs = {job(1, {1}, -1),        job(2, {2}, -2),
+                                 job(3, {3}, -4),        job(4, {1, 2}, -3.5),
+                                 job(5, {2, 3}, -6.125), job(6, {1, 2, 3}, -8)};
   auto e = sums(jobs, false, 3);
   EXPECT_EQ(e[1].total, -7 - 0.5 - 0.125);
   // Order 3, coefficients over the kept sets: c_123 = 1, c_12 = c_23 = 0,
@@ -58,9 +65,8 @@ TEST(Sums, NocpWithADimerOutsideTheCutoff) {
 
 TEST(Sums, VmfcDimer) {
   // E_T(S): monomers alone, in the dimer's basis, and the dimer.
-  std::vector<JobEnergy> jobs = {job(1, {1}, -1), job(2, {2}, -2),
-                                 job(3, {1}, {1, 2}, -1.125), job(4, {2}, {1, 2}, -2.25),
-                                 job(5, {1, 2}, -3.5)};
+  std::vector<JobEnergy> jobs = {job(1, {1}, -1), job(2, {2}, -2), job(3, {1}, {1, 2}, -1.125),
+                                 job(4, {2}, {1, 2}, -2.25), job(5, {1, 2}, -3.5)};
   auto e = sums(jobs, true, 2);
   EXPECT_EQ(e[0].total, -3);
   EXPECT_EQ(e[1].total, -3 + (-3.5 + 1.125 + 2.25));
@@ -76,13 +82,25 @@ TEST(Sums, InconsistentExpansionsAreRefused) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"twice", {job(1, {1}, -1), job(2, {1}, -1)}, false, 1,
+      {"twice",
+       {job(1, {1}, -1), job(2, {1}, -1)},
+       false,
+       1,
        "monomers 1 have a second job, job 2"},
-      {"ghosts_without_cp", {job(1, {1}, {1, 2}, -1)}, false, 2,
+      {"ghosts_without_cp",
+       {job(1, {1}, {1, 2}, -1)},
+       false,
+       2,
        "job 1 has ghost atoms, in an expansion without counterpoise"},
-      {"above_order", {job(1, {1, 2}, -1)}, false, 1,
+      {"above_order",
+       {job(1, {1, 2}, -1)},
+       false,
+       1,
        "job 1 holds monomers 1,2, not a set of 1 to 1 monomers"},
-      {"vmfc_subset_missing", {job(1, {1}, -1), job(2, {2}, -2), job(3, {1, 2}, -3)}, true, 2,
+      {"vmfc_subset_missing",
+       {job(1, {1}, -1), job(2, {2}, -2), job(3, {1, 2}, -3)},
+       true,
+       2,
        "no job holds monomers 1 in the basis of 1,2"},
   };
   for (const Case& c : cases) {
@@ -115,16 +133,20 @@ TEST(Sums, TenThousandJobsLoseNothingToRounding) {
     for (int32_t j = i + 1; j <= n; ++j) {
       long long eps = -((i * 31LL + j * 17LL) % 4099) * 1021 - 1;
       total_units += eps;
-      jobs.push_back(job(++number, {i, j}, static_cast<double>(monomer[i] + monomer[j] + eps) * unit));
+      jobs.push_back(
+          job(++number, {i, j}, static_cast<double>(monomer[i] + monomer[j] + eps) * unit));
     }
   auto e = sums(jobs, false, 2);
   const double exact = static_cast<double>(total_units) * unit;
   EXPECT_LE(std::fabs(e[1].total - exact), std::ldexp(1.0, -39)) << e[1].total - exact;
-  EXPECT_EQ(e[1].interaction, static_cast<double>(total_units - [&] {
-    long long m = 0;
-    for (int32_t i = 1; i <= n; ++i) m += monomer[i];
-    return m;
-  }()) * unit);
+  EXPECT_EQ(e[1].interaction, static_cast<double>(total_units -
+                                                  [&] {
+                                                    long long m = 0;
+                                                    for (int32_t i = 1; i <= n; ++i)
+                                                      m += monomer[i];
+                                                    return m;
+                                                  }()) *
+                                  unit);
 }
 
 TEST(CompensatedSum, KeepsWhatAPlainSumLoses) {

@@ -27,25 +27,50 @@ const HintCase cases[] = {
     {"Ab 3", {}, ""},
     {"A", {}, ""},
     {"A 3x", {}, ""},
-    {"7,8.9", {"decimal_in_list"}, "\"8.9\" is read as 8: the list reader drops what follows "
-                                   "the full stop; if it stands for atoms 8 and 9, write \"8,9\""},
+    {"7,8.9",
+     {"decimal_in_list"},
+     "\"8.9\" is read as 8: the list reader drops what follows "
+     "the full stop; if it stands for atoms 8 and 9, write \"8,9\""},
     {"4.5-6", {"decimal_in_list"}, "\"4.5\" is read as 4"},
     {"1-2.3", {"decimal_in_list"}, "\"2.3\" is read as 2"},
     {"1.5,2.5", {"decimal_in_list", "decimal_in_list"}, "\"1.5\""},
-    {".5", {"decimal_in_list"}, "\".5\" is read as 0: the list reader drops what follows the "
-                                "full stop."},
+    {".5",
+     {"decimal_in_list"},
+     "\".5\" is read as 0: the list reader drops what follows the "
+     "full stop."},
     {"1e2", {}, ""},
-    {"1\xE2\x80\x93" "3", {"non_ascii_character"},
+    {"1\xE2\x80\x93"
+     "3",
+     {"non_ascii_character"},
      "\"\xE2\x80\x93\" (U+2013 EN DASH) at character 2; the list reader takes only digits, \"-\" "
      "and \",\": type \"-\"."},
-    {"1,2\xC2\xA0" "3", {"non_ascii_character"}, "(U+00A0 NO-BREAK SPACE) at character 4"},
-    {"1\xE2\x88\x92" "3,5\xE2\x80\x94" "6", {"non_ascii_character"},
+    {"1,2\xC2\xA0"
+     "3",
+     {"non_ascii_character"},
+     "(U+00A0 NO-BREAK SPACE) at character 4"},
+    {"1\xE2\x88\x92"
+     "3,5\xE2\x80\x94"
+     "6",
+     {"non_ascii_character"},
      "(U+2212 MINUS SIGN) at character 2 and 1 more beyond ASCII"},
-    {"\xC3\xA9" "1", {"non_ascii_character"}, "\"\xC3\xA9\" (U+00E9) at character 1; the list "
-                                             "reader takes only digits, \"-\" and \",\"."},
-    {"1\x96" "3", {"non_ascii_character"}, "the byte 0x96, which is not UTF-8 text, at character 2"},
-    {"1\xEF\xBC\x8C" "2", {"non_ascii_character"}, "(U+FF0C FULLWIDTH COMMA) at character 2"},
-    {"2.5\xE2\x80\x93" "3", {"decimal_in_list", "non_ascii_character"}, "\"2.5\xE2\x80\x93" "3\""},
+    {"\xC3\xA9"
+     "1",
+     {"non_ascii_character"},
+     "\"\xC3\xA9\" (U+00E9) at character 1; the list "
+     "reader takes only digits, \"-\" and \",\"."},
+    {"1\x96"
+     "3",
+     {"non_ascii_character"},
+     "the byte 0x96, which is not UTF-8 text, at character 2"},
+    {"1\xEF\xBC\x8C"
+     "2",
+     {"non_ascii_character"},
+     "(U+FF0C FULLWIDTH COMMA) at character 2"},
+    {"2.5\xE2\x80\x93"
+     "3",
+     {"decimal_in_list", "non_ascii_character"},
+     "\"2.5\xE2\x80\x93"
+     "3\""},
 };
 
 TEST(ListHints, WhatTheListReaderTakesOtherwise) {

@@ -35,7 +35,7 @@ TEST(Remedies, ByErrorUnitAndInput) {
       {38, 11, RunInput::any, "may only be read"},
       {9, 11, RunInput::answers, "may not be written"},
       {9, 10, RunInput::system_file, "may not be read"},
-      {24, 10, RunInput::any, ""},    // the template: no sentence
+      {24, 10, RunInput::any, ""},  // the template: no sentence
       {39, 10, RunInput::any, ""},
       {43, 10, RunInput::system_file, ""},
   };
@@ -51,9 +51,11 @@ TEST(Remedies, ByErrorUnitAndInput) {
 }
 
 TEST(Remedies, UnitOfAReport) {
-  EXPECT_EQ(report_unit("quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$"), -4);
+  EXPECT_EQ(report_unit("quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$"),
+            -4);
   EXPECT_EQ(report_unit("quindrelax: severe (30): open failure, unit 11, file /a, unit 3.gjf"), 11);
-  EXPECT_EQ(report_unit("quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME"), 0);
+  EXPECT_EQ(report_unit("quindrelax: severe (408): bounds: (2): Subscript #1 of the array ATMNAME"),
+            0);
 }
 
 // The words of a text, one blank between them, with the escapes of a manual

@@ -19,8 +19,8 @@ class TempFolder {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     fs::path base = fs::temp_directory_path();
     for (;;) {
-      fs::path candidate = base / (prefix + "-" + std::to_string(stamp) + "-" +
-                                   std::to_string(made++));
+      fs::path candidate =
+          base / (prefix + "-" + std::to_string(stamp) + "-" + std::to_string(made++));
       std::error_code error;
       if (fs::create_directory(candidate, error)) {
         path_ = candidate;
@@ -60,9 +60,13 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   // The folder (the current folder's own spelling when entered).
-  std::string path() const { return path_.string(); }
+  std::string path() const {
+    return path_.string();
+  }
   // A name inside the folder, joined with the platform's separator.
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string file(const std::string& name) const {
+    return (path_ / name).string();
+  }
 
  private:
   std::filesystem::path path_;

@@ -42,8 +42,12 @@ void* operator new(std::size_t size) {
 // matching release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -51,13 +55,19 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
-std::string stars(std::size_t n) { return std::string(n, '*'); }
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+std::string stars(std::size_t n) {
+  return std::string(n, '*');
+}
 
 // ---------------------------------------------------------------------------
 // Fatal stops, caught through the test seam
 
-std::string first_line(const std::string& report) { return report.substr(0, report.find('\n')); }
+std::string first_line(const std::string& report) {
+  return report.substr(0, report.find('\n'));
+}
 
 class WithFatalHook : public CatchFatalStops {};
 
@@ -153,7 +163,8 @@ std::string expected_fixed(const ExactDecimal& x, double value, int width, int d
   }
   if (up) increment(kept);
   const std::string integer = kept.substr(0, kept.size() - d);
-  std::string text = (x.negative && value != 0.0 ? "-" : "") + integer + "." + kept.substr(kept.size() - d);
+  std::string text =
+      (x.negative && value != 0.0 ? "-" : "") + integer + "." + kept.substr(kept.size() - d);
   const std::size_t w = static_cast<std::size_t>(width);
   if (text.size() > w) {
     const std::size_t sign = text[0] == '-' ? 1 : 0;
@@ -169,7 +180,8 @@ std::string expected_fixed(double value, int width, int decimals) {
 
 TEST(ExactDecimalOracle, KnownExpansions) {
   // 0.1 is m * 2^-56 with m even: its 56 fraction digits end in a zero.
-  EXPECT_EQ(exact_decimal(0.1).fraction, "10000000000000000555111512312578270211815834045410156250");
+  EXPECT_EQ(exact_decimal(0.1).fraction,
+            "10000000000000000555111512312578270211815834045410156250");
   EXPECT_EQ(exact_decimal(0.1).integer, "0");
   EXPECT_EQ(exact_decimal(1e23).integer, "99999999999999991611392");
   EXPECT_EQ(exact_decimal(9.999999995).fraction.substr(0, 20), "99999999499999958629");
@@ -251,9 +263,10 @@ std::string expected_integer(int32_t value, int width, int min_digits) {
 }
 
 TEST(EditInteger, AgreesWithPrintfForEveryShape) {
-  std::vector<int32_t> values{0,       1,        -1,         9,          10,         -10,
-                              99,      100,      999999,     -99999,     1000000,    -100000,
-                              2147483647, -2147483647, std::numeric_limits<int32_t>::min()};
+  std::vector<int32_t> values{
+      0,       1,       -1,         9,           10,
+      -10,     99,      100,        999999,      -99999,
+      1000000, -100000, 2147483647, -2147483647, std::numeric_limits<int32_t>::min()};
   std::mt19937 random(12345);
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<int32_t>(random()));
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<int32_t>(random() % 200001) - 100000);
@@ -303,8 +316,8 @@ TEST(EditFixed, AtomCoordinateTable) {
       {-10000.0, "**************"},
       {-12345.678901234, "**************"},
       {-12.3456789012, "  -12.34567890"},
-      {9.999999995, "    9.99999999"},  // stored just below the tie
-      {9.9999999951, "   10.00000000"},  // carries into a new integer digit
+      {9.999999995, "    9.99999999"},      // stored just below the tie
+      {9.9999999951, "   10.00000000"},     // carries into a new integer digit
       {99999.999999996, "**************"},  // rounds up to 100000.00000000
       {-9999.999999996, "**************"},  // rounds down to -10000.00000000
       {-9999.999999994, "-9999.99999999"},
@@ -343,10 +356,22 @@ TEST(EditFixed, PowersOfTen) {
 
 // Every value around the edges of the 14-character field, ulp by ulp.
 TEST(EditFixed, NeighboursOfTheEdges) {
-  const double anchors[] = {99999.999999995, 100000.0,     99999.99999999, -9999.999999995,
-                            -10000.0,        -9999.99999999, 9.999999995,  0.000000005,
-                            -0.000000005,    0.000000015,  0.000000025,    0.5e-8,
-                            1.0,             -1.0,         0.0,            0.999999995};
+  const double anchors[] = {99999.999999995,
+                            100000.0,
+                            99999.99999999,
+                            -9999.999999995,
+                            -10000.0,
+                            -9999.99999999,
+                            9.999999995,
+                            0.000000005,
+                            -0.000000005,
+                            0.000000015,
+                            0.000000025,
+                            0.5e-8,
+                            1.0,
+                            -1.0,
+                            0.0,
+                            0.999999995};
   for (double anchor : anchors) {
     double up = anchor, down = anchor;
     for (int i = 0; i < 3000; ++i) {
@@ -376,7 +401,8 @@ std::string tie_text(uint64_t q, int decimals) {
 
 TEST(EditFixed, EveryTieAtEightDecimalsRoundsToEven) {
   // All ties below 4096, then every tie of the top of the field's range.
-  std::vector<std::pair<uint64_t, uint64_t>> ranges{{1, 512u * 4096}, {512u * 99990, 512u * 100001}};
+  std::vector<std::pair<uint64_t, uint64_t>> ranges{{1, 512u * 4096},
+                                                    {512u * 99990, 512u * 100001}};
   for (auto [first, last] : ranges) {
     for (uint64_t q = first | 1; q < last; q += 2) {
       const double v = static_cast<double>(q) / 512.0;
@@ -521,7 +547,8 @@ TEST(AppendFixed, AppendsToWhatIsThere) {
 constexpr std::array<Edit, 1> verbatim_line = {text_field()};
 constexpr std::array<Edit, 3> atom_count_line = {lit(" There are"), int_field(6),
                                                  lit(" atoms in the whole system")};
-constexpr std::array<Edit, 4> fragment_prompt = {record_break(), lit(" Input atom indices in fragment"),
+constexpr std::array<Edit, 4> fragment_prompt = {record_break(),
+                                                 lit(" Input atom indices in fragment"),
                                                  int_field(4), lit(", e.g. 1,7-12,1,19")};
 constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4), lit(".gjf")};
 constexpr std::array<Edit, 2> atom_line = {text_field(), fixed_field(14, 8, 3)};
@@ -543,11 +570,13 @@ struct WriteCase {
   std::string expected;
 };
 
-std::span<const Edit> layout_of(std::initializer_list<Edit> edits) { return {edits.begin(), edits.size()}; }
+std::span<const Edit> layout_of(std::initializer_list<Edit> edits) {
+  return {edits.begin(), edits.size()};
+}
 
 TEST(WriteFormatted, ProgramLayoutsAndEngineRules) {
-  const std::string cl_line = "Cl" + blanks(10) + "-12.34567890" + blanks(4) + "0.00000001" +
-                              "99999.99999999";
+  const std::string cl_line =
+      "Cl" + blanks(10) + "-12.34567890" + blanks(4) + "0.00000001" + "99999.99999999";
   ASSERT_EQ(cl_line.size(), 52u);
   const WriteCase cases[] = {
       {"atom count line", [](Channel& c) { write_formatted(c, atom_count_line, {12}); },
@@ -558,7 +587,8 @@ TEST(WriteFormatted, ProgramLayoutsAndEngineRules) {
        "\r\n Input atom indices in fragment   1, e.g. 1,7-12,1,19\r\n"},
       {"atom line",
        [](Channel& c) {
-         write_formatted(c, atom_line, {"Cl        "sv, -12.3456789012, 0.000000005, 99999.99999999});
+         write_formatted(c, atom_line,
+                         {"Cl        "sv, -12.3456789012, 0.000000005, 99999.99999999});
        },
        cl_line + "\r\n"},
       {"touching fields",
@@ -567,29 +597,38 @@ TEST(WriteFormatted, ProgramLayoutsAndEngineRules) {
        },
        "H         -9999.9999999999999.99999999    0.00000000\r\n"},
       {"special coordinates",
-       [](Channel& c) { write_formatted(c, atom_line, {"X"sv, infinity, -infinity, -quiet_nan}); },
+       [](Channel& c) {
+         write_formatted(c, atom_line, {"X"sv, infinity, -infinity, -quiet_nan});
+       },
        "X      Infinity     -Infinity           NaN\r\n"},
       {"verbatim line", [](Channel& c) { write_formatted(c, verbatim_line, {"  %chk=a.chk "sv}); },
        "  %chk=a.chk \r\n"},
-      {"empty verbatim line", [](Channel& c) { write_formatted(c, verbatim_line, {""sv}); }, "\r\n"},
+      {"empty verbatim line", [](Channel& c) { write_formatted(c, verbatim_line, {""sv}); },
+       "\r\n"},
       {"no elements", [](Channel& c) { write_formatted(c, {}, {}); }, "\r\n"},
       {"breaks only",
-       [](Channel& c) { write_formatted(c, layout_of({record_break(), record_break()}), {}); },
+       [](Channel& c) {
+         write_formatted(c, layout_of({record_break(), record_break()}), {});
+       },
        "\r\n\r\n\r\n"},
       {"trailing break gives an empty last record",
-       [](Channel& c) { write_formatted(c, layout_of({lit("a"), record_break()}), {}); }, "a\r\n\r\n"},
+       [](Channel& c) {
+         write_formatted(c, layout_of({lit("a"), record_break()}), {});
+       },
+       "a\r\n\r\n"},
       {"repeated integer fields and text fields",
        [](Channel& c) {
-         write_formatted(c,
-                         layout_of({Edit{EditKind::text_field, {}, 0, 1, 2}, lit("|"),
-                                    Edit{EditKind::integer_field, {}, 3, 2, 3}, record_break(),
-                                    lit("end")}),
-                         {"ab"sv, "c"sv, 1, -2, 300});
+         write_formatted(
+             c,
+             layout_of({Edit{EditKind::text_field, {}, 0, 1, 2}, lit("|"),
+                        Edit{EditKind::integer_field, {}, 3, 2, 3}, record_break(), lit("end")}),
+             {"ab"sv, "c"sv, 1, -2, 300});
        },
        "abc| 01-02300\r\nend\r\n"},
       {"items run out at a data field",
        [](Channel& c) {
-         write_formatted(c, layout_of({lit("a"), int_field(3), lit("b"), int_field(3), lit("c")}), {5});
+         write_formatted(c, layout_of({lit("a"), int_field(3), lit("b"), int_field(3), lit("c")}),
+                         {5});
        },
        "a  5b\r\n"},
       {"wrong kind of item shows asterisks",
@@ -667,7 +706,7 @@ TEST(FormatIntoField, FragmentFileNames) {
   const struct {
     int32_t number;
     std::string name;
-  } cases[] = {{7, "frag_0007.gjf"},  {1, "frag_0001.gjf"},  {27, "frag_0027.gjf"},
+  } cases[] = {{7, "frag_0007.gjf"},    {1, "frag_0001.gjf"},     {27, "frag_0027.gjf"},
                {9999, "frag_9999.gjf"}, {10000, "frag_****.gjf"}, {-1, "frag_****.gjf"}};
   for (const auto& c : cases) {
     Field line(200, 'x');
@@ -690,7 +729,8 @@ TEST(FormatIntoField, ExactFitAndShorterItems) {
 
 TEST_F(WithFatalHook, FormatIntoFieldOverflowIsError66) {
   const std::string report_first_line =
-      "quindrelax: severe (66): output statement overflows record, unit -5, file Internal Formatted "
+      "quindrelax: severe (66): output statement overflows record, unit -5, file Internal "
+      "Formatted "
       "Write";
   const struct {
     const char* name;
@@ -701,9 +741,14 @@ TEST_F(WithFatalHook, FormatIntoFieldOverflowIsError66) {
        [](Field& f) { format_into_field(f, fragment_file_name, {7}); }},
       {"literal too long", 3, [](Field& f) { format_into_field(f, layout_of({lit("abcd")}), {}); }},
       {"text item too long", 4, [](Field& f) { format_into_field(f, verbatim_line, {"12345"sv}); }},
-      {"fixed field too wide", 13, [](Field& f) { format_into_field(f, atom_line, {""sv, 1.0}); }},
+      {"fixed field too wide", 13,
+       [](Field& f) {
+         format_into_field(f, atom_line, {""sv, 1.0});
+       }},
       {"a second record", 20,
-       [](Field& f) { format_into_field(f, layout_of({lit("a"), record_break()}), {}); }},
+       [](Field& f) {
+         format_into_field(f, layout_of({lit("a"), record_break()}), {});
+       }},
   };
   for (const auto& c : cases) {
     Field field(c.length, 'x');

@@ -57,8 +57,12 @@ void* operator new(std::size_t size) {
 // matching release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -86,36 +90,78 @@ TEST(ReportLine, EveryShapeOfTheCatalogue) {
     std::function<std::string()> line;
     std::string expected;
   } cases[] = {
-      {9, [] { return report_line(9, {11, "/w/frag_0001.gjf"}); },
+      {9,
+       [] {
+         return report_line(9, {11, "/w/frag_0001.gjf"});
+       },
        "quindrelax: severe (9): permission to access file denied, unit 11, file /w/frag_0001.gjf"},
-      {20, [] { return report_line(20, {10, "/w/mol.gjf"}); },
+      {20,
+       [] {
+         return report_line(20, {10, "/w/mol.gjf"});
+       },
        "quindrelax: severe (20): REWIND error, unit 10, file /w/mol.gjf"},
-      {24, [] { return report_line(24, {10, "C:\\tebu\\karosi.gjf"}); },
+      {24,
+       [] {
+         return report_line(24, {10, "C:\\tebu\\karosi.gjf"});
+       },
        "quindrelax: severe (24): end-of-file during read, unit 10, file C:\\tebu\\karosi.gjf"},
-      {24, [] { return report_line(24, {-4, "CONIN$"}); },
+      {24,
+       [] {
+         return report_line(24, {-4, "CONIN$"});
+       },
        "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$"},
-      {28, [] { return report_line(28, {11, "/w/f"}); },
+      {28,
+       [] {
+         return report_line(28, {11, "/w/f"});
+       },
        "quindrelax: severe (28): CLOSE error, unit 11, file /w/f"},
-      {29, [] { return report_line(29, {10, std::string("/w/template.gjf")}); },
+      {29,
+       [] {
+         return report_line(29, {10, std::string("/w/template.gjf")});
+       },
        "quindrelax: severe (29): file not found, unit 10, file /w/template.gjf"},
-      {30, [] { return report_line(30, {11, "/w/f"}); },
+      {30,
+       [] {
+         return report_line(30, {11, "/w/f"});
+       },
        "quindrelax: severe (30): open failure, unit 11, file /w/f"},
-      {38, [] { return report_line(38, {-1, "CONOUT$"}); },
+      {38,
+       [] {
+         return report_line(38, {-1, "CONOUT$"});
+       },
        "quindrelax: severe (38): error during write, unit -1, file CONOUT$"},
-      {39, [] { return report_line(39, {10, std::string_view("/w/mol.gjf")}); },
+      {39,
+       [] {
+         return report_line(39, {10, std::string_view("/w/mol.gjf")});
+       },
        "quindrelax: severe (39): error during read, unit 10, file /w/mol.gjf"},
       {41, [] { return report_line(41, {}); },
        "quindrelax: severe (41): insufficient virtual memory"},
-      {42, [] { return report_line(42, {10, "/w/x"}); },
+      {42,
+       [] {
+         return report_line(42, {10, "/w/x"});
+       },
        "quindrelax: severe (42): no such device, unit 10, file /w/x"},
-      {43, [] { return report_line(43, {11, "a?b"}); },
+      {43,
+       [] {
+         return report_line(43, {11, "a?b"});
+       },
        "quindrelax: severe (43): file name specification error, unit 11, file a?b"},
-      {59, [] { return report_line(59, {-5, "Internal Free-Form Read"}); },
+      {59,
+       [] {
+         return report_line(59, {-5, "Internal Free-Form Read"});
+       },
        "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
        "Read"},
-      {64, [] { return report_line(64, {-4, "CONIN$"}); },
+      {64,
+       [] {
+         return report_line(64, {-4, "CONIN$"});
+       },
        "quindrelax: severe (64): input conversion error, unit -4, file CONIN$"},
-      {66, [] { return report_line(66, {-5, "Internal Formatted Write"}); },
+      {66,
+       [] {
+         return report_line(66, {-5, "Internal Formatted Write"});
+       },
        "quindrelax: severe (66): output statement overflows record, unit -5, file Internal "
        "Formatted Write"},
       {179, [] { return report_line(179, {}); },
@@ -136,9 +182,15 @@ TEST(ReportLine, EveryShapeOfTheCatalogue) {
       // Texts filled in are not read as templates again.
       {408, [] { return report_line(408, {"100%d %s done"}); },
        "quindrelax: severe (408): 100%d %s done"},
-      {29, [] { return report_line(29, {10, "/w/a%sb%d"}); },
+      {29,
+       [] {
+         return report_line(29, {10, "/w/a%sb%d"});
+       },
        "quindrelax: severe (29): file not found, unit 10, file /w/a%sb%d"},
-      {24, [] { return report_line(24, {2147483647LL, "x"}); },
+      {24,
+       [] {
+         return report_line(24, {2147483647LL, "x"});
+       },
        "quindrelax: severe (24): end-of-file during read, unit 2147483647, file x"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line(), c.expected) << c.number;
@@ -146,7 +198,6 @@ TEST(ReportLine, EveryShapeOfTheCatalogue) {
 
 // ---------------------------------------------------------------------------
 // Reports of severity "error"
-
 
 TEST(ErrorSeverity, ReportsAndReturnsLeavingFilesOpen) {
   TempFolder folder("quindrelax-errors");
@@ -201,7 +252,8 @@ TEST(FatalHook, ClosesTheFilesAndHandsOverTheReportLine) {
       fatal_stop_of([] { fatal_io_error(29, UNIT_SYSTEM_FILE, "/w/template.gjf"); });
   set_fatal_hook(nullptr);
   EXPECT_EQ(stop.number, 29);
-  EXPECT_EQ(stop.report, "quindrelax: severe (29): file not found, unit 10, file /w/template.gjf\n");
+  EXPECT_EQ(stop.report,
+            "quindrelax: severe (29): file not found, unit 10, file /w/template.gjf\n");
   EXPECT_FALSE(file_unit(UNIT_FRAGMENT_FILE).is_open);
   EXPECT_EQ(read_file(folder.file("frag_0001.gjf")), "written before\r\n");
 }
@@ -222,8 +274,8 @@ TEST(FatalHook, ControlCharactersOfANameAreShownAsQuestionMarks) {
     EXPECT_EQ(shown_name(c.name), c.shown);
     const FatalStop stop = fatal_stop_of([&] { fatal_io_error(24, UNIT_SYSTEM_FILE, c.name); });
     set_fatal_hook(nullptr);
-    EXPECT_EQ(stop.report, "quindrelax: severe (24): end-of-file during read, unit 10, file " +
-                               c.shown + "\n");
+    EXPECT_EQ(stop.report,
+              "quindrelax: severe (24): end-of-file during read, unit 10, file " + c.shown + "\n");
   }
 }
 
@@ -246,13 +298,12 @@ TEST(Endings, FatalStopReportsAndExitsWithTheErrorNumber) {
       {[] { fatal_run_error(179, {}); }, 179,
        "quindrelax: severe (179): Cannot allocate array - overflow on array size calculation."},
       {[] { out_of_memory(); }, 41, "quindrelax: severe (41): insufficient virtual memory"},
-      {[] { raise_run_error(43, {11, "a*b"}); }, 43,
-       "quindrelax: severe (43): file name specification error, unit 11, file a*b"},
-      // The diagnostic ends with its own line feed: an empty line follows.
       {[] {
-         check_subscript("ATMNAME", 1, 0, 1, 6);
+         raise_run_error(43, {11, "a*b"});
        },
-       408 & 0xFF,
+       43, "quindrelax: severe (43): file name specification error, unit 11, file a*b"},
+      // The diagnostic ends with its own line feed: an empty line follows.
+      {[] { check_subscript("ATMNAME", 1, 0, 1, 6); }, 408 & 0xFF,
        "quindrelax: severe (408): bounds: (3): Subscript #1 of the array ATMNAME has value 0 "
        "which is less than the lower bound of 1\n"},
   };
@@ -312,7 +363,8 @@ TEST(Endings, SignalsAfterStartUpAreConsoleEvents) {
     int signal_number;
     int status;
     const char* name;
-  } cases[] = {{SIGINT, 130, "control-C"}, {SIGQUIT, 1, "control-BREAK"}, {SIGHUP, 2, "window-CLOSE"}};
+  } cases[] = {
+      {SIGINT, 130, "control-C"}, {SIGQUIT, 1, "control-BREAK"}, {SIGHUP, 2, "window-CLOSE"}};
   for (const Case& c : cases) {
     ChildEnd end = run_in_child([&] {
       start_up(0, nullptr);
@@ -349,7 +401,8 @@ TEST(Endings, EveryEndingLeavesTheWrittenLinesOfAnOpenFile) {
       open_existing(UNIT_SYSTEM_FILE, system);
       open_replace(UNIT_FRAGMENT_FILE, fragment);
       write_record(file_unit(UNIT_FRAGMENT_FILE), "%chk=frag_0003.chk");
-      write_record(file_unit(UNIT_FRAGMENT_FILE), "C          0.00000000    0.00000000    0.00000000");
+      write_record(file_unit(UNIT_FRAGMENT_FILE),
+                   "C          0.00000000    0.00000000    0.00000000");
       c.ending();
     });
     EXPECT_EQ(end.status, c.status) << c.what;
@@ -417,7 +470,7 @@ TEST(StartUp, ClosedStandardDescriptorsGetTheNullDeviceTheWrongWayRound) {
     const int modes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
     for (int fd = 0; fd <= 2; ++fd) {
       const int flags = ::fcntl(fd, F_GETFL);
-      if (flags == -1) return 10 + fd;                      // still closed
+      if (flags == -1) return 10 + fd;                       // still closed
       if ((flags & O_ACCMODE) != modes[fd]) return 20 + fd;  // usable the right way
       struct stat st;
       if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != null_device.st_rdev) {

@@ -25,17 +25,23 @@ const StopCase stop_cases[] = {
      "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
     {"out_of_memory", [] { out_of_memory(); }, 41,
      "quindrelax: severe (41): insufficient virtual memory\n"},
-    {"table_size", [] { check_table_size({65536, 65536}); }, 179,
+    {"table_size",
+     [] {
+       check_table_size({65536, 65536});
+     },
+     179,
      "quindrelax: severe (179): Cannot allocate array - overflow on array size calculation.\n"},
     {"subscript", [] { check_subscript("ARRAY", 1, 0, 1, 5); }, 408,
      "quindrelax: severe (408): bounds: (3): Subscript #1 of the array ARRAY has value 0 which "
      "is less than the lower bound of 1\n\n"},
-    {"text_source", [] {
+    {"text_source",
+     [] {
        int32_t value = 0;
        free_form_read(text_source("x"), {integer_item(value)});
      },
-     59, "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
-         "Read\n"},
+     59,
+     "quindrelax: severe (59): free-form I/O syntax error, unit -5, file Internal Free-Form "
+     "Read\n"},
 };
 
 class FatalHook : public ::testing::TestWithParam<StopCase> {};

@@ -49,14 +49,14 @@ TEST(FixedChars, ExactTexts) {
       {0.000000004, 8, "0.00000000"},
       {-0.000000004, 8, "-0.00000000"},
       {0.000000006, 8, "0.00000001"},
-      {99999.999999995, 8, "99999.99999999"},  // the double just below the half
-      {9.999999995, 8, "9.99999999"},          // stored just below the half: no carry
-      {9.9999999950000014, 8, "10.00000000"},  // the next double up: carry into a new digit
-      {0.999999995, 8, "1.00000000"},          // stored just above the half: carry into the 0
+      {99999.999999995, 8, "99999.99999999"},    // the double just below the half
+      {9.999999995, 8, "9.99999999"},            // stored just below the half: no carry
+      {9.9999999950000014, 8, "10.00000000"},    // the next double up: carry into a new digit
+      {0.999999995, 8, "1.00000000"},            // stored just above the half: carry into the 0
       {-99.99999999500001, 8, "-100.00000000"},  // a carry past the sign
       {1.0, 0, "1"},
       {123.0, 18, "123.000000000000000000"},
-      {123.0, 19, "123.0000000000000000000"},  // beyond the integer path
+      {123.0, 19, "123.0000000000000000000"},         // beyond the integer path
       {4503599627370495.5, 1, "4503599627370495.5"},  // the largest exponent of the exact path
       {std::numeric_limits<double>::denorm_min(), 18, "0.000000000000000000"},
       {-0.000244140625, 12, "-0.000244140625"},  // 2^-12: a fraction of 64 bits and more

@@ -35,11 +35,21 @@ constexpr std::string_view INTERNAL = "Internal Free-Form Read";
 std::string expected_line(int number, int unit, std::string_view name) {
   std::string message;
   switch (number) {
-    case 24: message = "end-of-file during read"; break;
-    case 39: message = "error during read"; break;
-    case 59: message = "free-form I/O syntax error"; break;
-    case 64: message = "input conversion error"; break;
-    default: message = "?"; break;
+    case 24:
+      message = "end-of-file during read";
+      break;
+    case 39:
+      message = "error during read";
+      break;
+    case 59:
+      message = "free-form I/O syntax error";
+      break;
+    case 64:
+      message = "input conversion error";
+      break;
+    default:
+      message = "?";
+      break;
   }
   return "quindrelax: severe (" + std::to_string(number) + "): " + message + ", unit " +
          std::to_string(unit) + ", file " + std::string(name);
@@ -196,7 +206,7 @@ TEST_F(FreeForm, AtomLines) {
     int got = error_of(
         [&] {
           free_form_read(ExactText(c.line).source(), {text_item(label), real_item(xyz[0]),
-                                               real_item(xyz[1]), real_item(xyz[2])});
+                                                      real_item(xyz[1]), real_item(xyz[2])});
         },
         &line);
     expect_text_error(c.error, got, line, c.line);
@@ -205,8 +215,8 @@ TEST_F(FreeForm, AtomLines) {
     EXPECT_EQ(label, want) << c.line;
     const double expected[3] = {c.x, c.y, c.z};
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(bits(xyz[i]), bits(expected[i])) << c.line << " item " << i + 2 << ": "
-                                                  << xyz[i] << " instead of " << expected[i];
+      EXPECT_EQ(bits(xyz[i]), bits(expected[i]))
+          << c.line << " item " << i + 2 << ": " << xyz[i] << " instead of " << expected[i];
     }
   }
 }
@@ -241,7 +251,9 @@ TEST_F(FreeForm, CharacterBesideTheDigitsInEveryPlaceOfTheBlock) {
         int error = 0;
         double want[3] = {before, 2, 3};
         switch (c) {
-          case '/': want[1] = 8, want[2] = 9; break;  // the read ends at the slash
+          case '/':
+            want[1] = 8, want[2] = 9;
+            break;  // the read ends at the slash
           case ' ':
             if (!after.empty()) want[1] = number(after), want[2] = 2;
             break;
@@ -294,30 +306,86 @@ struct IntegerCase {
 };
 
 const IntegerCase integer_cases[] = {
-    {"15", 0, 15}, {"+15", 0, 15}, {"-15", 0, -15}, {"1.5", 0, 1}, {"-1.5", 0, -1},
-    {"1e2", 0, 100}, {"8.9", 0, 8}, {"-8.9", 0, -8}, {"-0.5", 0, 0}, {"1D1", 0, 10},
-    {"1E", 0, 1}, {"2147483647", 0, 2147483647}, {"-2147483648", 0, INT_LOW},
-    {"2147483648", 64, 99}, {"-2147483649", 64, 99}, {"99999999999999999999", 64, 99},
-    {"1e10", 0, INT_LOW}, {"-1e10", 0, INT_LOW}, {"2147483647.9", 0, 2147483647},
-    {"2147483648.0", 0, INT_LOW}, {"-2147483648.9", 0, INT_LOW}, {"1e-999", 0, 0},
-    {"1e999", 64, 99}, {"000000000000000000000000042", 0, 42}, {"7 - 12", 0, 7},
-    {"5,", 0, 5}, {"5/", 0, 5}, {"5)", 0, 5}, {"/", 0, 99}, {",", 0, 99}, {" , 5", 0, 99},
-    {"x", 59, 99}, {"12abc", 59, 99}, {"1-2", 64, 99}, {"-5-3", 64, 99}, {"3-5", 64, 99},
-    {"'5'", 64, 99}, {"\"5\"", 64, 99}, {"'5", 59, 99}, {"", 24, 99}, {"   ", 24, 99},
-    {"Inf", 64, 99}, {"-NaN", 64, 99}, {"T", 59, 99}, {"f", 59, 99}, {".T", 0, -1},
-    {".true.", 0, -1}, {".f", 0, 0}, {".FALSE.", 0, 0}, {")", 59, 99}, {"(1,2)", 59, 99},
-    {"*5", 59, 99}, {"3*4", 0, 4}, {"3*", 0, 99}, {"0*4", 64, 99}, {"-1*4", 64, 99},
-    {"1.5*4", 0, 4}, {"2147483648*4", 64, 99}, {"+*4", 59, 99}, {"1e+", 59, 99},
-    {"--1", 59, 99}, {"+-1", 59, 99}, {"1+", 59, 99}, {"+", 59, 99}, {"-", 59, 99},
-    {".", 59, 99}, {"0x10", 59, 99}, {"\xD9\xA1", 59, 99}, {"1\xD9", 59, 99},
-    {"1;", 59, 99}, {"1.5-3", 0, 0}, {"15\r", 59, 99},
+    {"15", 0, 15},
+    {"+15", 0, 15},
+    {"-15", 0, -15},
+    {"1.5", 0, 1},
+    {"-1.5", 0, -1},
+    {"1e2", 0, 100},
+    {"8.9", 0, 8},
+    {"-8.9", 0, -8},
+    {"-0.5", 0, 0},
+    {"1D1", 0, 10},
+    {"1E", 0, 1},
+    {"2147483647", 0, 2147483647},
+    {"-2147483648", 0, INT_LOW},
+    {"2147483648", 64, 99},
+    {"-2147483649", 64, 99},
+    {"99999999999999999999", 64, 99},
+    {"1e10", 0, INT_LOW},
+    {"-1e10", 0, INT_LOW},
+    {"2147483647.9", 0, 2147483647},
+    {"2147483648.0", 0, INT_LOW},
+    {"-2147483648.9", 0, INT_LOW},
+    {"1e-999", 0, 0},
+    {"1e999", 64, 99},
+    {"000000000000000000000000042", 0, 42},
+    {"7 - 12", 0, 7},
+    {"5,", 0, 5},
+    {"5/", 0, 5},
+    {"5)", 0, 5},
+    {"/", 0, 99},
+    {",", 0, 99},
+    {" , 5", 0, 99},
+    {"x", 59, 99},
+    {"12abc", 59, 99},
+    {"1-2", 64, 99},
+    {"-5-3", 64, 99},
+    {"3-5", 64, 99},
+    {"'5'", 64, 99},
+    {"\"5\"", 64, 99},
+    {"'5", 59, 99},
+    {"", 24, 99},
+    {"   ", 24, 99},
+    {"Inf", 64, 99},
+    {"-NaN", 64, 99},
+    {"T", 59, 99},
+    {"f", 59, 99},
+    {".T", 0, -1},
+    {".true.", 0, -1},
+    {".f", 0, 0},
+    {".FALSE.", 0, 0},
+    {")", 59, 99},
+    {"(1,2)", 59, 99},
+    {"*5", 59, 99},
+    {"3*4", 0, 4},
+    {"3*", 0, 99},
+    {"0*4", 64, 99},
+    {"-1*4", 64, 99},
+    {"1.5*4", 0, 4},
+    {"2147483648*4", 64, 99},
+    {"+*4", 59, 99},
+    {"1e+", 59, 99},
+    {"--1", 59, 99},
+    {"+-1", 59, 99},
+    {"1+", 59, 99},
+    {"+", 59, 99},
+    {"-", 59, 99},
+    {".", 59, 99},
+    {"0x10", 59, 99},
+    {"\xD9\xA1", 59, 99},
+    {"1\xD9", 59, 99},
+    {"1;", 59, 99},
+    {"1.5-3", 0, 0},
+    {"15\r", 59, 99},
 };
 
 TEST_F(FreeForm, IntegerFromText) {
   for (const IntegerCase& c : integer_cases) {
     int32_t value = 99;
     std::string line;
-    int got = error_of([&] { free_form_read(ExactText(c.text).source(), {integer_item(value)}); }, &line);
+    int got =
+        error_of([&] { free_form_read(ExactText(c.text).source(), {integer_item(value)}); }, &line);
     expect_text_error(c.error, got, line, c.text);
     EXPECT_EQ(value, c.value) << c.text;
   }
@@ -341,18 +409,46 @@ const std::string ys(80, 'y');
 const std::string never_closed = "'" + std::string(100000, 'z');
 
 const TextCase text_cases[] = {
-    {"7-12", 0, "7-12"}, {" 7 - 12", 0, "7"}, {"a*b", 0, "a*b"}, {"O'H", 0, "O'H"},
-    {"2*ab", 0, "ab"}, {"2*", 0, "old"}, {"2*'a b'", 0, "a b"}, {"0*ab", 64, "old"},
-    {"2a*b", 0, "2a*b"}, {"'a''b'", 0, "a'b"}, {"\"say 'hi'\"", 0, "say 'hi'"},
-    {"\"a\"\"b\"", 0, "a\"b"}, {"'a,b/c d'", 0, "a,b/c d"}, {"''", 0, ""}, {"'a'b", 0, "a"},
-    {"ab,cd", 0, "ab"}, {"ab/cd", 0, "ab"}, {"/x", 0, "old"}, {",x", 0, "old"},
-    {"T", 0, "T"}, {".true.", 0, ".true."}, {")x", 0, ")x"}, {"(1,2)", 0, "(1"},
-    {"ab;cd", 0, "ab;cd"}, {"ab\tcd", 0, "ab"}, {"ab\ncd", 0, "ab"}, {"ab\0cd"sv, 0, "ab"},
-    {"ab\rcd", 0, "ab\rcd"}, {"\xC3\xA9t\xC3\xA9", 0, "\xC3\xA9t\xC3\xA9"},
-    {"", 24, "old"}, {" \t\n", 24, "old"}, {"'ab", 59, "old"}, {"'ab\0cd'"sv, 59, "old"},
-    {"'ab\ncd'", 59, "old"}, {"'", 59, "old"}, {long_2049, 0, long_2049},
-    {long_2050, 59, "old"}, {quoted_2049, 0, ys},
-    {quoted_2050, 59, "old"}, {never_closed, 59, "old"},
+    {"7-12", 0, "7-12"},
+    {" 7 - 12", 0, "7"},
+    {"a*b", 0, "a*b"},
+    {"O'H", 0, "O'H"},
+    {"2*ab", 0, "ab"},
+    {"2*", 0, "old"},
+    {"2*'a b'", 0, "a b"},
+    {"0*ab", 64, "old"},
+    {"2a*b", 0, "2a*b"},
+    {"'a''b'", 0, "a'b"},
+    {"\"say 'hi'\"", 0, "say 'hi'"},
+    {"\"a\"\"b\"", 0, "a\"b"},
+    {"'a,b/c d'", 0, "a,b/c d"},
+    {"''", 0, ""},
+    {"'a'b", 0, "a"},
+    {"ab,cd", 0, "ab"},
+    {"ab/cd", 0, "ab"},
+    {"/x", 0, "old"},
+    {",x", 0, "old"},
+    {"T", 0, "T"},
+    {".true.", 0, ".true."},
+    {")x", 0, ")x"},
+    {"(1,2)", 0, "(1"},
+    {"ab;cd", 0, "ab;cd"},
+    {"ab\tcd", 0, "ab"},
+    {"ab\ncd", 0, "ab"},
+    {"ab\0cd"sv, 0, "ab"},
+    {"ab\rcd", 0, "ab\rcd"},
+    {"\xC3\xA9t\xC3\xA9", 0, "\xC3\xA9t\xC3\xA9"},
+    {"", 24, "old"},
+    {" \t\n", 24, "old"},
+    {"'ab", 59, "old"},
+    {"'ab\0cd'"sv, 59, "old"},
+    {"'ab\ncd'", 59, "old"},
+    {"'", 59, "old"},
+    {long_2049, 0, long_2049},
+    {long_2050, 59, "old"},
+    {quoted_2049, 0, ys},
+    {quoted_2050, 59, "old"},
+    {never_closed, 59, "old"},
 };
 
 TEST_F(FreeForm, TextItem) {
@@ -360,7 +456,8 @@ TEST_F(FreeForm, TextItem) {
     Field field = make_field(80);
     store_text(field, "old");
     std::string line;
-    int got = error_of([&] { free_form_read(ExactText(c.text).source(), {text_item(field)}); }, &line);
+    int got =
+        error_of([&] { free_form_read(ExactText(c.text).source(), {text_item(field)}); }, &line);
     expect_text_error(c.error, got, line, c.text.substr(0, 40));
     Field want = make_field(80);
     store_text(want, c.value);
@@ -387,11 +484,19 @@ TEST_F(FreeForm, TextClassesAreTheReadersOwn) {
     std::string want;
     switch (k) {
       case TextClass::blank:
-      case TextClass::comma: want = "x|y"; break;
-      case TextClass::slash: want = "x|-"; break;
-      case TextClass::nul: want = "x|"; break;  // the NUL and what follows it read as blank
+      case TextClass::comma:
+        want = "x|y";
+        break;
+      case TextClass::slash:
+        want = "x|-";
+        break;
+      case TextClass::nul:
+        want = "x|";
+        break;  // the NUL and what follows it read as blank
       case TextClass::quote:
-      case TextClass::other: want = text + "|- error 24"; break;
+      case TextClass::other:
+        want = text + "|- error 24";
+        break;
     }
     EXPECT_EQ(seen, want) << "byte " << b;
     // A quoted value: the character opens one exactly when it is a quote.
@@ -407,10 +512,10 @@ TEST_F(FreeForm, TextClassesAreTheReadersOwn) {
 // starts as 99.
 
 const TextCase shortcut_cases[] = {
-    {"a 20", 0, "a"},   {"a,20", 0, "a"},  {"all 20", 0, "all"}, {"a20", 24, "a20"},
-    {"a", 24, "a"},     {"a x", 59, "a"},  {"1,2,a", 0, "1"},    {"a 4.7", 0, "a"},
-    {"2*7", 0, "7"},    {"2*x", 59, "x"},  {"2*'7'", 64, "7"},   {"a ,, 5", 0, "a"},
-    {"a 2*5", 0, "a"},  {"a 'b' 6", 64, "a"},
+    {"a 20", 0, "a"},  {"a,20", 0, "a"},     {"all 20", 0, "all"}, {"a20", 24, "a20"},
+    {"a", 24, "a"},    {"a x", 59, "a"},     {"1,2,a", 0, "1"},    {"a 4.7", 0, "a"},
+    {"2*7", 0, "7"},   {"2*x", 59, "x"},     {"2*'7'", 64, "7"},   {"a ,, 5", 0, "a"},
+    {"a 2*5", 0, "a"}, {"a 'b' 6", 64, "a"},
 };
 const int32_t shortcut_counts[] = {20, 20, 20, 99, 99, 99, 2, 4, 7, 99, 99, 99, 5, 99};
 
@@ -422,7 +527,9 @@ TEST_F(FreeForm, TextThenInteger) {
     int32_t count = 99;
     std::string line;
     int got = error_of(
-        [&] { free_form_read(ExactText(c.text).source(), {text_item(text), integer_item(count)}); },
+        [&] {
+          free_form_read(ExactText(c.text).source(), {text_item(text), integer_item(count)});
+        },
         &line);
     expect_text_error(c.error, got, line, c.text);
     EXPECT_EQ(trimmed(text), c.value) << c.text;
@@ -641,7 +748,7 @@ TEST_F(FreeForm, MillionDigitTokens) {
     int32_t integer;
   };
   const Long cases[] = {
-      {ones, 64, 7, 99},                                  // 1e1000000 overflows
+      {ones, 64, 7, 99},  // 1e1000000 overflows
       {ones + "e-1000000", 0, 1, 1},
       {"0." + std::string(1'000'000, '0') + "15", 0, 0, 0},
       {std::string(1'000'000, '0') + "42", 0, 42, 42},
@@ -656,11 +763,13 @@ TEST_F(FreeForm, MillionDigitTokens) {
   };
   for (const Long& c : cases) {
     double x = 7;
-    EXPECT_EQ(error_of([&] { free_form_read(ExactText(c.text).source(), {real_item(x)}); }), c.error)
+    EXPECT_EQ(error_of([&] { free_form_read(ExactText(c.text).source(), {real_item(x)}); }),
+              c.error)
         << c.text.substr(0, 20);
     EXPECT_EQ(bits(x), bits(c.real)) << c.text.substr(0, 20);
     int32_t v = 99;
-    const int integer_error = error_of([&] { free_form_read(ExactText(c.text).source(), {integer_item(v)}); });
+    const int integer_error =
+        error_of([&] { free_form_read(ExactText(c.text).source(), {integer_item(v)}); });
     if (c.integer == 99) {
       EXPECT_NE(integer_error, 0) << c.text.substr(0, 20);
     } else {

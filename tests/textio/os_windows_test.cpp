@@ -40,8 +40,8 @@ std::string missing_drive() {
 // Each test runs in a fresh folder of its own, which is the current folder.
 class InFolder : public InTempFolder {};
 
-const char* const reserved_names[] = {"CON",  "USER", "PRN",  "COM1", "COM2",   "COM3",
-                                      "COM4", "LPT1", "LPT2", "LPT3", "LPT4",   "NUL",
+const char* const reserved_names[] = {"CON",  "USER", "PRN",  "COM1",   "COM2",   "COM3",
+                                      "COM4", "LPT1", "LPT2", "LPT3",   "LPT4",   "NUL",
                                       "AUX",  "ERR",  "LINE", "CONIN$", "CONOUT$"};
 
 // ---------------------------------------------------------------------------
@@ -96,11 +96,20 @@ TEST_F(WindowsNames, ExistenceThroughTheAttributes) {
     std::string field;
     bool found;
   } cases[] = {
-      {"mol.gjf", true},           {"MOL.GJF", true},      {".\\sub\\..\\mol.gjf", true},
-      {"sub/inner.gjf", true},     {absolute("mol.gjf"), true}, {"ro.gjf", true},
-      {"sub", false},              {"sub\\", false},       {"missing.gjf", false},
-      {"mol.gjf\\x", false},       {"mo*.gjf", false},     {"mo?.gjf", false},
-      {"\"mol.gjf\"", false},      {"", false},
+      {"mol.gjf", true},
+      {"MOL.GJF", true},
+      {".\\sub\\..\\mol.gjf", true},
+      {"sub/inner.gjf", true},
+      {absolute("mol.gjf"), true},
+      {"ro.gjf", true},
+      {"sub", false},
+      {"sub\\", false},
+      {"missing.gjf", false},
+      {"mol.gjf\\x", false},
+      {"mo*.gjf", false},
+      {"mo?.gjf", false},
+      {"\"mol.gjf\"", false},
+      {"", false},
       {missing_drive() + "\\mol.gjf", false},
   };
   for (const Case& c : cases) EXPECT_EQ(file_exists(c.field), c.found) << c.field;
@@ -244,8 +253,8 @@ TEST_F(WindowsOpen, TheProbeForeseesWhatTheOpenDoes) {
     c.make();
     const int expected = c.number == 38 && root_writes_read_only ? 0 : c.number;
     const bool existed = std::filesystem::exists(c.name);
-    const std::string before = existed && !std::filesystem::is_directory(c.name)
-                                   ? read_file(c.name) : "";
+    const std::string before =
+        existed && !std::filesystem::is_directory(c.name) ? read_file(c.name) : "";
     EXPECT_EQ(replace_error(c.name), expected);
     EXPECT_EQ(std::filesystem::exists(c.name), existed) << "the probe made or removed it";
     if (existed && !std::filesystem::is_directory(c.name)) {
@@ -270,8 +279,7 @@ TEST_F(WindowsOpen, TheProbeAndTheOpenRefuseASymbolicLink) {
       GTEST_SKIP() << "symbolic links cannot be made here (error " << ::GetLastError() << ")";
     }
     DWORD attributes = ::GetFileAttributesA("frag_0001.gjf");
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       GTEST_SKIP() << "this file system shows symbolic links as their targets";
     }
     EXPECT_EQ(replace_error("frag_0001.gjf"), 30);
@@ -306,39 +314,39 @@ void require(bool ok, const char* what) {
 }
 
 [[noreturn]] void read_a_disk_file() {
-        char temp[MAX_PATH + 1];
-        ::GetTempPathA(sizeof temp, temp);
-        std::string path = std::string(temp) + "quindrelax-stdin-" +
-                           std::to_string(::GetCurrentProcessId()) + ".txt";
-        write_file(path, "first line\r\n" + std::string(5000, 'q') + "\nx\r\r\n\x1A\ntail\n");
-        HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        require(h != INVALID_HANDLE_VALUE, "temporary input file");
-        ::SetStdHandle(STD_INPUT_HANDLE, h);
-        Channel& in = console_input();
-        require(in.seekable, "a disk file on standard input is seekable");
-        require(in.unit == -4 && in.name == "CONIN$", "unit -4, CONIN$");
-        Field field = make_field(200);
-        int status = 99;
-        LARGE_INTEGER zero{}, at{};
-        read_record(in, field, &status);
-        require(status == 0 && field == padded("first line", 200), "first record");
-        ::SetFilePointerEx(h, zero, &at, FILE_CURRENT);
-        require(at.QuadPart == 12, "offset just past the first LF");
-        read_record(in, field, &status);
-        require(status == 0 && field == std::string(200, 'q'), "long record cut to 200");
-        std::string record;
-        require(fetch_record(in, record, true) == Fetch::record && record == "x",
-                "free-form fetch drops both CRs");
-        read_record(in, field, &status);
-        require(status == -1, "the Ctrl-Z mark is end of file");
-        ::SetFilePointerEx(h, zero, &at, FILE_CURRENT);
-        require(at.QuadPart == 12 + 5001 + 4 + 2, "the rest is left for others");
-        read_record(in, field, &status);
-        require(status == 0 && field == padded("tail", 200), "line after the mark");
-        read_record(in, field, &status);
-        require(status == -1, "end of console input");
-        ::ExitProcess(0);
+  char temp[MAX_PATH + 1];
+  ::GetTempPathA(sizeof temp, temp);
+  std::string path =
+      std::string(temp) + "quindrelax-stdin-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+  write_file(path, "first line\r\n" + std::string(5000, 'q') + "\nx\r\r\n\x1A\ntail\n");
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  require(h != INVALID_HANDLE_VALUE, "temporary input file");
+  ::SetStdHandle(STD_INPUT_HANDLE, h);
+  Channel& in = console_input();
+  require(in.seekable, "a disk file on standard input is seekable");
+  require(in.unit == -4 && in.name == "CONIN$", "unit -4, CONIN$");
+  Field field = make_field(200);
+  int status = 99;
+  LARGE_INTEGER zero{}, at{};
+  read_record(in, field, &status);
+  require(status == 0 && field == padded("first line", 200), "first record");
+  ::SetFilePointerEx(h, zero, &at, FILE_CURRENT);
+  require(at.QuadPart == 12, "offset just past the first LF");
+  read_record(in, field, &status);
+  require(status == 0 && field == std::string(200, 'q'), "long record cut to 200");
+  std::string record;
+  require(fetch_record(in, record, true) == Fetch::record && record == "x",
+          "free-form fetch drops both CRs");
+  read_record(in, field, &status);
+  require(status == -1, "the Ctrl-Z mark is end of file");
+  ::SetFilePointerEx(h, zero, &at, FILE_CURRENT);
+  require(at.QuadPart == 12 + 5001 + 4 + 2, "the rest is left for others");
+  read_record(in, field, &status);
+  require(status == 0 && field == padded("tail", 200), "line after the mark");
+  read_record(in, field, &status);
+  require(status == -1, "end of console input");
+  ::ExitProcess(0);
 }
 
 TEST(WindowsConsoleInput, ADiskFileIsLeftJustPastTheLineTaken) {
@@ -346,29 +354,29 @@ TEST(WindowsConsoleInput, ADiskFileIsLeftJustPastTheLineTaken) {
 }
 
 [[noreturn]] void read_a_pipe() {
-        HANDLE read_end = nullptr;
-        HANDLE write_end = nullptr;
-        require(::CreatePipe(&read_end, &write_end, nullptr, 0), "pipe");
-        const std::string lines = "first\r\nsecond\n";
-        DWORD put = 0;
-        ::WriteFile(write_end, lines.data(), static_cast<DWORD>(lines.size()), &put, nullptr);
-        ::SetStdHandle(STD_INPUT_HANDLE, read_end);
-        Channel& in = console_input();
-        require(!in.seekable, "a pipe is not seekable");
-        Field field = make_field(20);
-        int status = 99;
-        read_record(in, field, &status);
-        require(status == 0 && field == padded("first", 20), "first record");
-        char rest[64];
-        DWORD got = 0;
-        ::ReadFile(read_end, rest, sizeof rest, &got, nullptr);
-        require(std::string(rest, got) == "second\n", "nothing read past the LF");
-        ::CloseHandle(write_end);
-        read_record(in, field, &status);
-        require(status == -1, "a closed pipe is end of file");
-        FatalStop stop = fatal_stop_of([&] { skip_record(in); });
-        require(stop.report == report_line(24, {-4, "CONIN$"}) + "\n", "error 24 on CONIN$");
-        ::ExitProcess(0);
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  require(::CreatePipe(&read_end, &write_end, nullptr, 0), "pipe");
+  const std::string lines = "first\r\nsecond\n";
+  DWORD put = 0;
+  ::WriteFile(write_end, lines.data(), static_cast<DWORD>(lines.size()), &put, nullptr);
+  ::SetStdHandle(STD_INPUT_HANDLE, read_end);
+  Channel& in = console_input();
+  require(!in.seekable, "a pipe is not seekable");
+  Field field = make_field(20);
+  int status = 99;
+  read_record(in, field, &status);
+  require(status == 0 && field == padded("first", 20), "first record");
+  char rest[64];
+  DWORD got = 0;
+  ::ReadFile(read_end, rest, sizeof rest, &got, nullptr);
+  require(std::string(rest, got) == "second\n", "nothing read past the LF");
+  ::CloseHandle(write_end);
+  read_record(in, field, &status);
+  require(status == -1, "a closed pipe is end of file");
+  FatalStop stop = fatal_stop_of([&] { skip_record(in); });
+  require(stop.report == report_line(24, {-4, "CONIN$"}) + "\n", "error 24 on CONIN$");
+  ::ExitProcess(0);
 }
 
 TEST(WindowsConsoleInput, APipeWhoseWriterHasGoneIsTheEnd) {
@@ -381,8 +389,7 @@ TEST(WindowsConsoleInput, APipeWhoseWriterHasGoneIsTheEnd) {
 TEST(WindowsEndings, FatalStopEndsWithTheWholeErrorNumber) {
   EXPECT_EXIT(fatal_run_error(408, {"bounds: (3): Subscript #1 of the array ATMNAME has value 0 "
                                     "which is less than the lower bound of 1"}),
-              ::testing::ExitedWithCode(408),
-              "quindrelax: severe \\(408\\): bounds: \\(3\\)");
+              ::testing::ExitedWithCode(408), "quindrelax: severe \\(408\\): bounds: \\(3\\)");
 }
 
 TEST(WindowsEndings, ConsoleEventsEndWithTheirStatus) {
@@ -433,8 +440,8 @@ ProgramEnd run_program(const std::string& answers) {
   PROCESS_INFORMATION process{};
   std::string command = "\"" + program_path() + "\"";
   ProgramEnd end;
-  if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &start, &process)) {
+  if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                       &process)) {
     ::WaitForSingleObject(process.hProcess, 60000);
     ::GetExitCodeProcess(process.hProcess, &end.status);
     ::CloseHandle(process.hProcess);

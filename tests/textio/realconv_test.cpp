@@ -24,7 +24,6 @@
 
 namespace {
 
-
 uint64_t bits(double v) {
   uint64_t b;
   std::memcpy(&b, &v, sizeof b);
@@ -141,8 +140,10 @@ TEST_F(RealConversion, Corpora) {
     EXPECT_GT(in_file, 0u) << name;
   }
   EXPECT_EQ(files, 6u);
-  std::printf("corpora: %zu files, %zu lines, %zu overflow (error 64), %zu outside the token "
-              "syntax\n", files, lines, overflows, outside_syntax.size());
+  std::printf(
+      "corpora: %zu files, %zu lines, %zu overflow (error 64), %zu outside the token "
+      "syntax\n",
+      files, lines, overflows, outside_syntax.size());
   // Every string of the corpora is written in a form that the reader accepts.
   EXPECT_EQ(outside_syntax.size(), 0u) << (outside_syntax.empty() ? "" : outside_syntax[0]);
 }
@@ -347,7 +348,8 @@ TEST_F(RealConversion, MidpointsOfEveryExponent) {
           ADD_FAILURE() << "exponent " << exponent << " mantissa " << mantissa << ": "
                         << text.substr(0, 60) << "... gave "
                         << (got.ok ? std::to_string(got.bits) : "no value") << ", expected "
-                        << (over ? "overflow" : std::to_string(probe.want)) << (top ? " (top)" : "");
+                        << (over ? "overflow" : std::to_string(probe.want))
+                        << (top ? " (top)" : "");
         }
       }
     }
@@ -412,8 +414,8 @@ TEST_F(RealConversion, ExactPathOfShortDecimals) {
       check(top, k);
       check(top | (top - 1), k);
     }
-    for (uint64_t m : {uint64_t{0}, uint64_t{1} << 53, (uint64_t{1} << 53) - 1,
-                       (uint64_t{1} << 53) - 2}) {
+    for (uint64_t m :
+         {uint64_t{0}, uint64_t{1} << 53, (uint64_t{1} << 53) - 1, (uint64_t{1} << 53) - 2}) {
       check(m, k);
     }
   }
@@ -444,9 +446,9 @@ TEST_F(RealConversion, ExactPathOfShortDecimals) {
   }
   EXPECT_GT(ties, 1000);
   // Beyond the path: left to std::from_chars, with nothing consumed.
-  for (const char* text : {"9007199254740993.0", "0.00000000000000000000001", "1e5", "-", ".",
-                           "12345678901234567890", "18446744073709551616", "0.10000000000000000000",
-                           "x"}) {
+  for (const char* text :
+       {"9007199254740993.0", "0.00000000000000000000001", "1e5", "-", ".", "12345678901234567890",
+        "18446744073709551616", "0.10000000000000000000", "x"}) {
     double untouched = 7.0;
     const std::string_view t = text;
     const char* end = convert_short_decimal(t.data(), t.data() + t.size(), untouched);

@@ -131,9 +131,15 @@ TEST(TextFields, OnlyCode32IsBlank) {
     std::string text;
     bool blank;
   } cases[] = {
-      {"", true},          {" ", true},           {std::string(2000, ' '), true},
-      {"\t", false},       {"  \0  "s, false},    {"\r", false},
-      {" a", false},       {padded("\t", 80), false}, {"\x1A", false},
+      {"", true},
+      {" ", true},
+      {std::string(2000, ' '), true},
+      {"\t", false},
+      {"  \0  "s, false},
+      {"\r", false},
+      {" a", false},
+      {padded("\t", 80), false},
+      {"\x1A", false},
       {padded(" ", 200), true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_blank(c.text), c.blank) << shown(c.text);
@@ -198,8 +204,7 @@ TEST(TextFields, SubstringIsInclusiveAndEmptyWhenEndBeforeStart) {
     int32_t b;
     std::string expected;
   } cases[] = {
-      {1, 6, "abcdef"}, {2, 4, "bcd"}, {3, 3, "c"}, {6, 6, "f"},
-      {1, 0, ""},       {5, 2, ""},    {7, 6, ""},
+      {1, 6, "abcdef"}, {2, 4, "bcd"}, {3, 3, "c"}, {6, 6, "f"}, {1, 0, ""}, {5, 2, ""}, {7, 6, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(std::string(substring("abcdef", c.a, c.b)), c.expected) << c.a << ":" << c.b;
@@ -238,9 +243,15 @@ std::vector<ReadCase> read_cases() {
       {"CR CR LF only", "\r\r\ny\n", 10, {"\r", "y", E}, {"", "y", E}},
       {"CR alone", "one\rtwo\rthree\r", 80, {"one\rtwo\rthree\r", E}, {"one\rtwo\rthree\r", E}},
       {"CR inside", "a\rb\r\n", 80, {"a\rb", E}, {"a\rb", E}},
-      {"Ctrl-Z mark", "first\n\x1A\nsecond\n", 80, {"first", E, "second", E},
+      {"Ctrl-Z mark",
+       "first\n\x1A\nsecond\n",
+       80,
+       {"first", E, "second", E},
        {"first", E, "second", E}},
-      {"Ctrl-Z mark CR LF", "first\r\n\x1A\r\nsecond", 80, {"first", E, "second", E},
+      {"Ctrl-Z mark CR LF",
+       "first\r\n\x1A\r\nsecond",
+       80,
+       {"first", E, "second", E},
        {"first", E, "second", E}},
       {"Ctrl-Z CR CR LF", "\x1A\r\r\nz\n", 10, {"\x1A\r", "z", E}, {E, "z", E}},
       {"Ctrl-Z last without LF", "a\n\x1A", 10, {"a", E}, {"a", E}},
@@ -249,16 +260,27 @@ std::vector<ReadCase> read_cases() {
       {"no final LF", "first\nlast", 80, {"first", "last", E}, {"first", "last", E}},
       {"empty file", "", 200, {E}, {E}},
       {"only LF", "\n", 200, {"", E}, {"", E}},
-      {"250 into 200", line250 + "\nnext\n", 200, {line250.substr(0, 200), "next", E},
+      {"250 into 200",
+       line250 + "\nnext\n",
+       200,
+       {line250.substr(0, 200), "next", E},
        {line250, "next", E}},
-      {"tab, blanks, empty", "\t\n   \n\nend", 80, {"\t", "", "", "end", E},
+      {"tab, blanks, empty",
+       "\t\n   \n\nend",
+       80,
+       {"\t", "", "", "end", E},
        {"\t", "   ", "", "end", E}},
-      {"field of 10", "0123456789AB\nxy\n", 10, {"0123456789", "xy", E},
-       {"0123456789AB", "xy", E}},
+      {"field of 10", "0123456789AB\nxy\n", 10, {"0123456789", "xy", E}, {"0123456789AB", "xy", E}},
       {"field of 80", digits(81) + "\n", 80, {digits(80), E}, {digits(81), E}},
-      {"field of 2000", digits(1999) + "\n" + digits(2001) + "\n", 2000,
-       {digits(1999), digits(2000), E}, {digits(1999), digits(2001), E}},
-      {"longer than the read buffer", huge + "\r\nnext", 2000, {huge.substr(0, 2000), "next", E},
+      {"field of 2000",
+       digits(1999) + "\n" + digits(2001) + "\n",
+       2000,
+       {digits(1999), digits(2000), E},
+       {digits(1999), digits(2001), E}},
+      {"longer than the read buffer",
+       huge + "\r\nnext",
+       2000,
+       {huge.substr(0, 2000), "next", E},
        {huge, "next", E}},
       {"LF at the buffer edge", edge + "\nb\n", 65536, {edge, "b", E}, {edge, "b", E}},
       {"CR LF across the buffer edge", edge + "\r\nb", 65536, {edge, "b", E}, {edge, "b", E}},
@@ -501,8 +523,8 @@ TEST_F(Records, WriteRecordEndsEveryRecordWithCarriageReturnLineFeed) {
   write_record(unit, std::string(200, 'x'));
   write_record(unit, "tab\tCR\rLF\ninside");
   // Written through at once: the file holds everything before the close.
-  EXPECT_EQ(read_file("out.gjf"), "abc\r\n\r\n" + std::string(200, 'x') +
-                                      "\r\ntab\tCR\rLF\ninside\r\n");
+  EXPECT_EQ(read_file("out.gjf"),
+            "abc\r\n\r\n" + std::string(200, 'x') + "\r\ntab\tCR\rLF\ninside\r\n");
   close_file(unit);
   EXPECT_FALSE(unit.is_open);
   EXPECT_EQ(read_file("out.gjf").size(), 5u + 2u + 202u + 18u);
@@ -512,7 +534,9 @@ TEST_F(Records, RecordSizesOnTheWire) {
   struct Case {
     std::string text;
     std::size_t bytes;
-  } cases[] = {{"", 2}, {std::string(200, 'x'), 202}, {std::string(52, 'y'), 54},
+  } cases[] = {{"", 2},
+               {std::string(200, 'x'), 202},
+               {std::string(52, 'y'), 54},
                {std::string(100000, 'z'), 100002}};
   for (const Case& c : cases) {
     open_replace(UNIT_FRAGMENT_FILE, "size.gjf");
@@ -563,7 +587,6 @@ TEST_F(Records, RewindAndCloseFailures) {
   EXPECT_FALSE(stale.is_open);
 }
 
-
 TEST(FreeFormLines, FoldAfter79CharactersBehindOneBlank) {
   const std::string t79 = digits(79);
   const std::string t80 = digits(80);
@@ -578,8 +601,8 @@ TEST(FreeFormLines, FoldAfter79CharactersBehindOneBlank) {
       {t79, " " + t79 + "\r\n"},
       {t80, " " + t80.substr(0, 79) + "\r\n " + t80.substr(79) + "\r\n"},
       {t158, " " + t158.substr(0, 79) + "\r\n " + t158.substr(79) + "\r\n"},
-      {t159, " " + t159.substr(0, 79) + "\r\n " + t159.substr(79, 79) + "\r\n " +
-                 t159.substr(158) + "\r\n"},
+      {t159, " " + t159.substr(0, 79) + "\r\n " + t159.substr(79, 79) + "\r\n " + t159.substr(158) +
+                 "\r\n"},
       {"  two blanks", "   two blanks\r\n"},
   };
   for (const Case& c : cases) {
@@ -587,10 +610,11 @@ TEST(FreeFormLines, FoldAfter79CharactersBehindOneBlank) {
     EXPECT_EQ(shown(bytes), shown(c.bytes)) << "text of " << c.text.size();
   }
   EXPECT_EQ(written_to(1, [] { write_free_form_line(); }), " \r\n");
-  EXPECT_EQ(written_to(1, [] {
-              write_record(console_output(), "verbatim");
-              write_record(console_output(), "");
-            }),
+  EXPECT_EQ(written_to(1,
+                       [] {
+                         write_record(console_output(), "verbatim");
+                         write_record(console_output(), "");
+                       }),
             "verbatim\r\n\r\n");
 }
 
@@ -634,8 +658,9 @@ TEST(ConsoleInput, ARegularFileIsLeftJustPastTheLineTaken) {
     f.expect(status == -1, "end of console input");
     FatalStop stop = fatal_stop_of([&] { read_record(in, field); });
     f.expect(stop.number == 24, "error 24 without status");
-    f.expect(stop.report == "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n",
-             "report: " + stop.report);
+    f.expect(
+        stop.report == "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n",
+        "report: " + stop.report);
     return f.finish();
   });
   EXPECT_EQ(end.status, 0) << end.error;
@@ -748,7 +773,9 @@ TEST(ConsoleInput, ASocketIsReadByteByByteAndNotPastTheLineFeed) {
 // call it again, and the record still arrives whole.
 
 volatile std::sig_atomic_t interruptions = 0;
-void count_interruption(int) { interruptions = interruptions + 1; }
+void count_interruption(int) {
+  interruptions = interruptions + 1;
+}
 
 std::string syscall_file(pid_t tid) {
   return "/proc/self/task/" + std::to_string(tid) + "/syscall";
@@ -868,9 +895,9 @@ int interrupted_read_and_write(bool socket_input) {
   helper.join();
   f.expect(steps_missed.empty(), "steps that did not happen:" + steps_missed);
   f.expect(interruptions == 3, "interruptions: " + std::to_string(interruptions));
-  f.expect(drained == expected_output,
-           "output of " + std::to_string(drained.size()) + " bytes, expected " +
-               std::to_string(expected_output.size()));
+  f.expect(drained == expected_output, "output of " + std::to_string(drained.size()) +
+                                           " bytes, expected " +
+                                           std::to_string(expected_output.size()));
   return f.finish();
 }
 
@@ -934,18 +961,14 @@ TEST(FileNamesInTheRootFolder, OneSlashBeforeTheName) {
   ChildEnd end = run_in_child([] {
     Findings f;
     if (::chdir("/") != 0) return 3;
-    const std::string fits(259, 'n');       // "/" and 259: 260 characters
+    const std::string fits(259, 'n');      // "/" and 259: 260 characters
     const std::string too_long(260, 'n');  // 261: the name stays as typed
     struct Case {
       std::string field;
       std::string expected;
     } cases[] = {
-        {"mol.gjf", "/mol.gjf"},
-        {"  mol.gjf  ", "/mol.gjf"},
-        {"sub/x.gjf", "/sub/x.gjf"},
-        {"/etc/hosts", "/etc/hosts"},
-        {fits, "/" + fits},
-        {too_long, too_long},
+        {"mol.gjf", "/mol.gjf"},      {"  mol.gjf  ", "/mol.gjf"}, {"sub/x.gjf", "/sub/x.gjf"},
+        {"/etc/hosts", "/etc/hosts"}, {fits, "/" + fits},          {too_long, too_long},
     };
     for (const Case& c : cases) {
       const std::string got = prepare_file_name(c.field);
@@ -953,9 +976,9 @@ TEST(FileNamesInTheRootFolder, OneSlashBeforeTheName) {
     }
     const std::string missing = "quindrelax-no-such-file.gjf";
     FatalStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, missing); });
-    f.expect(stop.report == "quindrelax: severe (29): file not found, unit 10, file /" + missing +
-                                "\n",
-             "report: " + stop.report);
+    f.expect(
+        stop.report == "quindrelax: severe (29): file not found, unit 10, file /" + missing + "\n",
+        "report: " + stop.report);
     return f.finish();
   });
   EXPECT_EQ(end.status, 0) << end.error;
@@ -1139,7 +1162,8 @@ TEST_F(FileNames, PermissionFailuresOfAnUnprivilegedUser) {
         {Mode::replace, 11, "ro.gjf", 38,
          "error during write, unit 11, file " + absolute_name("ro.gjf")},
         {Mode::replace, 11, "locked/frag_0001.gjf", 9,
-         "permission to access file denied, unit 11, file " + absolute_name("locked/frag_0001.gjf")},
+         "permission to access file denied, unit 11, file " +
+             absolute_name("locked/frag_0001.gjf")},
         {Mode::existing, 10, "secret.gjf", 9,
          "permission to access file denied, unit 10, file " + absolute_name("secret.gjf")},
     };

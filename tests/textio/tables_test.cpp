@@ -77,10 +77,18 @@ TEST_F(Tables, SizeCheckStepByStepIn32Bits) {
     for (int64_t f : c.factors) shown += std::to_string(f) + " ";
     FatalStop stop = fatal_stop_of([&] {
       switch (c.factors.size()) {
-        case 0: check_table_size({}); break;
-        case 1: check_table_size({c.factors[0]}); break;
-        case 2: check_table_size({c.factors[0], c.factors[1]}); break;
-        default: check_table_size({c.factors[0], c.factors[1], c.factors[2]}); break;
+        case 0:
+          check_table_size({});
+          break;
+        case 1:
+          check_table_size({c.factors[0]});
+          break;
+        case 2:
+          check_table_size({c.factors[0], c.factors[1]});
+          break;
+        default:
+          check_table_size({c.factors[0], c.factors[1], c.factors[2]});
+          break;
       }
     });
     if (c.overflows) {
@@ -177,15 +185,18 @@ TEST_F(Tables, RealTableChecksTheLastSubscriptFirstAndLowerBeforeUpper) {
   } cases[] = {
       {1, 1, ""},
       {3, 5, ""},
-      {0, 0, "(3): Subscript #2 of the array XYZ has value 0 which is less than the lower bound of 1"},
+      {0, 0,
+       "(3): Subscript #2 of the array XYZ has value 0 which is less than the lower bound of 1"},
       {4, 6,
        "(2): Subscript #2 of the array XYZ has value 6 which is greater than the upper bound of 5"},
-      {4, 0, "(3): Subscript #2 of the array XYZ has value 0 which is less than the lower bound of 1"},
+      {4, 0,
+       "(3): Subscript #2 of the array XYZ has value 0 which is less than the lower bound of 1"},
       {0, 6,
        "(2): Subscript #2 of the array XYZ has value 6 which is greater than the upper bound of 5"},
       {4, 1,
        "(2): Subscript #1 of the array XYZ has value 4 which is greater than the upper bound of 3"},
-      {0, 5, "(3): Subscript #1 of the array XYZ has value 0 which is less than the lower bound of 1"},
+      {0, 5,
+       "(3): Subscript #1 of the array XYZ has value 0 which is less than the lower bound of 1"},
       {-2147483647 - 1, 1,
        "(3): Subscript #1 of the array XYZ has value -2147483648 which is less than the lower "
        "bound of 1"},
@@ -233,8 +244,8 @@ TEST_F(Tables, SubscriptChecks) {
       {"XYZ", 2, 1, 1, 2147483647, ""},
   };
   for (const Case& c : cases) {
-    FatalStop stop = fatal_stop_of(
-        [&] { check_subscript(c.name, c.position, c.value, c.lower, c.upper); });
+    FatalStop stop =
+        fatal_stop_of([&] { check_subscript(c.name, c.position, c.value, c.lower, c.upper); });
     if (c.report.empty()) {
       EXPECT_EQ(stop.number, -1) << c.name << " " << c.value;
     } else {
@@ -256,7 +267,8 @@ TEST_F(Tables, SubstringChecks) {
       {"C80TMP", 81, 80, 80, ""},    // empty
       {"INPSTR", -3, -5, 2000, ""},  // empty, whatever its positions
       {"INPSTR", 2001, 1, 2000, ""},
-      {"C80TMP", 0, 0, 80, "(5): Variable C80TMP has substring starting point 0 which is less than one"},
+      {"C80TMP", 0, 0, 80,
+       "(5): Variable C80TMP has substring starting point 0 which is less than one"},
       {"C80TMP", 5, 81, 80,
        "(4): Variable C80TMP has substring ending point 81 which is greater than the variable "
        "length of 80"},

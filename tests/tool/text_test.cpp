@@ -66,16 +66,28 @@ TEST(JsonString, EscapesAndReplacesWhatIsNotUtf8) {
     bool valid;
   };
   const Sequence sequences[] = {
-      {"\x7F", true},           {"\xC2\x80", true},         {"\xC1\xBF", false},
-      {"\xDF\xBF", true},       {"\xE0\xA0\x80", true},     {"\xE0\x9F\xBF", false},
-      {"\xE0\x80\xAF", false},  {"\xED\x9F\xBF", true},     {"\xEE\x80\x80", true},
-      {"\xED\xBF\xBF", false},  {"\xEF\xBF\xBF", true},     {"\xF0\x90\x80\x80", true},
-      {"\xF0\x8F\xBF\xBF", false}, {"\xF0\x80\x80\xAF", false}, {"\xF4\x8F\xBF\xBF", true},
-      {"\xF4\x90\x80\x80", false}, {"\xF5\x80\x80\x80", false},
+      {"\x7F", true},
+      {"\xC2\x80", true},
+      {"\xC1\xBF", false},
+      {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},
+      {"\xE0\x9F\xBF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\x9F\xBF", true},
+      {"\xEE\x80\x80", true},
+      {"\xED\xBF\xBF", false},
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xF0\x80\x80\xAF", false},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
   };
   for (const Sequence& q : sequences) {
     SCOPED_TRACE(std::string(q.bytes));
-    EXPECT_EQ(json(q.bytes), q.valid ? "\"" + std::string(q.bytes) + "\"" : replaced(q.bytes.size()));
+    EXPECT_EQ(json(q.bytes),
+              q.valid ? "\"" + std::string(q.bytes) + "\"" : replaced(q.bytes.size()));
   }
 }
 

@@ -110,7 +110,8 @@ int parse_options(int argc, char** argv, Options& o) {
     }
   }
   if (energy_given && !o.energies.empty())
-    return usage_error(COMMAND, "--energy reads the logs; --energies takes the energies from a file");
+    return usage_error(COMMAND,
+                       "--energy reads the logs; --energies takes the energies from a file");
   if (argc - optind > 1) return usage_error(COMMAND, "collect takes one folder");
   if (optind < argc) o.dir = argv[optind];
   return -1;
@@ -119,8 +120,8 @@ int parse_options(int argc, char** argv, Options& o) {
 std::string what_was_summed(const Manifest& m, const Options& o) {
   std::string from =
       o.energies.empty() ? o.kind + " energies of the logs" : "energies of " + c_name(o.energies);
-  return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) + " jobs, " +
-         from + ", bsse=" + m.bsse + ", order=" + std::to_string(m.order);
+  return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) +
+         " jobs, " + from + ", bsse=" + m.bsse + ", order=" + std::to_string(m.order);
 }
 
 }  // namespace
@@ -152,8 +153,8 @@ int collect_command(int argc, char** argv) {
         failures.push_back({row.job, "not in " + c_name(o.energies)});
         continue;
       }
-      collected.push_back({row.job, found->second.energy,
-                           o.energies + ":" + std::to_string(found->second.line)});
+      collected.push_back(
+          {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
       JobOutcome outcome = read_job_outcome(o.dir, row, o.kind);
       if (outcome.state != JobState::done) {
@@ -175,9 +176,9 @@ int collect_command(int argc, char** argv) {
   if (!failures.empty())
     say_error(std::to_string(failures.size()) + " of " + std::to_string(manifest.rows.size()) +
               " jobs failed: no totals");
-  write_out(stdout, o.json ? format_json(orders, collected, failures)
-                           : failures.empty() ? format_table(orders, what_was_summed(manifest, o))
-                                              : std::string());
+  write_out(stdout, o.json             ? format_json(orders, collected, failures)
+                    : failures.empty() ? format_table(orders, what_was_summed(manifest, o))
+                                       : std::string());
   return finish(failures.empty() ? 0 : 2);
 }
 

@@ -15,14 +15,17 @@ constexpr int HARTREE_DECIMALS = 10;
 constexpr int MOLAR_DECIMALS = 6;
 constexpr int JSON_DIGITS = 17;
 constexpr size_t COLUMNS = 6;
-constexpr std::array<const char*, COLUMNS> HEADER = {
-    "order", "total_hartree", "increment_hartree", "interaction_hartree",
-    "interaction_kj_per_mol", "interaction_kcal_per_mol"};
+constexpr std::array<const char*, COLUMNS> HEADER = {"order",
+                                                     "total_hartree",
+                                                     "increment_hartree",
+                                                     "interaction_hartree",
+                                                     "interaction_kj_per_mol",
+                                                     "interaction_kcal_per_mol"};
 
 std::string json_number(double value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::general, JSON_DIGITS);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, JSON_DIGITS);
   (void)ec;  // 64 characters hold every double at 17 digits
   return std::string(buffer, end);
 }
@@ -31,8 +34,8 @@ std::string json_number(double value) {
 
 std::string fixed_text(double value, int decimals) {
   char buffer[400];  // the largest double has 309 digits before the point
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::fixed, decimals);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return "nan";
   return std::string(buffer, end);
 }
@@ -72,16 +75,16 @@ std::string format_json(const std::vector<OrderEnergy>& orders,
     const OrderEnergy& e = orders[i];
     out += i ? ",\n  " : "\n  ";
     out += "{\"order\": " + std::to_string(e.order) + ", \"total\": " + json_number(e.total) +
-           ", \"increment\": " + json_number(e.increment) + ", \"interaction\": {\"hartree\": " +
-           json_number(e.interaction) +
+           ", \"increment\": " + json_number(e.increment) +
+           ", \"interaction\": {\"hartree\": " + json_number(e.interaction) +
            ", \"kj_per_mol\": " + json_number(e.interaction * KJ_PER_MOL_PER_HARTREE) +
            ", \"kcal_per_mol\": " + json_number(e.interaction * KCAL_PER_MOL_PER_HARTREE) + "}}";
   }
   out += orders.empty() ? "],\n \"jobs\": [" : "\n ],\n \"jobs\": [";
   for (size_t i = 0; i < jobs.size(); ++i) {
     out += i ? ",\n  " : "\n  ";
-    out += "{\"job\": " + std::to_string(jobs[i].job) + ", \"energy\": " +
-           json_number(jobs[i].energy) + ", \"source\": ";
+    out += "{\"job\": " + std::to_string(jobs[i].job) +
+           ", \"energy\": " + json_number(jobs[i].energy) + ", \"source\": ";
     append_json_string(out, jobs[i].source);
     out += "}";
   }

@@ -43,24 +43,28 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (size_t hash = line.find(COMMENT); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (size_t hash = line.find(COMMENT); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     std::vector<std::string_view> w = words(line);
     if (w.empty()) continue;
     if (w.size() != 2)
-      return fail(error, path, number, "expected two columns, a job number and its energy in hartree");
+      return fail(error, path, number,
+                  "expected two columns, a job number and its energy in hartree");
     int32_t job = 0;
     auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), job);
     if (ec != std::errc() || end != w[0].data() + w[0].size())
       return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
     if (job < 1 || job > last_job)
-      return fail(error, path, number, "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
-                                           std::to_string(last_job) + ")");
+      return fail(error, path, number,
+                  "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
+                      std::to_string(last_job) + ")");
     std::optional<double> energy = gaussian_number(w[1]);
     if (!energy) return fail(error, path, number, c_quoted(w[1]) + " is not an energy");
     auto [at, inserted] = energies.emplace(job, GivenEnergy{*energy, number});
     if (!inserted)
-      return fail(error, path, number, "job " + std::to_string(job) + " is given twice (first on line " +
-                                           std::to_string(at->second.line) + ")");
+      return fail(error, path, number,
+                  "job " + std::to_string(job) + " is given twice (first on line " +
+                      std::to_string(at->second.line) + ")");
   }
   return true;
 }

@@ -58,7 +58,8 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
   for (const JobEnergy& job : jobs) {
     if (!check_size(job, order, error)) return false;
     if (job.basis != job.fragments) {
-      error = "job " + std::to_string(job.job) + " has ghost atoms, in an expansion without counterpoise";
+      error = "job " + std::to_string(job.job) +
+              " has ghost atoms, in an expansion without counterpoise";
       return false;
     }
     if (!kept.emplace(job.fragments, job.energy).second) {
@@ -74,7 +75,8 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
       Set s = subset(u, mask);
       auto found = kept.find(s);
       if (found == kept.end()) continue;  // a subset outside the cutoffs
-      terms.push_back({static_cast<int32_t>(u.size()), signed_energy(u.size(), s.size(), found->second)});
+      terms.push_back(
+          {static_cast<int32_t>(u.size()), signed_energy(u.size(), s.size(), found->second)});
     }
   }
   return true;
@@ -103,7 +105,8 @@ bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
         error = "no job holds monomers " + set_text(t) + " in the basis of " + set_text(s);
         return false;
       }
-      terms.push_back({static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
+      terms.push_back(
+          {static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
     }
   }
   return true;

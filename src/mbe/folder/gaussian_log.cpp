@@ -29,7 +29,9 @@ std::string_view trim_left(std::string_view s) {
   return s.substr(i);
 }
 
-bool is_blank(std::string_view s) { return trim_left(s).empty(); }
+bool is_blank(std::string_view s) {
+  return trim_left(s).empty();
+}
 
 // The first blank-delimited word of text.
 std::string_view first_word(std::string_view text) {

@@ -17,13 +17,13 @@ enum class Termination { none, normal, error };
 // steps of a --Link1-- job follow one another in one log).
 struct LogStep {
   Termination termination = Termination::none;
-  std::string error_link;     // the link an error termination names ("l301"), or empty
-  std::string error_message;  // the last non-blank line printed before "Error termination"
+  std::string error_link;        // the link an error termination names ("l301"), or empty
+  std::string error_message;     // the last non-blank line printed before "Error termination"
   std::optional<double> scf;     // the last "SCF Done:  E(...) =" value
   std::optional<double> mp2;     // the last "EUMP2 =" value
   std::optional<double> ccsd_t;  // the last "CCSD(T)=" value
-  std::string archive;  // the summary archive ("1\1\...\\@"), its lines joined
-  std::optional<long> charge;        // the first "Charge = C Multiplicity = M" echo
+  std::string archive;           // the summary archive ("1\1\...\\@"), its lines joined
+  std::optional<long> charge;    // the first "Charge = C Multiplicity = M" echo
   std::optional<long> multiplicity;
   std::optional<long> atoms;  // the first "NAtoms=" count (ghost centres in, dummies out)
 };

@@ -153,13 +153,13 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             " has no termination line (killed, and the log written on?)");
   if (log.steps.back().termination == Termination::none)
     return judged_log(JobState::running, path,
-                  "ends without a termination line" + step_of(steps - 1, steps) +
-                      " (still running, or killed)");
+                      "ends without a termination line" + step_of(steps - 1, steps) +
+                          " (still running, or killed)");
   const std::optional<size_t> expected = input_steps(path_in(dir, row.file));
   if (expected && steps < *expected)
     return judged_log(JobState::running, path,
-                  "ends after job step " + std::to_string(steps) + " of " +
-                      std::to_string(*expected) + " (still running, or killed)");
+                      "ends after job step " + std::to_string(steps) + " of " +
+                          std::to_string(*expected) + " (still running, or killed)");
   if (std::string why = identity_why(log, row); !why.empty())
     return judged_log(JobState::failed, path, why);
 

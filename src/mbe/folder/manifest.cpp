@@ -104,8 +104,8 @@ bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int
     return false;
   }
   if (!parse_int(f[0], row.job) || row.job != expected_job) {
-    what = "job number '" + std::string(f[0]) + "' where " + std::to_string(expected_job) +
-           " was due";
+    what =
+        "job number '" + std::string(f[0]) + "' where " + std::to_string(expected_job) + " was due";
     return false;
   }
   row.file = std::string(f[1]);
@@ -165,7 +165,9 @@ std::string job_stem(int32_t job, int width) {
   return "job_" + digits;
 }
 
-std::string job_file_name(int32_t job, int width) { return job_stem(job, width) + ".gjf"; }
+std::string job_file_name(int32_t job, int width) {
+  return job_stem(job, width) + ".gjf";
+}
 
 std::string format_monomer_list(const std::vector<int32_t>& monomers) {
   std::string text;
@@ -177,8 +179,9 @@ std::string format_monomer_list(const std::vector<int32_t>& monomers) {
 }
 
 std::string manifest_head(const Manifest& m) {
-  std::string text = std::string(FIRST_LINE_START) + m.version + " order=" +
-                     std::to_string(m.order) + " bsse=" + m.bsse + " cutoff=" + m.cutoff + "\n";
+  std::string text = std::string(FIRST_LINE_START) + m.version +
+                     " order=" + std::to_string(m.order) + " bsse=" + m.bsse +
+                     " cutoff=" + m.cutoff + "\n";
   text += MANIFEST_HEADER;
   text += '\n';
   return text;
@@ -226,8 +229,7 @@ std::string format_manifest(const Manifest& m) {
   return text;
 }
 
-bool parse_manifest(std::string_view text, std::string_view path, Manifest& m,
-                    std::string& error) {
+bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, std::string& error) {
   m = Manifest{};
   // Lines end in LF; a CR before it (a file passed through another system)
   // is dropped.

@@ -30,15 +30,15 @@ struct ManifestRow {
                                    // that each marker line of the template becomes)
   int32_t charge = 0;
   int32_t multiplicity = 1;
-  int64_t electrons = 0;           // of the real atoms, less the charge
-  std::string formula;             // Hill formula of the real atoms
+  int64_t electrons = 0;  // of the real atoms, less the charge
+  std::string formula;    // Hill formula of the real atoms
 };
 
 struct Manifest {
-  std::string version;     // of the quindrelax-mbe that wrote it
-  int32_t order = 0;       // the largest set of monomers, 1 to 4
-  std::string bsse;        // "nocp" or "vmfc"
-  std::string cutoff;      // as given to --cutoff ("3,4"), "none" without
+  std::string version;  // of the quindrelax-mbe that wrote it
+  int32_t order = 0;    // the largest set of monomers, 1 to 4
+  std::string bsse;     // "nocp" or "vmfc"
+  std::string cutoff;   // as given to --cutoff ("3,4"), "none" without
   std::vector<ManifestRow> rows;
 };
 

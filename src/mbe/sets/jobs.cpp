@@ -29,7 +29,9 @@ std::vector<uint8_t> subsets_in_order(int k) {
 
 }  // namespace
 
-std::string_view bsse_word(Bsse bsse) { return bsse == Bsse::vmfc ? "vmfc" : "nocp"; }
+std::string_view bsse_word(Bsse bsse) {
+  return bsse == Bsse::vmfc ? "vmfc" : "nocp";
+}
 
 int64_t job_count(const KeptSets& kept, Bsse bsse) {
   int64_t jobs = 0;

@@ -37,7 +37,9 @@ std::vector<Job> list_jobs(const KeptSets& kept, Bsse bsse);
 std::span<const int32_t> job_basis(const KeptSets& kept, const Job& job);
 
 // Whether the i-th monomer of the basis is real.
-inline bool is_real(const Job& job, int i) { return (job.real >> i) & 1U; }
+inline bool is_real(const Job& job, int i) {
+  return (job.real >> i) & 1U;
+}
 
 // The real monomers, ascending, into out (LARGEST_ORDER at most); returns
 // how many.

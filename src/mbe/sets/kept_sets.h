@@ -25,7 +25,9 @@ struct Monomers {
   std::vector<std::size_t> start{0};
 };
 
-inline int32_t monomer_count(const Monomers& m) { return static_cast<int32_t>(m.start.size() - 1); }
+inline int32_t monomer_count(const Monomers& m) {
+  return static_cast<int32_t>(m.start.size() - 1);
+}
 inline std::span<const int32_t> monomer_atoms(const Monomers& m, int32_t k) {
   const std::size_t k0 = static_cast<std::size_t>(k - 1);
   return std::span<const int32_t>(m.atoms).subspan(m.start[k0], m.start[k0 + 1] - m.start[k0]);

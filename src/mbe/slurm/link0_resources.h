@@ -15,8 +15,8 @@ enum class Link0Kind { processors, memory };
 
 struct Link0Setting {
   Link0Kind kind = Link0Kind::processors;
-  int64_t line = 0;            // from 1
-  std::string text;            // the line as written, trailing blanks dropped
+  int64_t line = 0;               // from 1
+  std::string text;               // the line as written, trailing blanks dropped
   std::optional<uint64_t> value;  // processors, or bytes; nothing when unreadable
 };
 

@@ -61,7 +61,9 @@ struct SlurmRequest {
   int64_t jobs_per_task = 0;
 };
 
-int slurm_usage(std::string_view message) { return usage_error("slurm", message); }
+int slurm_usage(std::string_view message) {
+  return usage_error("slurm", message);
+}
 
 bool has_control_character(std::string_view text) {
   for (const char c : text) {
@@ -96,8 +98,16 @@ std::vector<std::string> program_words(std::string_view text) {
 // end with (a usage error, or 0 after --help).
 int parse_options(int argc, char** argv, SlurmRequest& request) {
   enum {
-    OPTION_PROGRAM = 1000, OPTION_MAX_RUNNING, OPTION_JOBS_PER_TASK, OPTION_PARTITION,
-    OPTION_TIME, OPTION_CPUS, OPTION_MEM, OPTION_ACCOUNT, OPTION_FORCE, OPTION_HELP,
+    OPTION_PROGRAM = 1000,
+    OPTION_MAX_RUNNING,
+    OPTION_JOBS_PER_TASK,
+    OPTION_PARTITION,
+    OPTION_TIME,
+    OPTION_CPUS,
+    OPTION_MEM,
+    OPTION_ACCOUNT,
+    OPTION_FORCE,
+    OPTION_HELP,
     OPTION_VERSION
   };
   static const option options[] = {
@@ -137,7 +147,8 @@ int parse_options(int argc, char** argv, SlurmRequest& request) {
         break;
       case OPTION_JOBS_PER_TASK:
         if (!parse_count(optarg, request.jobs_per_task)) {
-          return slurm_usage("invalid --jobs-per-task '" + value + "': a number of jobs, 1 or more");
+          return slurm_usage("invalid --jobs-per-task '" + value +
+                             "': a number of jobs, 1 or more");
         }
         break;
       case OPTION_PARTITION:
@@ -200,7 +211,9 @@ std::string in_folder(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::string reason_of(int error) { return std::strerror(error); }
+std::string reason_of(int error) {
+  return std::strerror(error);
+}
 
 // Writes text as path: whole into a file of its own beside it, then moved
 // into place, so that an interrupted write leaves no half script to submit.
@@ -269,8 +282,9 @@ int slurm_command(int argc, char** argv) {
     }
   }
   if (has_control_character(script.folder)) {
-    say_error(request.folder + ": its absolute path holds a control character, which the "
-                               "script cannot show safely; move the folder");
+    say_error(request.folder +
+              ": its absolute path holds a control character, which the "
+              "script cannot show safely; move the folder");
     return 2;
   }
   script.width = job_number_width(manifest.rows.size());
@@ -284,8 +298,8 @@ int slurm_command(int argc, char** argv) {
               "--jobs-per-task gives fewer tasks)");
   }
   const std::string target = in_folder(request.folder, SLURM_SCRIPT_NAME);
-  if (!request.force && std::filesystem::symlink_status(target, ec).type() !=
-                            std::filesystem::file_type::not_found) {
+  if (!request.force &&
+      std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) {
     say_error(target + " exists: give --force to replace it");
     return 2;
   }

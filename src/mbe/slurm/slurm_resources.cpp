@@ -45,9 +45,9 @@ void check_link0_resources(const TaskResources& task, const std::string& path,
     } else if (task.mem_bytes > 0 && setting.value && *setting.value != task.mem_bytes) {
       const bool more = *setting.value > task.mem_bytes;
       add(warnings, path, "m" + setting.text,
-          place + setting.text + " (" + format_size(*setting.value) + "), but --mem=" +
-              task.mem_text + " (" + format_size(task.mem_bytes) + "): Gaussian would use " +
-              (more ? "more" : "less") + " memory than Slurm gives it");
+          place + setting.text + " (" + format_size(*setting.value) +
+              "), but --mem=" + task.mem_text + " (" + format_size(task.mem_bytes) +
+              "): Gaussian would use " + (more ? "more" : "less") + " memory than Slurm gives it");
     }
   }
   if (!names_processors && cpus > 1) {

@@ -14,16 +14,16 @@ namespace quindrelax {
 // What one Slurm task is given: processors (--cpus; Slurm's one when not
 // asked) and memory in bytes (0: not asked, or all of the node's).
 struct TaskResources {
-  int64_t cpus = 0;      // 0: not asked
+  int64_t cpus = 0;  // 0: not asked
   uint64_t mem_bytes = 0;
   std::string mem_text;  // --mem as given
 };
 
 // One warning, and how many other job files say the same.
 struct ResourceWarning {
-  std::string key;      // what makes two files say the same
-  std::string message;  // of the first file that says it
-  int64_t more = 0;     // other files that say it
+  std::string key;        // what makes two files say the same
+  std::string message;    // of the first file that says it
+  int64_t more = 0;       // other files that say it
   std::string last_path;  // the last file counted, so that a file counts once
 };
 

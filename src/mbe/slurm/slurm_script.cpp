@@ -9,8 +9,8 @@ namespace quindrelax {
 ArrayShape array_shape(int64_t jobs, int64_t per_task) {
   ArrayShape shape;
   shape.jobs = jobs;
-  shape.per_task = per_task > 0 ? per_task
-                                : (jobs + SLURM_DEFAULT_MAX_TASKS - 1) / SLURM_DEFAULT_MAX_TASKS;
+  shape.per_task =
+      per_task > 0 ? per_task : (jobs + SLURM_DEFAULT_MAX_TASKS - 1) / SLURM_DEFAULT_MAX_TASKS;
   if (shape.per_task < 1) shape.per_task = 1;
   shape.tasks = (jobs + shape.per_task - 1) / shape.per_task;
   return shape;

@@ -33,17 +33,17 @@ ArrayShape array_shape(int64_t jobs, int64_t per_task);
 // character; partition, time, mem and account only characters that
 // sbatch reads as they are (slurm_values.h).
 struct SlurmScript {
-  std::string folder;                 // absolute path of the folder of jobs.tsv
-  std::vector<std::string> program;   // the command that runs one job, as words
+  std::string folder;                // absolute path of the folder of jobs.tsv
+  std::vector<std::string> program;  // the command that runs one job, as words
   ArrayShape shape;
-  int width = 4;                      // digits of the job numbers in the file names
-  int64_t max_running = 0;            // M; 0 for no limit
-  int64_t cpus = 0;                   // 0: not asked
-  std::string mem;                    // empty: not asked
+  int width = 4;            // digits of the job numbers in the file names
+  int64_t max_running = 0;  // M; 0 for no limit
+  int64_t cpus = 0;         // 0: not asked
+  std::string mem;          // empty: not asked
   std::string partition;
   std::string time;
   std::string account;
-  std::string version;                // of quindrelax-mbe, for the first comment
+  std::string version;  // of quindrelax-mbe, for the first comment
 };
 
 // `text` as one word of the script that stands for exactly those bytes: in

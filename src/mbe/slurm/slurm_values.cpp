@@ -9,7 +9,9 @@ namespace quindrelax {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -19,7 +21,9 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -45,11 +49,16 @@ constexpr uint64_t KIB = 1024;
 // The power of 1024 of a unit letter K, M, G, T; 0 for any other.
 uint64_t letter_scale(char c) {
   switch (upper(c)) {
-    case 'K': return KIB;
-    case 'M': return KIB * KIB;
-    case 'G': return KIB * KIB * KIB;
-    case 'T': return KIB * KIB * KIB * KIB;
-    default: return 0;
+    case 'K':
+      return KIB;
+    case 'M':
+      return KIB * KIB;
+    case 'G':
+      return KIB * KIB * KIB;
+    case 'T':
+      return KIB * KIB * KIB * KIB;
+    default:
+      return 0;
   }
 }
 

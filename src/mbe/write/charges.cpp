@@ -13,11 +13,19 @@ namespace {
 constexpr std::string_view LINE_FORM =
     "write SELECTOR CHARGE [MULTIPLICITY], for example \"Na 1\", \"3-17 -1\" or \"25 0 2\"";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_upper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_lower(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
 
 std::vector<std::string_view> split_blanks(std::string_view text) {
   std::vector<std::string_view> words;
@@ -144,7 +152,9 @@ bool read_rule(std::string_view text, ChargeRule& rule, std::string& why) {
   return true;
 }
 
-int32_t multiplicity_by_parity(int64_t electrons) { return electrons % 2 == 0 ? 1 : 2; }
+int32_t multiplicity_by_parity(int64_t electrons) {
+  return electrons % 2 == 0 ? 1 : 2;
+}
 
 std::string fragments_formulas(const std::vector<MonomerFacts>& facts) {
   std::set<std::string> seen;

@@ -24,7 +24,9 @@ volatile std::sig_atomic_t caught = 0;
 Handler earlier[COUNT] = {};
 bool catching = false;
 
-extern "C" void note_signal(int signal) { caught = signal; }
+extern "C" void note_signal(int signal) {
+  caught = signal;
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ void catch_interruptions() {
   catching = true;
 }
 
-int interruption() { return caught; }
+int interruption() {
+  return caught;
+}
 
 int end_interruptions() {
   if (!catching) return 0;

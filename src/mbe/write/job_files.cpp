@@ -146,7 +146,9 @@ struct JobCopy {
 
 }  // namespace
 
-bool is_checkpoint_line(std::string_view text) { return begins_with_key(text, CHECKPOINT_KEY); }
+bool is_checkpoint_line(std::string_view text) {
+  return begins_with_key(text, CHECKPOINT_KEY);
+}
 
 bool is_old_checkpoint_line(std::string_view text) {
   return begins_with_key(text, OLD_CHECKPOINT_KEY);
@@ -167,17 +169,18 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
     return std::string(TEMPLATE_NAME) +
            ": the template has no route section (a line that begins with #), so it has no "
            "charge and multiplicity line to give each job its own: make it a Gaussian input "
-           "with \"" + std::string(GEOMETRY_MARKER) + "\" where the atoms go.";
+           "with \"" +
+           std::string(GEOMETRY_MARKER) + "\" where the atoms go.";
   }
   if (plan.charge_lines.empty()) {
     return std::string(TEMPLATE_NAME) +
            ": no job step has a charge and multiplicity line (every step takes its geometry "
            "from a checkpoint), so the jobs cannot get their own: write the first step with "
-           "its charge line and \"" + std::string(GEOMETRY_MARKER) + "\".";
+           "its charge line and \"" +
+           std::string(GEOMETRY_MARKER) + "\".";
   }
   if (reading.first_marker == 0) {
-    return std::string(TEMPLATE_NAME) +
-           ": no line holds \"" + std::string(GEOMETRY_MARKER) +
+    return std::string(TEMPLATE_NAME) + ": no line holds \"" + std::string(GEOMETRY_MARKER) +
            "\", so the jobs would have no atoms: put it on the line after the charge and "
            "multiplicity line.";
   }

@@ -45,7 +45,9 @@ const char* const usage_text =
     "Exit status: 0 written; 2 nothing written (the reason on standard error);\n"
     "64 a usage error. See quindrelax-mbe(1).\n";
 
-int usage(std::string_view message) { return usage_error(COMMAND, message); }
+int usage(std::string_view message) {
+  return usage_error(COMMAND, message);
+}
 
 bool parse_order(const char* text, int& order) {
   const char* end = text + std::strlen(text);
