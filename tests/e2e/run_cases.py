@@ -22,6 +22,7 @@ its last line feed).
 case.json keys:
   "inputs": {"name": "shared"}       files of the working folder copied from the
                  shared inputs, inputs/<shared>, before the run (as if in in/)
+  "args": ["--help"]                 arguments given to the program (none by default)
   "platforms": ["posix"] | ["windows"]  the platforms the case belongs to (all by
                  default); on another platform it is reported as skipped
   "stdin_modes": ["file", "pipe"] by default: the case runs once with the answers
@@ -320,7 +321,7 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
     answers = case.stdin
     for name, mode in settings.get("modes", {}).items():
         os.chmod(os.path.join(work, name), int(mode, 8))
-    cmd = list(prefix) + list(emulator) + [binary]
+    cmd = list(prefix) + list(emulator) + [binary] + list(settings.get("args", []))
     if "fsize" in settings:
         cmd = ["prlimit", "--fsize=%d" % settings["fsize"], "--"] + cmd
     env = dict(os.environ)
