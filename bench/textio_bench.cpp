@@ -16,6 +16,8 @@
 #include "textio/fixed_digits.h"
 #include "textio/realconv.h"
 
+using namespace quindrelax;
+
 namespace {
 
 constexpr std::string_view atom_line = "O    -1.23456789  0.12345678  12.00000000";

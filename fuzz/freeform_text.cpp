@@ -6,6 +6,8 @@
 #include "fuzz_support.h"
 #include "textio/freeform.h"
 
+using namespace quindrelax;
+
 namespace {
 
 // Text items live in heap blocks of exactly their length, so that a store

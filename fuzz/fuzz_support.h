@@ -19,6 +19,8 @@
 #include "support/fatal_catcher.h"
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 // A broken invariant is a crash for the fuzzer.
 #define FUZZ_CHECK(condition)                                                             \
   do {                                                                                    \
@@ -80,3 +82,5 @@ struct MemoryFile {
   }
   std::string name() const { return "/proc/self/fd/" + std::to_string(fd); }
 };
+
+}  // namespace quindrelax

@@ -22,6 +22,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+using namespace quindrelax;
+
 namespace {
 
 MemoryFile& stream() {

@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "textio/fields.h"
 
+using namespace quindrelax;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_setup();
   if (size < 2) return 0;

@@ -9,6 +9,8 @@
 #include "textio/tables.h"
 #include "textio/units.h"
 
+using namespace quindrelax;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz_setup();
   static MemoryFile file;

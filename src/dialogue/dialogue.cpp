@@ -13,6 +13,8 @@
 #include "textio/records.h"
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 namespace {
 
 void write_banner() {
@@ -64,3 +66,5 @@ void run_dialogue() {
   write_free_form_line("Press ENTER button to exit");
   skip_record(console_input());
 }
+
+}  // namespace quindrelax

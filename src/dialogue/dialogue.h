@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace quindrelax {
+
 // The two buffers of the run: the line buffer holds the typed path, every
 // line of the whole-system file and of the template, and each fragment
 // file's name; the definition buffer one typed fragment definition. A longer
@@ -14,3 +16,5 @@ inline constexpr std::size_t DEFINITION_BUFFER_LENGTH = 2000;
 // Runs the dialogue once; returns after the final pause (the normal end
 // follows). Every other ending leaves from inside.
 void run_dialogue();
+
+}  // namespace quindrelax

@@ -12,6 +12,8 @@
 #define QUINDRELAX_VERSION "1.0.0"
 #endif
 
+using namespace quindrelax;
+
 namespace {
 
 const char* const help_text =

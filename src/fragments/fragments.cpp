@@ -9,6 +9,8 @@
 #include "textio/tables.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 FragmentTable create_fragment_table(int32_t NTMP, int32_t NFRAG) {
   FragmentTable table;
   table.FRAGATM = create_column_table("FRAGATM", NTMP, NFRAG);
@@ -97,3 +99,5 @@ bool define_fragment(Field& line, std::string_view definition, bool shortcut, in
   STR2ARR(definition, count, FRAGATM_column(table, k));
   return false;
 }
+
+}  // namespace quindrelax

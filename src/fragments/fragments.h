@@ -13,6 +13,8 @@
 #include "textio/tables.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 // The fragment table. FRAGNATM(k) is the atom count of fragment k and
 // FRAGATM(i, k) its i-th atom number, for k in 1..NFRAG and i in 1..NTMP.
 // Both are checked tables whose storage grows with what was typed: a column
@@ -94,3 +96,5 @@ void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFR
 // prompts on the console.
 void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
                       FragmentTable& table);
+
+}  // namespace quindrelax

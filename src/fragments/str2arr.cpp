@@ -9,6 +9,8 @@
 #include "textio/freeform.h"
 #include "textio/tables.h"
 
+namespace quindrelax {
+
 int32_t array_entry(const ArrayColumn& ARRAY, int32_t i) {
   check_subscript("ARRAY", 1, i, 1, ARRAY.extent);
   return i <= ARRAY.entries->length ? run_column_at(*ARRAY.entries, i) : 0;
@@ -75,3 +77,5 @@ void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY) {
     boundary = end;
   }
 }
+
+}  // namespace quindrelax

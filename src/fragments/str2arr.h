@@ -7,6 +7,8 @@
 
 #include "textio/tables.h"
 
+namespace quindrelax {
+
 // One column of FRAGATM as the parser sees it: entries 1..extent, of which
 // the first entries->length are written, as runs; the rest are 0.
 struct ArrayColumn {
@@ -19,3 +21,5 @@ int32_t array_entry(const ArrayColumn& ARRAY, int32_t i);
 // written, no sorting, no de-duplication) and sets count; every entry of
 // ARRAY beyond count is 0 afterwards.
 void STR2ARR(std::string_view INPSTR, int32_t& count, ArrayColumn ARRAY);
+
+}  // namespace quindrelax

@@ -5,6 +5,8 @@
 #include "textio/fields.h"
 #include "textio/tables.h"
 
+namespace quindrelax {
+
 void write_padded_atom_line(Channel& out, std::string_view label, double x, double y, double z) {
   char padded[ATMNAME_LENGTH];
   store_text(padded, ATMNAME_LENGTH, label);
@@ -19,3 +21,5 @@ void reject_atom_number(const AtomTable& atoms, int32_t n) {
   check_subscript("ATMNAME", 1, n, 1, atoms.ATMNAME.count);
   check_subscript("ATMNAME", 1, n, 1, atoms.atom_count);
 }
+
+}  // namespace quindrelax

@@ -11,6 +11,8 @@
 #include "textio/editing.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 // Each coordinate: 14 characters wide, 8 digits after the decimal point.
 inline constexpr int COORDINATE_WIDTH = 14;
 inline constexpr int COORDINATE_DECIMALS = 8;
@@ -48,3 +50,5 @@ inline void write_atom_line(Channel& out, AtomTable& atoms, int32_t n) {
   const double* xyz = atom_coordinates(atoms, n);
   write_atom_line(out, std::string_view(label, ATMNAME_LENGTH), xyz[0], xyz[1], xyz[2]);
 }
+
+}  // namespace quindrelax

@@ -10,6 +10,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::array<Edit, 3> fragment_file_name = {lit("frag_"), int_field(4, 4), lit(".gjf")};
@@ -54,3 +56,5 @@ void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
     copy_template(line, copy);
   }
 }
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 #include "geometry/geometry.h"
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 // The last fragment whose file has a name: the number field of the name has
 // four digits, so fragment 10000 and later would be "frag_****.gjf", which
 // no file may be called.
@@ -21,3 +23,5 @@ void make_fragment_file_name(Field& line, int32_t k);
 // Writes frag_0001.gjf to frag_NNNN.gjf for fragments 1 to NFRAG.
 void write_fragment_files(Field& line, int32_t NFRAG, AtomTable& atoms,
                           const FragmentTable& fragments);
+
+}  // namespace quindrelax

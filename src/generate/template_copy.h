@@ -13,6 +13,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 // The template's name in the current folder, and the marker that a line must
 // hold (anywhere, case-sensitive) to be replaced by atom lines.
 inline constexpr char TEMPLATE_NAME[] = "template.gjf";
@@ -65,3 +67,5 @@ void copy_template(Field& line, Copy& copy) {
   close_file(template_file);
   copy.close();
 }
+
+}  // namespace quindrelax

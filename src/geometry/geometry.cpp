@@ -10,6 +10,8 @@
 #include "textio/freeform.h"
 #include "textio/records.h"
 
+namespace quindrelax {
+
 int32_t TOTLINENUM(Channel& channel) {
   Field probe = make_field(80);
   int32_t count = 0;
@@ -70,3 +72,5 @@ void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
   write_formatted(console_output(), atom_count_line, {atoms.atom_count});
   close_file(file);
 }
+
+}  // namespace quindrelax

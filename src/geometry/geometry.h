@@ -8,6 +8,8 @@
 #include "textio/units.h"
 #include "textio/tables.h"
 
+namespace quindrelax {
+
 // What the atom table keeps of a label: its first 10 characters, padded
 // with blanks.
 inline constexpr int32_t ATMNAME_LENGTH = 10;
@@ -40,3 +42,5 @@ void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms);
 // Reads the whole-system file open on unit 10: sets NTMP, creates and fills
 // the atom table, reports the atom count on the console and closes unit 10.
 void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms);
+
+}  // namespace quindrelax

@@ -21,6 +21,8 @@
 #include "textio/fixed_digits.h"
 #include "textio/records.h"
 
+namespace quindrelax {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -362,3 +364,5 @@ void format_into_field(Field& field, std::span<const Edit> layout,
   lay_out(layout, items, sink);
   release_if_huge(scratch);
 }
+
+}  // namespace quindrelax

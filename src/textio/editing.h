@@ -10,6 +10,8 @@
 
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 struct Channel;
 
 enum class EditKind { literal, text_field, integer_field, fixed_field, record_break };
@@ -64,3 +66,5 @@ void write_formatted(Channel& channel, std::span<const Edit> layout,
 // -5, "Internal Formatted Write", when the text would run past its end.
 void format_into_field(Field& field, std::span<const Edit> layout,
                        std::initializer_list<OutItem> items);
+
+}  // namespace quindrelax

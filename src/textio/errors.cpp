@@ -13,6 +13,8 @@
 #include "textio/os.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace {
 
 struct CatalogueRow {
@@ -233,3 +235,5 @@ void start_up(int /*argc*/, char** /*argv*/) {
 void ignore_file_size_limit() {
   os_ignore_file_size_limit();
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 struct Channel;
 
 // One argument of a message template: %d and %ld take a number, %s a text.
@@ -66,3 +68,5 @@ void ignore_file_size_limit();
 // return (it throws). The program itself never sets it.
 using FatalHook = void (*)(int number, const std::string& report);
 void set_fatal_hook(FatalHook hook);
+
+}  // namespace quindrelax

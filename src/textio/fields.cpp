@@ -7,6 +7,8 @@
 
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 Field make_field(std::size_t length) {
   return Field(length, ' ');
 }
@@ -79,3 +81,5 @@ void check_substring(std::string_view name, int64_t start, int64_t end, int64_t 
                " which is greater than the variable length of " + std::to_string(length));
   }
 }
+
+}  // namespace quindrelax

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 // A field of declared length L is a std::string of exactly L bytes, padded on
 // the right with blanks (code 32). Only code 32 is a blank. The type does not
 // hold the length fixed; the services do: make_field sets it, and store_text,
@@ -32,3 +34,5 @@ void check_substring(std::string_view name, int64_t start, int64_t end, int64_t 
 // Characters a to b inclusive (positions from 1); empty when b < a. The
 // caller has already checked the positions with check_substring.
 std::string_view substring(std::string_view text, int32_t a, int32_t b);
+
+}  // namespace quindrelax

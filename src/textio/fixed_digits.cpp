@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quindrelax {
+
 namespace {
 
 __extension__ typedef unsigned __int128 u128;  // GCC and Clang on 64-bit targets
@@ -182,3 +184,5 @@ bool fixed_field(char* field, std::size_t width, double value, int decimals) {
   std::memset(field, ' ', static_cast<std::size_t>(at - field));
   return true;
 }
+
+}  // namespace quindrelax

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstddef>
 
+namespace quindrelax {
+
 // Writes [-]digits[.decimals] into [first, last) and returns where the text
 // ends, with ec set as std::to_chars sets it. The common case (a magnitude
 // below 2^52, at most 18 decimals, room for 19 characters more than the
@@ -20,3 +22,5 @@ std::to_chars_result fixed_chars(char* first, char* last, double value, int deci
 // of the exact path or its text does not fit the width; the caller then
 // lays the field out the general way.
 bool fixed_field(char* field, std::size_t width, double value, int decimals);
+
+}  // namespace quindrelax

@@ -14,6 +14,8 @@
 #include "textio/records.h"
 #include "textio/scan.h"
 
+namespace quindrelax {
+
 namespace {
 
 using namespace scan;
@@ -286,3 +288,5 @@ constexpr std::array<TextClass, 256> make_text_classes() {
 }  // namespace
 
 constinit const std::array<TextClass, 256> text_classes = make_text_classes();
+
+}  // namespace quindrelax

@@ -12,6 +12,8 @@
 
 #include "textio/fields.h"
 
+namespace quindrelax {
+
 struct Channel;
 
 enum class ItemKind { text, integer, real };
@@ -67,3 +69,5 @@ extern const std::array<TextClass, 256> text_classes;
 inline TextClass text_class(char c) {
   return text_classes[static_cast<unsigned char>(c)];
 }
+
+}  // namespace quindrelax

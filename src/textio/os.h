@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 inline constexpr int OS_STANDARD_INPUT = 0;
 inline constexpr int OS_STANDARD_OUTPUT = 1;
 inline constexpr int OS_STANDARD_ERROR = 2;
@@ -112,3 +114,5 @@ void os_prepare_call_trace();
 // Call trace of the calling thread: one line per frame, innermost first,
 // each ending in a line feed (without the heading line).
 std::string os_call_trace();
+
+}  // namespace quindrelax

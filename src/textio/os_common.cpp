@@ -15,6 +15,8 @@
 #include <xmmintrin.h>
 #endif
 
+namespace quindrelax {
+
 void os_write_error_stream(const std::string& text) {
   os_write_all(OS_STANDARD_ERROR, text.data(), text.size());
 }
@@ -55,3 +57,5 @@ std::string os_readable_name(const std::string& mangled) {
   std::free(text);
   return out;
 }
+
+}  // namespace quindrelax

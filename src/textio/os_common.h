@@ -7,6 +7,8 @@
 
 #include "textio/os.h"
 
+namespace quindrelax {
+
 // Implemented by each platform file for os_set_floating_point: rounding to
 // nearest, every exception masked and subnormals kept, through the
 // platform's own floating-point controls.
@@ -20,3 +22,5 @@ std::string os_readable_name(const std::string& mangled);
 // files, noted by os_open_standard_streams; a fragment file may be neither.
 void os_note_standard_file(const FileIdentity& identity);
 std::span<const FileIdentity> os_standard_files();
+
+}  // namespace quindrelax

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quindrelax {
+
 long os_read(int fd, char* buffer, std::size_t n) {
   for (;;) {
     ssize_t got = ::read(fd, buffer, n);
@@ -433,3 +435,5 @@ std::string os_call_trace() {
   std::free(symbols);
   return trace;
 }
+
+}  // namespace quindrelax

@@ -17,6 +17,8 @@
 #include <cctype>
 #include <mutex>
 
+namespace quindrelax {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -441,3 +443,5 @@ bool os_lock_current_folder() {
   taken = true;
   return true;
 }
+
+}  // namespace quindrelax

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+namespace quindrelax {
+
 namespace {
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -74,3 +76,5 @@ HANDLE open_device(Device device, const std::string& path, bool for_writing) {
   }
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
+
+}  // namespace quindrelax

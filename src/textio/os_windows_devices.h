@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace quindrelax {
+
 enum class Device { none, console, error_stream, console_input, console_output, system };
 
 inline constexpr std::string_view DEVICE_PREFIX = "\\\\.\\";
@@ -24,3 +26,5 @@ Device device_of_path(std::string_view path);
 // Opens a reserved device for reading or for writing; nullptr and the
 // system's error code when it cannot be had.
 HANDLE open_device(Device device, const std::string& path, bool for_writing);
+
+}  // namespace quindrelax

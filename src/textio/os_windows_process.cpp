@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quindrelax {
+
 // ---------------------------------------------------------------------------
 // Process
 
@@ -195,3 +197,5 @@ std::string os_call_trace() {
   }
   return trace;
 }
+
+}  // namespace quindrelax

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+namespace quindrelax {
+
 namespace {
 
 bool is_digit(char c) {
@@ -313,3 +315,5 @@ bool convert_real(std::string_view token, double& value) {
   }
   return false;  // overflow
 }
+
+}  // namespace quindrelax

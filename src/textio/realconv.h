@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace quindrelax {
+
 // Converts a token that passed the free-form token syntax: an optional sign,
 // digits with at most one period, and an exponent (a letter E, D or Q in
 // either case with an optional signed number, or a sign directly followed by
@@ -25,3 +27,5 @@ const char* convert_short_decimal(const char* first, const char* last, double& v
 // letters, digits and underscores; `word` is the token after its sign.
 // Returns false, leaving value unchanged, for any other word.
 bool convert_word(std::string_view word, bool negative, double& value);
+
+}  // namespace quindrelax

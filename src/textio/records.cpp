@@ -10,6 +10,8 @@
 #include "textio/errors.h"
 #include "textio/os.h"
 
+namespace quindrelax {
+
 namespace {
 
 constexpr std::size_t FILE_CHUNK = 65536;
@@ -418,3 +420,5 @@ void rewind_file(Channel& channel) {
 void close_file(Channel& channel) {
   if (!detach_file(channel)) fatal_io_error(28, channel);
 }
+
+}  // namespace quindrelax

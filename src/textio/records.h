@@ -9,6 +9,8 @@
 #include "textio/fields.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 // Result of fetching one raw record.
 enum class Fetch { record, end_of_file, failed };
 
@@ -73,3 +75,5 @@ void lock_current_folder(int unit, std::string_view first_name_field);
 void note_answers_file();
 void rewind_file(Channel& channel);  // fatal error 20 when the seek fails
 void close_file(Channel& channel);   // nothing when closed; fatal error 28 when refused
+
+}  // namespace quindrelax

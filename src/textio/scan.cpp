@@ -8,6 +8,8 @@
 #include "textio/errors.h"
 #include "textio/records.h"
 
+namespace quindrelax {
+
 namespace scan {
 
 void fail(const Reader& r, int number) {
@@ -143,3 +145,5 @@ Token scan_token(Reader& r, bool allow_repeat) {
 }
 
 }  // namespace scan
+
+}  // namespace quindrelax

@@ -14,6 +14,8 @@
 
 #include "textio/units.h"
 
+namespace quindrelax {
+
 namespace scan {
 
 // Character classes
@@ -159,3 +161,5 @@ struct Token {
 Token scan_token(Reader& r, bool allow_repeat);
 
 }  // namespace scan
+
+}  // namespace quindrelax

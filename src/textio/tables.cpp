@@ -8,6 +8,8 @@
 
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 void check_table_size(std::initializer_list<int64_t> factors) {
   uint64_t size = 1;
   for (int64_t factor : factors) {
@@ -233,3 +235,5 @@ void check_subscript(std::string_view name, int position, int64_t value, int64_t
                               " which is greater than the upper bound of " + std::to_string(upper));
   }
 }
+
+}  // namespace quindrelax

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quindrelax {
+
 // Size check of a table about to be created: the product of the factors,
 // taken in order in unsigned 32-bit arithmetic; error 179 as soon as a step
 // exceeds 4294967295. Negative factors count as 0.
@@ -104,3 +106,5 @@ RunColumn& stored_column(ColumnTable& table, int32_t column);
 // out of range, check 3 below the lower bound, 2 above the upper.
 void check_subscript(std::string_view name, int position, int64_t value, int64_t lower,
                      int64_t upper);
+
+}  // namespace quindrelax

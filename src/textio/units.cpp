@@ -8,6 +8,8 @@
 
 #include "textio/os.h"
 
+namespace quindrelax {
+
 namespace {
 
 Channel make_console(int unit, const char* name, int fd) {
@@ -80,3 +82,5 @@ void close_all_files() {
     c.fd = -1;
   }
 }
+
+}  // namespace quindrelax

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace quindrelax {
+
 inline constexpr int UNIT_CONSOLE_INPUT = -4;
 inline constexpr int UNIT_CONSOLE_OUTPUT = -1;
 inline constexpr int UNIT_INTERNAL = -5;
@@ -55,3 +57,5 @@ void attach_file(int unit, std::string path, int fd, bool may_write);
 bool detach_file(Channel& channel);
 // Closes every file unit still open; used by every ending of the process.
 void close_all_files();
+
+}  // namespace quindrelax

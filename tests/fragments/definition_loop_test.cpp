@@ -13,6 +13,8 @@
 #include "support/child.h"
 #include "textio/fields.h"
 
+using namespace quindrelax;
+
 namespace {
 
 // Writes down everything the loop tells it, and writes no prompt.

@@ -7,6 +7,8 @@
 #include "support/fatal_catcher.h"
 #include "textio/fields.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct ListCase {

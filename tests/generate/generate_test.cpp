@@ -12,6 +12,8 @@
 #include "textio/tables.h"
 #include "textio/units.h"
 
+using namespace quindrelax;
+
 namespace {
 
 namespace fs = std::filesystem;

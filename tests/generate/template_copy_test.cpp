@@ -16,6 +16,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+using namespace quindrelax;
+
 namespace {
 
 // Writes down everything the copy hands it, and writes nothing.

@@ -15,6 +15,8 @@
 #include "textio/records.h"
 #include "textio/units.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct Atom {

@@ -7,6 +7,8 @@
 
 #include "textio/errors.h"
 
+namespace quindrelax {
+
 struct FatalStop {
   int number;
   std::string report;  // the report line and its line feed
@@ -29,3 +31,5 @@ FatalStop fatal_stop_of(F&& f) {
   }
   return FatalStop{-1, ""};
 }
+
+}  // namespace quindrelax

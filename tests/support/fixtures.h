@@ -11,6 +11,8 @@
 #include "textio/errors.h"
 #include "textio/units.h"
 
+namespace quindrelax {
+
 // Tests that run with fatal stops turned into FatalStop exceptions; the hook
 // is removed after each test.
 class CatchFatalStops : public ::testing::Test {
@@ -45,3 +47,5 @@ class InTempFolder : public ::testing::Test {
   }
   std::unique_ptr<TempFolder> work_;
 };
+
+}  // namespace quindrelax

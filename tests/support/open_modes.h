@@ -6,6 +6,8 @@
 
 #include "textio/records.h"
 
+namespace quindrelax {
+
 enum class Mode { existing, replace };
 
 inline void open_in(Mode mode, int unit, const std::string& name) {
@@ -15,3 +17,5 @@ inline void open_in(Mode mode, int unit, const std::string& name) {
     open_replace(unit, name);
   }
 }
+
+}  // namespace quindrelax

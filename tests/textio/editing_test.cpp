@@ -27,6 +27,8 @@
 #include "textio/errors.h"
 #include "textio/editing.h"
 
+using namespace quindrelax;
+
 // Every allocation of the test program is counted, so a test can check that
 // the common editing path allocates nothing.
 namespace {

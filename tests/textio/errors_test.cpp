@@ -36,6 +36,8 @@
 #include "textio/errors.h"
 #include "textio/tables.h"
 
+using namespace quindrelax;
+
 #if !defined(__SANITIZE_ADDRESS__)
 // Allocation that a test can make fail, to reach the out-of-memory paths of
 // a report. (Not under AddressSanitizer, which has an allocator of its own.)

@@ -11,6 +11,8 @@
 #include "textio/tables.h"
 #include "textio/freeform.h"
 
+using namespace quindrelax;
+
 namespace {
 
 struct StopCase {

@@ -13,6 +13,8 @@
 
 #include "textio/fixed_digits.h"
 
+using namespace quindrelax;
+
 namespace {
 
 std::string ours(double value, int decimals) {

@@ -26,6 +26,8 @@
 #include "textio/errors.h"
 #include "textio/freeform.h"
 
+using namespace quindrelax;
+
 using namespace std::literals;
 
 namespace {

@@ -24,6 +24,8 @@
 #include "textio/records.h"
 #include "textio/errors.h"
 
+using namespace quindrelax;
+
 using namespace std::string_literals;
 
 namespace {
@@ -478,7 +480,8 @@ TEST_F(WindowsProgram, TheWholeErrorNumberIsTheExitStatus) {
   EXPECT_EQ(end.errors.substr(0, report.size()), report);
   // The call trace names the program's routines from its export table.
   EXPECT_NE(end.errors.find("\nCall trace (innermost first):\n  #0 "), std::string::npos);
-  EXPECT_NE(end.errors.find("quindrelax.exe(run_dialogue()+0x"), std::string::npos) << end.errors;
+  EXPECT_NE(end.errors.find("quindrelax.exe(quindrelax::run_dialogue()+0x"), std::string::npos)
+      << end.errors;
   EXPECT_NE(end.errors.find("quindrelax.exe(main+0x"), std::string::npos) << end.errors;
 }
 

@@ -22,6 +22,8 @@
 #include "textio/realconv.h"
 #include "textio/freeform.h"
 
+using namespace quindrelax;
+
 namespace {
 
 uint64_t bits(double v) {

@@ -34,6 +34,8 @@
 #include "textio/records.h"
 #include "textio/errors.h"
 
+using namespace quindrelax;
+
 using namespace std::string_literals;
 
 namespace {

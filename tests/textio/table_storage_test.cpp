@@ -9,6 +9,8 @@
 #include "textio/fields.h"
 #include "textio/tables.h"
 
+using namespace quindrelax;
+
 namespace {
 
 TEST(TableStorage, OnlyTheEntriesReachedAreFilled) {

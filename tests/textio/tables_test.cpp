@@ -17,6 +17,8 @@
 #include "textio/errors.h"
 #include "textio/tables.h"
 
+using namespace quindrelax;
+
 namespace {
 
 class Tables : public CatchFatalStops {};

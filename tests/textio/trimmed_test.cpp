@@ -7,6 +7,8 @@
 
 #include "textio/fields.h"
 
+using namespace quindrelax;
+
 namespace {
 
 TEST(TrimmedLength, EveryLengthAndEveryLastCharacter) {
