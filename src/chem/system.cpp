@@ -31,9 +31,9 @@ std::string_view label_of(AtomTable& atoms, int32_t n) {
   return trimmed(std::string_view(label, LABEL_LENGTH));
 }
 
-Problem at_atom(const WholeSystem& s, int32_t n, std::string kind, std::string message) {
+Problem at_atom(const WholeSystem& s, int32_t n, ProblemKind kind, std::string message) {
   Problem p;
-  p.kind = std::move(kind);
+  p.kind = kind;
   p.file = s.name;
   p.line = atom_line(s, n);
   p.atoms = std::to_string(n);
@@ -112,14 +112,14 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
   // Atoms of one kind of problem are told together, at the line of the
   // first; a label without an element, guessed or ambiguous, once per label.
   struct Group {
-    const char* kind;
+    ProblemKind kind;
     std::vector<int32_t> atoms;
     std::string example;
   };
-  Group not_a_number{"not_a_number", {}, {}}, far{"far_atom", {}, {}},
-      wide{"wide_coordinate", {}, {}}, long_line{"long_line", {}, {}},
-      long_label{"long_label", {}, {}}, freeze{"freeze_column", {}, {}},
-      translation{"translation_vector", {}, {}};
+  Group not_a_number{ProblemKind::not_a_number, {}, {}}, far{ProblemKind::far_atom, {}, {}},
+      wide{ProblemKind::wide_coordinate, {}, {}}, long_line{ProblemKind::long_line, {}, {}},
+      long_label{ProblemKind::long_label, {}, {}}, freeze{ProblemKind::freeze_column, {}, {}},
+      translation{ProblemKind::translation_vector, {}, {}};
   std::map<std::string, bool, std::less<>> told;
   for (int32_t n = 1; n <= count; ++n) {
     const std::string_view label = label_of(s.atoms, n);
@@ -137,18 +137,18 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
       const std::string name = "\"" + std::string(label) + "\"";
       if (r.kind == LabelReading::unknown) {
         problems.push_back(at_atom(
-            s, n, "no_element",
+            s, n, ProblemKind::no_element,
             "the label " + name + " names no element, so its atoms bond to nothing; --element " +
                 std::string(label) + "=SYMBOL names one."));
       } else if (r.guessed) {
-        problems.push_back(at_atom(s, n, "guessed_element",
+        problems.push_back(at_atom(s, n, ProblemKind::guessed_element,
                                    "the label " + name + " names no element and is read as " +
                                        std::string(element_symbol(r.Z)) +
                                        ", by its first letter; --element " + std::string(label) +
                                        "=SYMBOL says otherwise."));
       } else {
         problems.push_back(
-            at_atom(s, n, "ambiguous_label",
+            at_atom(s, n, ProblemKind::ambiguous_label,
                     "the label " + name + " is read as " + std::string(element_symbol(r.Z)) +
                         ", not as " + std::string(1, label[0]) +
                         "; write the symbol in its usual case, or "
@@ -254,7 +254,7 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, s.cell);
   if (found.search.too_dense) {
     Problem p =
-        at_atom(s, found.search.dense_atom + 1, "too_dense",
+        at_atom(s, found.search.dense_atom + 1, ProblemKind::too_dense,
                 "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
                     plural(found.search.dense_candidates, "atom", "atoms") +
                     " within two cells of it: the atoms lie far closer together than in any "
@@ -276,7 +276,7 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
                                   ? "lie " + distance_text(d) + " angstrom apart"
                                   : std::string("lie within 0.4 angstrom across the cell");
     Problem c = at_atom(
-        s, b.j + 1, "coincident_atoms",
+        s, b.j + 1, ProblemKind::coincident_atoms,
         "atoms " + i + " and " + j + " " + apart +
             ", as if one atom line were written twice: they never bond to each other, but each "
             "bonds to the other's neighbours.");
@@ -285,7 +285,7 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   }
   if (const int64_t more = found.search.coincident_more; more > 0) {
     problems.push_back(
-        make_problem("coincident_atoms", s.name, 0,
+        make_problem(ProblemKind::coincident_atoms, s.name, 0,
                      std::to_string(more) +
                          (more == 1 ? " more pair of atoms lies" : " more pairs of atoms lie") +
                          " within 0.4 angstrom of each other; only the first " +
@@ -309,7 +309,7 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
       const std::string other =
           b.i == b.j ? std::string("its own image") : "atom " + std::to_string(b.j + 1);
       Problem w = at_atom(
-          s, root + 1, "wrapped_molecule",
+          s, root + 1, ProblemKind::wrapped_molecule,
           "the molecule of " + what + " is bonded across the cell (atom " +
               std::to_string(b.i + 1) + " to " + other +
               "): its atoms lie in different images, and its fragment file would hold them far "

@@ -83,7 +83,7 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
     }
     if (rest < item.size()) {
       Problem p =
-          make_problem("dropped_items", at.file, at.line,
+          make_problem(ProblemKind::dropped_items, at.file, at.line,
                        "in the item " + quoted(without_blanks(item)) + " only " +
                            quoted(item.substr(value_start, i - value_start)) +
                            " is read and the rest is ignored; separate atom numbers with commas.");
@@ -137,12 +137,12 @@ struct TemplateLook {
     look_at_template_line(findings, l.number, l.text, l.marker);
     if (l.number == 1 && !l.marker && l.text.starts_with(BYTE_ORDER_MARK)) {
       out.push_back(
-          make_problem("template_bom", TEMPLATE_NAME, l.number,
+          make_problem(ProblemKind::template_bom, TEMPLATE_NAME, l.number,
                        "the template begins with a UTF-8 byte-order mark, which is copied into "
                        "every fragment file."));
     }
     if (l.length > LINE_BUFFER_LENGTH) {
-      out.push_back(make_problem("template_long_line", TEMPLATE_NAME, l.number,
+      out.push_back(make_problem(ProblemKind::template_long_line, TEMPLATE_NAME, l.number,
                                  "the line has " + std::to_string(l.length) +
                                      " characters; the fragment files get only its first " +
                                      std::to_string(LINE_BUFFER_LENGTH) + "."));
@@ -150,7 +150,7 @@ struct TemplateLook {
     if (!l.marker && !case_told && contains_ignoring_case(l.text, GEOMETRY_MARKER)) {
       case_told = true;
       out.push_back(make_problem(
-          "template_marker_case", TEMPLATE_NAME, l.number,
+          ProblemKind::template_marker_case, TEMPLATE_NAME, l.number,
           "the line holds the marker in other letters; only \"" + std::string(GEOMETRY_MARKER) +
               "\" in capitals is replaced by the atoms, this line is copied as it "
               "is."));
@@ -171,7 +171,7 @@ void look_at_template(Field& line, Problems& out, TemplateFindings& findings) {
   end_template_look(findings);
   if (look.markers == 0) {
     out.push_back(
-        make_problem("template_no_marker", TEMPLATE_NAME, 0,
+        make_problem(ProblemKind::template_no_marker, TEMPLATE_NAME, 0,
                      "no line holds \"" + std::string(GEOMETRY_MARKER) +
                          "\", so the fragment files are plain copies of the template without "
                          "atoms."));
@@ -228,7 +228,7 @@ struct DefinitionWatch {
     where.line = in.records_taken;
     if (NFRAG <= 0) {
       r.problems.push_back(make_problem(
-          "count_out_of_range", ANSWERS, where.line,
+          ProblemKind::count_out_of_range, ANSWERS, where.line,
           "the fragment count is read as " + std::to_string(NFRAG) +
               (NFRAG == INT32_MIN ? " (a count beyond 2147483647 wraps around)" : "") +
               ", so the run asks for no fragment, writes no file and still ends with status "
@@ -238,23 +238,26 @@ struct DefinitionWatch {
   void answer(const Definition& d) {
     where.line = in.records_taken;
     Problems& problems = r.problems;
-    auto add = [&](const char* kind, std::string message) {
+    auto add = [&](ProblemKind kind, std::string message) {
       Problem p = make_problem(kind, ANSWERS, where.line, std::move(message));
       p.fragment = d.k;
       problems.push_back(std::move(p));
     };
     if (d.length > DEFINITION_BUFFER_LENGTH) {
-      add("cut_definition", "the definition has " + std::to_string(d.length) +
-                                " characters and is cut after " +
-                                std::to_string(DEFINITION_BUFFER_LENGTH) +
-                                "; what follows is lost, and the last item may become another "
-                                "number.");
+      add(ProblemKind::cut_definition,
+          "the definition has " + std::to_string(d.length) + " characters and is cut after " +
+              std::to_string(DEFINITION_BUFFER_LENGTH) +
+              "; what follows is lost, and the last item may become another "
+              "number.");
     }
     if (!d.shortcut) {
       // "A 3" is the shortcut with a capital: told as such, not as an item
       // whose rest is dropped.
       if (!capital_shortcut(d.text)) dropped_items(d.text, where, problems);
-      Problem at = make_problem("", ANSWERS, where.line, "");
+      // The place of the hints; list_hints gives each its kind.
+      Problem at;
+      at.file = ANSWERS;
+      at.line = where.line;
       at.fragment = d.k;
       list_hints(d.text, at, problems);
       answer_of[static_cast<std::size_t>(d.k - 1)] = where.line;
@@ -262,15 +265,16 @@ struct DefinitionWatch {
     }
     const std::string_view text = trimmed(d.text);
     if (!plain_shortcut(text)) {
-      add("shortcut_word", "the line " + quoted(without_blanks(text)) + " holds the letter \"" +
-                               std::string(SHORTCUT_LETTER) +
-                               "\", so it is taken as the shortcut that gives every fragment "
-                               "the same number of contiguous atoms.");
+      add(ProblemKind::shortcut_word,
+          "the line " + quoted(without_blanks(text)) + " holds the letter \"" +
+              std::string(SHORTCUT_LETTER) +
+              "\", so it is taken as the shortcut that gives every fragment "
+              "the same number of contiguous atoms.");
     }
     if (d.k > 1) {
-      add("shortcut_late", "the shortcut at fragment " + std::to_string(d.k) +
-                               " also redefines fragments 1 to " + std::to_string(d.k - 1) +
-                               " and ends the questions.");
+      add(ProblemKind::shortcut_late, "the shortcut at fragment " + std::to_string(d.k) +
+                                          " also redefines fragments 1 to " +
+                                          std::to_string(d.k - 1) + " and ends the questions.");
     }
     std::fill(answer_of.begin(), answer_of.end(), where.line);
   }
@@ -297,10 +301,9 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
             TemplateFindings& findings) {
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE_NAME)) {
-    Problem p = make_problem("template_missing", TEMPLATE_NAME, 0,
+    Problem p = make_problem(ProblemKind::template_missing, TEMPLATE_NAME, 0,
                              std::string("there is no ") + TEMPLATE_NAME +
                                  " in this folder: the run stops at once and writes nothing.");
-    p.fatal = true;
     problems.push_back(std::move(p));
     return;
   }
@@ -321,7 +324,8 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
           "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
           "asks again and takes the next line as the path.";
     }
-    problems.push_back(make_problem("path_not_found", ANSWERS, in.records_taken, message));
+    problems.push_back(
+        make_problem(ProblemKind::path_not_found, ANSWERS, in.records_taken, message));
   }
   r.system = std::string(without_blanks(trimmed(line)));
 
@@ -369,16 +373,15 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
     read_record(in, line);
   } catch (const RunStop&) {
     Problem p =
-        make_problem("missing_final_line", ANSWERS, in.records_taken + 1,
+        make_problem(ProblemKind::missing_final_line, ANSWERS, in.records_taken + 1,
                      "the answers end before the empty line of the final pause: the run ends with "
                      "error 24 after every fragment file was written.");
-    p.fatal = true;
     problems.push_back(std::move(p));
     throw;
   }
   const int64_t pause_line = in.records_taken;
   if (!is_blank(line)) {
-    problems.push_back(make_problem("extra_answers", ANSWERS, pause_line,
+    problems.push_back(make_problem(ProblemKind::extra_answers, ANSWERS, pause_line,
                                     "the final pause takes the line " +
                                         quoted(without_blanks(trimmed(line))) +
                                         " and ignores it; it may be meant for a fragment."));
@@ -395,7 +398,7 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
     }
     if (first_unread > 0) {
       problems.push_back(
-          make_problem("extra_answers", ANSWERS, first_unread,
+          make_problem(ProblemKind::extra_answers, ANSWERS, first_unread,
                        "this line and those after it come after the final pause and are "
                        "never read."));
     }
@@ -423,9 +426,8 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
       message += "; ";
       message += remedy;
     }
-    Problem p = make_problem("run_error", where.file, where.line, std::move(message));
+    Problem p = make_problem(ProblemKind::run_error, where.file, where.line, std::move(message));
     p.fragment = where.fragment;
-    p.fatal = true;
     p.error = stop.number;
     p.report = stop.report;
     ending.push_back(std::move(p));

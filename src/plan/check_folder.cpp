@@ -60,7 +60,7 @@ void folder_problems(CheckResult& r) {
              (count == 1 ? "it is" : "they are") + ", and a loop over frag_*.gjf would take " +
              (count == 1 ? "it" : "them") + " for this run's.";
   r.problems.push_back(
-      make_problem("stale_fragment_files", stale.front().second, 0, std::move(message)));
+      make_problem(ProblemKind::stale_fragment_files, stale.front().second, 0, std::move(message)));
 }
 
 }  // namespace quindrelax

@@ -34,28 +34,28 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
         shared_with[o] = true;
       }
     }
-    auto add = [&](std::string kind, std::vector<int32_t>& atoms, std::string message) {
+    auto add = [&](ProblemKind kind, std::vector<int32_t>& atoms, std::string message) {
       std::sort(atoms.begin(), atoms.end());
       atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-      Problem p = make_problem(std::move(kind), ANSWERS, f.answer_line, std::move(message));
+      Problem p = make_problem(kind, ANSWERS, f.answer_line, std::move(message));
       p.fragment = f.number;
       p.atoms = atom_ranges(atoms);
       r.problems.push_back(std::move(p));
     };
     if (!outside.empty()) {
-      add("beyond_atoms", outside,
+      add(ProblemKind::beyond_atoms, outside,
           "atom numbers outside 1 to " + std::to_string(n) +
               ": at the first of them the run stops with error 408, after the files before it.");
     }
     if (!repeated.empty()) {
-      add("repeated_atom", repeated, "listed more than once in the fragment.");
+      add(ProblemKind::repeated_atom, repeated, "listed more than once in the fragment.");
     }
     if (!shared.empty()) {
       std::string others;
       for (const auto& [g, unused] : shared_with) {
         others += (others.empty() ? "" : ", ") + std::to_string(g);
       }
-      add("overlap", shared,
+      add(ProblemKind::overlap, shared,
           "also in fragment" + std::string(shared_with.size() > 1 ? "s " : " ") + others + ".");
     }
   }
@@ -79,7 +79,8 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
       message = std::to_string(empty.size()) + " fragments (" + shown +
                 ") have no atoms; their files get no atom lines.";
     }
-    Problem p = make_problem("empty_fragment", ANSWERS, first.answer_line, std::move(message));
+    Problem p =
+        make_problem(ProblemKind::empty_fragment, ANSWERS, first.answer_line, std::move(message));
     p.fragment = first.number;
     r.problems.push_back(std::move(p));
   }
@@ -89,7 +90,7 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     if (owner[static_cast<std::size_t>(a)] == 0 && !is_translation(system, a)) none.push_back(a);
   }
   if (!none.empty()) {
-    Problem p = make_problem("unassigned", r.system, atom_line(system, none[0]),
+    Problem p = make_problem(ProblemKind::unassigned, r.system, atom_line(system, none[0]),
                              std::to_string(none.size()) + " atom" +
                                  (none.size() > 1 ? "s are" : " is") + " in no fragment.");
     p.atoms = atom_ranges(none);
@@ -122,7 +123,7 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
                std::to_string(named[q].second);
     }
     if (named.size() > 4) shown += " and " + std::to_string(named.size() - 4) + " more";
-    Problem p = make_problem("broken_molecule", ANSWERS,
+    Problem p = make_problem(ProblemKind::broken_molecule, ANSWERS,
                              r.fragments[static_cast<std::size_t>(pair.first - 1)].answer_line,
                              "the fragment cuts " + std::to_string(named.size()) + " bond" +
                                  (named.size() > 1 ? "s" : "") + " to fragment " +

@@ -13,7 +13,7 @@ namespace {
 
 const Problem* run_error_of(const CheckResult& r) {
   for (const Problem& p : r.problems) {
-    if (p.kind == "run_error") return &p;
+    if (p.kind == ProblemKind::run_error) return &p;
   }
   return nullptr;
 }
@@ -31,7 +31,7 @@ std::string fragment_line(const CheckedFragment& f) {
 int check_status(const CheckResult& r) {
   bool fatal = false;
   for (const Problem& p : r.problems) {
-    fatal = fatal || p.fatal || bonds_not_searched(p) || makes_files_unusable(p);
+    fatal = fatal || effect_of(p) != ProblemEffect::warning;
   }
   if (fatal) return 2;
   return r.problems.empty() ? 0 : 1;
@@ -56,7 +56,7 @@ std::string check_text(const CheckResult& r) {
   } else {
     out += std::to_string(n) + (n == 1 ? " problem" : " problems");
     bool run_fails = false;
-    for (const Problem& p : r.problems) run_fails = run_fails || p.fatal;
+    for (const Problem& p : r.problems) run_fails = run_fails || is_fatal(p);
     if (run_fails) {
       const Problem* e = run_error_of(r);
       out += "; the run would fail";
@@ -64,7 +64,8 @@ std::string check_text(const CheckResult& r) {
       out += ".\n";
     } else if (status == 2) {
       bool unusable = false;
-      for (const Problem& p : r.problems) unusable = unusable || makes_files_unusable(p);
+      for (const Problem& p : r.problems)
+        unusable = unusable || effect_of(p) == ProblemEffect::unusable;
       out += unusable ? "; the run would succeed, but its fragment files would be unusable.\n"
                       : "; the run would succeed, but its bonds could not be searched.\n";
     } else {

@@ -74,7 +74,7 @@ void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
       const std::string e = std::to_string(electrons);
       const std::string m = std::to_string(whole.multiplicity);
       Problem p = make_problem(
-          "impossible_multiplicity", TEMPLATE_NAME, step.charge_line,
+          ProblemKind::impossible_multiplicity, TEMPLATE_NAME, step.charge_line,
           (f.formula.empty() ? std::string("no atoms") : f.formula) + ", " + e +
               " electrons with the charge " + std::to_string(whole.charge) +
               " of this line: the multiplicity " + m +
@@ -126,7 +126,7 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
                  : "the marker line also holds " + c_quoted(t.marker_text) +
                        ", which is lost: the whole line is replaced by the atom lines.";
     r.problems.push_back(
-        make_problem("marker_with_text", TEMPLATE_NAME, t.marker_text_line, message));
+        make_problem(ProblemKind::marker_with_text, TEMPLATE_NAME, t.marker_text_line, message));
   }
   // A text that is no Gaussian input at all has no charge line to miss.
   if (t.steps.has_route && !every_step_read(t.steps)) {
@@ -136,13 +136,13 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
               "fragment file Gaussian reads the first atom line as the charge and multiplicity "
               "and stops; put the line (for example \"0 1\") before the marker."
             : t.steps.unreadable + " Gaussian cannot read the fragment files.";
-    r.problems.push_back(
-        make_problem("no_charge_line", TEMPLATE_NAME, t.steps.unreadable_line, std::move(message)));
+    r.problems.push_back(make_problem(ProblemKind::no_charge_line, TEMPLATE_NAME,
+                                      t.steps.unreadable_line, std::move(message)));
   }
   impossible_multiplicities(r, t, system);
   if (t.checkpoint_line > 0 && r.fragments.size() > 1) {
     r.problems.push_back(make_problem(
-        "shared_checkpoint", TEMPLATE_NAME, t.checkpoint_line,
+        ProblemKind::shared_checkpoint, TEMPLATE_NAME, t.checkpoint_line,
         "every fragment file names the checkpoint " + c_quoted(t.checkpoint) +
             ", so jobs that run at the same time overwrite each other's; run one after another "
             "they are not harmed, but only the last job's checkpoint is kept."));

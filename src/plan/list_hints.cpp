@@ -28,7 +28,7 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text.substr(0, 60)) + "\"";
 }
 
-Problem problem(const Problem& at, const char* kind, std::string message) {
+Problem problem(const Problem& at, ProblemKind kind, std::string message) {
   Problem p = at;
   p.kind = kind;
   p.message = std::move(message);
@@ -62,7 +62,7 @@ void decimals(std::string_view item, const Problem& at, Problems& out) {
     message += "; if it stands for atoms " + std::string(whole) + " and " + std::string(fraction) +
                ", write " + quoted(std::string(whole) + "," + std::string(fraction));
   }
-  out.push_back(problem(at, "decimal_in_list", message + "."));
+  out.push_back(problem(at, ProblemKind::decimal_in_list, message + "."));
 }
 
 struct Character {
@@ -158,7 +158,7 @@ void beyond_ascii(std::string_view text, const Problem& at, Problems& out) {
   message += "; the list reader takes only digits, \"-\" and \",\"";
   if (instead != nullptr && *instead != '\0') message += std::string(": type \"") + instead + "\"";
   if (instead != nullptr && *instead == '\0') message += ": delete it";
-  out.push_back(problem(at, "non_ascii_character", message + "."));
+  out.push_back(problem(at, ProblemKind::non_ascii_character, message + "."));
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ void list_hints(std::string_view definition, const Problem& at, Problems& out) {
   if (capital_shortcut(text)) {
     std::string meant(without_blanks(text));
     for (char& c : meant) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out.push_back(problem(at, "shortcut_capital",
+    out.push_back(problem(at, ProblemKind::shortcut_capital,
                           "the shortcut letter is a lowercase \"" + std::string(SHORTCUT_LETTER) +
                               "\": " + quoted(without_blanks(text)) +
                               " is read as an atom list; write " + quoted(meant) +

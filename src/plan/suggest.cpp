@@ -36,8 +36,7 @@ Problem read_stop(const SuggestResult& r, int64_t line, const RunStop& stop) {
     message += "; ";
     message += remedy;
   }
-  Problem p = make_problem("run_error", r.system, line, std::move(message));
-  p.fatal = true;
+  Problem p = make_problem(ProblemKind::run_error, r.system, line, std::move(message));
   p.error = stop.number;
   p.report = stop.report;
   return p;
@@ -167,7 +166,7 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   inspect_atoms(system, rules, r.problems);
   const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
   for (const Problem& p : r.problems) {
-    if (p.fatal || bonds_not_searched(p)) return r;
+    if (is_fatal(p) || effect_of(p) == ProblemEffect::unreadable) return r;
   }
   find_molecules(r, system, bonds, describe);
   return r;
@@ -177,7 +176,7 @@ std::string suggest_messages(const SuggestResult& r) {
   std::string out;
   for (const Problem& p : r.problems) {
     // A file the run refuses is told by its stop line alone.
-    if (p.kind != "run_error") out += tool_line(problem_line(p));
+    if (p.kind != ProblemKind::run_error) out += tool_line(problem_line(p));
   }
   for (const std::string& s : r.stops) out += tool_line(s);
   return out;

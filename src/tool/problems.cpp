@@ -79,7 +79,7 @@ std::string problem_line(const Problem& p) {
     if (p.line > 0) out += ":" + std::to_string(p.line);
     out += ": ";
   }
-  out += p.kind;
+  out += kind_name(p.kind);
   std::string where;
   if (p.fragment > 0) where = "fragment " + std::to_string(p.fragment);
   if (!p.atoms.empty()) {
@@ -93,7 +93,7 @@ std::string problem_line(const Problem& p) {
 
 void append_problem_json(std::string& out, const Problem& p) {
   out += "{\"kind\": ";
-  append_json_string(out, p.kind);
+  append_json_string(out, kind_name(p.kind));
   if (!p.file.empty()) append_json_field(out, "file", p.file);
   if (p.line > 0) append_json_field(out, "line", p.line);
   if (p.fragment > 0) append_json_field(out, "fragment", p.fragment);
@@ -111,11 +111,11 @@ void append_problem_json(std::string& out, const Problem& p) {
     }
     out += "]";
   }
-  if (p.kind == "run_error") {
+  if (p.kind == ProblemKind::run_error) {
     append_json_field(out, "error", p.error);
     append_json_field(out, "report", p.report);
   }
-  out += p.fatal ? ", \"fatal\": true" : ", \"fatal\": false";
+  out += is_fatal(p) ? ", \"fatal\": true" : ", \"fatal\": false";
   append_json_field(out, "message", p.message);
   out += "}";
 }

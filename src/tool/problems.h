@@ -7,20 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "tool/problem_kinds.h"
+
 namespace quindrelax {
 
 struct Problem {
-  std::string kind;      // "overlap", "run_error", ...
+  ProblemKind kind{};    // a row of the table (problem_kinds.h)
   std::string file;      // the file the line belongs to; empty when none
   int64_t line = 0;      // line of that file, from 1; 0 when none
   int32_t fragment = 0;  // fragment number, 0 when none
   std::string atoms;     // atom numbers as ranges; empty when none
   std::string message;   // one sentence
-  // A problem that makes the run fail (a run error, the missing final line,
-  // a missing template).
-  bool fatal = false;
-  int error = 0;       // run_error: the error number
-  std::string report;  // run_error: the report line the program writes
+  int error = 0;         // run_error: the error number
+  std::string report;    // run_error: the report line the program writes
   // broken_molecule: the fragment on the other side of the bonds cut, and
   // the bonds, each from the atom of `fragment` to the atom of the other.
   int32_t other_fragment = 0;
@@ -29,25 +28,23 @@ struct Problem {
 
 using Problems = std::vector<Problem>;
 
-// The bonds could not be searched (too_dense): the run itself is not
-// affected, but the plan cannot be checked against its molecules, which
-// ends the tool with status 2 as an input it cannot read.
-inline bool bonds_not_searched(const Problem& p) {
-  return p.kind == "too_dense";
+// What the problem does to the run and to the status, from the table: a
+// fatal problem makes the run fail (a run error, the missing final line, a
+// missing template); after an unusable one the run succeeds, but no fragment
+// file it writes holds a usable geometry; an unreadable one (too_dense)
+// leaves the plan unchecked against the molecules. Each ends the tool with
+// status 2.
+inline ProblemEffect effect_of(const Problem& p) {
+  return kind_effect(p.kind);
 }
 
-// The run succeeds, but no fragment file it writes holds a usable geometry:
-// a freeze column read as x, a template without its marker or with the
-// marker in other letters. The tool ends with status 2, as for a run that
-// fails.
-inline bool makes_files_unusable(const Problem& p) {
-  return p.kind == "freeze_column" || p.kind == "template_no_marker" ||
-         p.kind == "template_marker_case";
+inline bool is_fatal(const Problem& p) {
+  return effect_of(p) == ProblemEffect::fatal;
 }
 
-inline Problem make_problem(std::string kind, std::string file, int64_t line, std::string message) {
+inline Problem make_problem(ProblemKind kind, std::string file, int64_t line, std::string message) {
   Problem p;
-  p.kind = std::move(kind);
+  p.kind = kind;
   p.file = std::move(file);
   p.line = line;
   p.message = std::move(message);

@@ -76,13 +76,15 @@ const HintCase cases[] = {
 TEST(ListHints, WhatTheListReaderTakesOtherwise) {
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.definition);
-    Problem at = make_problem("", "<stdin>", 3, "");
+    Problem at;
+    at.file = "<stdin>";
+    at.line = 3;
     at.fragment = 2;
     Problems out;
     list_hints(c.definition, at, out);
     std::vector<std::string> kinds;
     for (const Problem& p : out) {
-      kinds.push_back(p.kind);
+      kinds.emplace_back(kind_name(p.kind));
       EXPECT_EQ(p.line, 3);
       EXPECT_EQ(p.fragment, 2);
     }

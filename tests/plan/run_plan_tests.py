@@ -14,8 +14,8 @@ GROUP is one of:
             tests/data/gaussian, held against realdata_partitions.tsv
   usage     options, --help, --version, usage errors
   docs      the examples of README.md and of the manual page, run as written
-  catalogue the kinds of problems the code reports, the manual page names
-            and the cases expect are the same
+  catalogue the kinds of problems of the table the code is built from, the
+            manual page and the cases are the same
 """
 import argparse
 import atexit
@@ -1227,28 +1227,19 @@ def group_usage_terminal():
 
 
 # ---------------------------------------------------------------------------
-# catalogue: the kinds of problems, in the code, the manual page and the cases
+# catalogue: the kinds of problems, in the table of the code, the manual page
+# and the cases
 
-KIND_PATTERNS = [
-    r'make_problem\(\s*"([a-z_]+)"',              # make_problem("kind", ...)
-    r'at_atom\([^,()]+,[^,()]+,\s*"([a-z_]+)"',     # at_atom(s, n, "kind", ...)
-    r'\badd\(\s*"([a-z_]+)"',                      # add("kind", ...) of the plan analysis
-    r'\{"([a-z_]+)", \{\}, \{\}\}',                 # Group{"kind", {}, {}} of the atom lines
-    r'\bproblem\(at,\s*"([a-z_]+)"',                # problem(at, "kind", ...) of the list hints
-]
-
-
-def kinds_in_code():
-    import re
-    found = set()
-    for layer in ("src/chem", "src/plan"):
-        folder = os.path.join(ARGS.source, layer)
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".cpp"):
-                text = open(os.path.join(folder, name)).read()
-                for pattern in KIND_PATTERNS:
-                    found.update(re.findall(pattern, text))
-    return found
+def kinds_table():
+    """The rows of src/tool/problem-kinds.tsv, the table the code is built
+    from: {name: effect}."""
+    rows = {}
+    with open(os.path.join(ARGS.source, "src/tool/problem-kinds.tsv")) as table:
+        lines = [l.rstrip("\n") for l in table if not l.startswith("#")]
+    for line in lines[1:]:
+        name, effect, _summary = line.split("\t")
+        rows[name] = effect
+    return rows
 
 
 def kinds_in_page():
@@ -1262,18 +1253,26 @@ def kinds_in_page():
 
 
 def group_catalogue():
-    code = kinds_in_code()
+    table = kinds_table()
+    code = set(table)
     page = kinds_in_page()
     cases = set()
     for _, _, _, _, kinds, *_ in check_cases():
         cases |= kinds
     cases |= {message for *_, message in suggest_cases() if message in code}
     if len(code) < 20:
-        fail("catalogue", f"only {sorted(code)} found in src/chem and src/plan: the patterns miss calls")
+        fail("catalogue", f"only {sorted(code)} in src/tool/problem-kinds.tsv")
     for name, kinds in [("the manual page", page), ("the cases", cases)]:
         if kinds != code:
             fail("catalogue", f"{name}: without {sorted(code - kinds)}, beyond the code "
                               f"{sorted(kinds - code)}")
+    # The page names the kinds after which the fragment files are unusable.
+    import re
+    text = " ".join(open(os.path.join(ARGS.source, "man/quindrelax-plan.1")).read().split())
+    said = re.search(r"\.PP After (.*?) the run succeeds, but no fragment file", text)
+    unusable = set(re.findall(r"\b[a-z]+(?:_[a-z]+)+\b", said.group(1))) if said else set()
+    if unusable != {k for k, effect in table.items() if effect == "unusable"}:
+        fail("catalogue", f"the page's unusable kinds {sorted(unusable)} are not the table's")
 
 
 # ---------------------------------------------------------------------------
