@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dialogue/dialogue.h"
+#include "chem/route_units.h"
 #include "generate/atom_line.h"
 #include "tool/ranges.h"
 #include "tool/plural.h"
@@ -85,6 +86,40 @@ bool is_number(std::string_view token) {
   return !token.empty() && convert_real(token, v);
 }
 
+// The lines before the atoms again: the route section (from the first line
+// that begins with "#" to the first blank line, as the reading stage skips
+// it) for its units, and the charge line before atom 1.
+void read_header(Channel& file, Field& line, WholeSystem& s) {
+  rewind_file(file);
+  std::string route;
+  bool in_route = false, route_done = false;
+  for (int64_t n = 1; n < s.first_atom_line; ++n) {
+    int status = 0;
+    read_record(file, line, &status);
+    if (status != 0) return;
+    const std::string_view text = trimmed(line);
+    if (n == s.first_atom_line - 1) {
+      std::string why;
+      std::vector<ChargePair> pairs;
+      s.charge_line = n;
+      s.charge_stated = read_charge_pairs(text, pairs, why);
+      if (s.charge_stated) s.stated = pairs[0];
+      continue;
+    }
+    if (route_done) continue;
+    const std::size_t first = text.find_first_not_of(' ');
+    if (!in_route && first != std::string_view::npos && text[first] == '#') in_route = true;
+    if (!in_route) continue;
+    if (first == std::string_view::npos) {
+      route_done = true;
+      continue;
+    }
+    route += ' ';
+    route += text;
+  }
+  if (route_in_bohr(route)) s.length_unit = BOHR_IN_ANGSTROM;
+}
+
 }  // namespace
 
 void read_system(std::string_view path, WholeSystem& system, int64_t* error_line) {
@@ -101,7 +136,20 @@ void read_system(std::string_view path, WholeSystem& system, int64_t* error_line
   }
   // The blank line after the atoms was the last record taken.
   system.first_atom_line = file.records_taken - system.atoms.atom_count;
+  read_header(file, line, system);
   close_file(file);
+}
+
+std::span<const double> angstrom_coordinates(const WholeSystem& s, std::vector<double>& scaled) {
+  const int32_t count = s.atoms.atom_count;
+  if (count == 0) return {};
+  AtomTable& atoms = const_cast<AtomTable&>(s.atoms);
+  const std::span<const double> xyz(atom_coordinates(atoms, 1),
+                                    3 * static_cast<std::size_t>(count));
+  if (s.length_unit == 1.0) return xyz;
+  scaled.assign(xyz.begin(), xyz.end());
+  for (double& v : scaled) v *= s.length_unit;
+  return scaled;
 }
 
 void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
@@ -246,12 +294,13 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
 
 std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems& problems) {
   const int32_t count = s.atoms.atom_count;
-  std::span<const double> xyz;
-  if (count > 0) {
-    AtomTable& atoms = const_cast<AtomTable&>(s.atoms);
-    xyz = std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
+  std::vector<double> scaled;
+  const std::span<const double> xyz = angstrom_coordinates(s, scaled);
+  std::vector<Vector> cell = s.cell;
+  for (Vector& v : cell) {
+    for (double& c : v) c *= s.length_unit;
   }
-  CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, s.cell);
+  CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, cell);
   if (found.search.too_dense) {
     Problem p =
         at_atom(s, found.search.dense_atom + 1, ProblemKind::too_dense,
@@ -269,8 +318,9 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   for (const Bond& b : found.search.coincident) {
     const double* p = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.i + 1);
     const double* q = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.j + 1);
-    const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                               (p[2] - q[2]) * (p[2] - q[2]));
+    const double d =
+        s.length_unit * std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                  (p[2] - q[2]) * (p[2] - q[2]));
     const std::string i = std::to_string(b.i + 1), j = std::to_string(b.j + 1);
     const std::string apart = d <= SHORTEST_BOND
                                   ? "lie " + distance_text(d) + " angstrom apart"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "chem/atom_rules.h"
 #include "chem/bonds.h"
 #include "chem/cell.h"
+#include "chem/charge_line.h"
 #include "chem/elements.h"
 #include "tool/problems.h"
 
@@ -24,7 +26,22 @@ struct WholeSystem {
   std::vector<LabelReading> elements;  // per atom, from 0
   std::vector<double> radius;          // per atom; -1 for one that bonds to nothing
   std::vector<Vector> cell;            // the translation vectors, in file order
+  // The charge and multiplicity line (the line before atom 1) as Gaussian
+  // reads it; charge_stated is false when it holds no pair (then the file
+  // says nothing of the whole system's charge).
+  int64_t charge_line = 0;
+  bool charge_stated = false;
+  ChargePair stated{};
+  // The length of a coordinate unit in angstrom: BOHR_IN_ANGSTROM when the
+  // route says Units=Bohr or Units=AU, otherwise 1.
+  double length_unit = 1.0;
 };
+
+// The coordinates of every atom in angstrom, x, y, z side by side (the atom
+// table's own when the file is in angstrom, a scaled copy kept in `scaled`
+// otherwise).
+std::span<const double> angstrom_coordinates(const WholeSystem& system,
+                                             std::vector<double>& scaled);
 
 // Opens the file on unit 10 and reads it through the program's own reading
 // stage, then closes it. A run error throws RunStop (run_stop.h) with

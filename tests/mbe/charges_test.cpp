@@ -193,22 +193,191 @@ INSTANTIATE_TEST_SUITE_P(
                  "ions.txt:1: the multiplicity \"+1\" is not a whole number of 1 or more"}),
     [](const ::testing::TestParamInfo<SpinCase>& p) { return std::string(p.param.name); });
 
-TEST(Charges, OddMonomersNotListedAreNamed) {
-  const std::vector<MonomerFacts> facts = five_monomers();
+// Monomers of the given labels, one list per monomer.
+std::vector<MonomerFacts> facts_of(const std::vector<std::vector<const char*>>& monomers) {
+  std::vector<LabelReading> labels;
+  Monomers m;
+  for (const auto& list : monomers) {
+    for (const char* label : list) {
+      labels.push_back(read_label(label));
+      m.atoms.push_back(static_cast<int32_t>(labels.size()));
+    }
+    m.start.push_back(m.atoms.size());
+  }
+  std::vector<MonomerFacts> facts;
+  int32_t bad = 0;
+  EXPECT_TRUE(monomer_facts(labels, m, facts, bad));
+  return facts;
+}
+
+struct ProblemCase {
+  const char* name;
+  std::vector<std::vector<const char*>> monomers;
+  const char* file;  // the charges file
+  bool stated;       // the whole-system file states a charge line
+  int32_t charge, multiplicity;
+  bool whole;  // the monomers hold every atom
+  std::vector<std::string> problems;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChargeProblems : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ChargeProblems, AreNamedWithWhatToWrite) {
+  const ProblemCase& t = GetParam();
+  const std::vector<MonomerFacts> facts = facts_of(t.monomers);
   std::vector<ChargeRule> rules;
   std::vector<MonomerSpin> spins;
   std::string error;
-  ASSERT_TRUE(read_charge_rules("Na 1\n", "ions.txt", rules, error));
-  ASSERT_TRUE(monomer_spins(facts, rules, "ions.txt", spins, error));
-  EXPECT_EQ(odd_monomer_notes(facts, spins),
-            (std::vector<std::string>{
-                "fragment 3 (Cl) has 17 electrons: multiplicity 2 taken; give it a charge in "
-                "--charges if it is an ion",
-                "fragment 4 (HO) has 9 electrons: multiplicity 2 taken; give it a charge in "
-                "--charges if it is an ion",
-                "fragment 5 (H4N) has 11 electrons: multiplicity 2 taken; give it a charge in "
-                "--charges if it is an ion"}));
+  ASSERT_TRUE(read_charge_rules(t.file, "ions.txt", rules, error)) << error;
+  ASSERT_TRUE(monomer_spins(facts, rules, "ions.txt", spins, error)) << error;
+  SystemCharge system;
+  system.where = "w.gjf:5";
+  system.stated = t.stated;
+  system.charge = t.charge;
+  system.multiplicity = t.multiplicity;
+  system.whole = t.whole;
+  for (const MonomerFacts& f : facts) system.protons += f.protons;
+  if (!t.whole) system.protons += 11;  // a sodium ion outside the monomers
+  EXPECT_EQ(charge_problems(facts, spins, system), t.problems);
 }
+
+const std::vector<std::vector<const char*>> WATER_AND_IONS = {
+    {"O", "H", "H"}, {"Na"}, {"Cl1"}, {"O", "H"}, {"N", "H", "H", "H", "H"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChargeProblems,
+    ::testing::Values(
+        // Odd monomers that no line names: each with its likely charge.
+        ProblemCase{"odd_not_named",
+                    WATER_AND_IONS,
+                    "",
+                    true,
+                    0,
+                    1,
+                    true,
+                    {"fragment 2 (Na) has 11 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"Na +1\") or say that it is a radical (\"Na 0 "
+                     "2\")",
+                     "fragment 3 (Cl) has 17 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"Cl -1\") or say that it is a radical (\"Cl 0 "
+                     "2\")",
+                     "fragment 4 (HO) has 9 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"HO -1\") or say that it is a radical (\"HO 0 "
+                     "2\")",
+                     "fragment 5 (H4N) has 11 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"H4N +1\") or say that it is a radical (\"H4N "
+                     "0 2\")"}},
+        ProblemCase{"every_one_named",
+                    WATER_AND_IONS,
+                    "Na 1\nCl -1\nHO 0 2\nH4N 1\n",
+                    true,
+                    1,
+                    2,
+                    true,
+                    {}},
+        // A line with a charge and no multiplicity names the monomer too.
+        ProblemCase{"charge_without_multiplicity",
+                    WATER_AND_IONS,
+                    "Na 1\nCl -1\nHO 0\nH4N 1\n",
+                    true,
+                    1,
+                    2,
+                    true,
+                    {}},
+        ProblemCase{"whole_system_impossible",
+                    WATER_AND_IONS,
+                    "Na 1\nCl -1\nHO 0 2\nH4N 1\n",
+                    true,
+                    1,
+                    1,
+                    true,
+                    {"w.gjf:5: the whole system has 57 electrons (charge 1), which multiplicity 1 "
+                     "cannot have: correct the charge and multiplicity line of the file"}},
+        // A forgotten anion: its charge is missing from the sum.
+        ProblemCase{"sum_short_of_the_system",
+                    WATER_AND_IONS,
+                    "Na 1\nHO 0 2\nH4N 1\n",
+                    true,
+                    1,
+                    2,
+                    true,
+                    {"w.gjf:5: the whole system has charge 1, but the charges of its fragments "
+                     "add up to 2 (a difference of -1); the fragments that could carry it: 3 "
+                     "(Cl, 17 electrons), 1 (H2O, 10 electrons); the --charges line \"Cl -1\" "
+                     "would give it to fragment 3",
+                     "fragment 3 (Cl) has 17 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"Cl -1\") or say that it is a radical (\"Cl 0 "
+                     "2\")"}},
+        // Charges that add up but leave a radical: only the parity tells.
+        ProblemCase{"sum_right_radical_left",
+                    {{"O", "H", "H"}, {"Na"}, {"Cl"}},
+                    "",
+                    true,
+                    0,
+                    1,
+                    true,
+                    {"fragment 2 (Na) has 11 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"Na +1\") or say that it is a radical (\"Na 0 "
+                     "2\")",
+                     "fragment 3 (Cl) has 17 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"Cl -1\") or say that it is a radical (\"Cl 0 "
+                     "2\")"}},
+        // One fragment, a dication of odd electrons: its multiplicity too.
+        ProblemCase{"single_doublet_dication",
+                    {{"Cu", "N", "N"}},
+                    "",
+                    true,
+                    2,
+                    2,
+                    true,
+                    {"w.gjf:5: the whole system has charge 2, but the charges of its fragments "
+                     "add up to 0 (a difference of 2); the fragments that could carry it: 1 "
+                     "(CuN2, 43 electrons); the --charges line \"CuN2 2 2\" would give it to "
+                     "fragment 1",
+                     "fragment 1 (CuN2) has 43 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"CuN2 2 2\") or say that it is a radical "
+                     "(\"CuN2 0 2\")"}},
+        // Every fragment named: only the lines can be wrong.
+        ProblemCase{"all_named_sum_wrong",
+                    {{"O", "H", "H"}, {"Cl"}},
+                    "1 0\n2 0 2\n",
+                    true,
+                    -1,
+                    1,
+                    true,
+                    {"w.gjf:5: the whole system has charge -1, but the charges of its fragments "
+                     "add up to 0 (a difference of -1); every fragment is named in --charges: "
+                     "correct its lines"}},
+        // Fragments that do not hold the whole system need not add up.
+        ProblemCase{
+            "part_of_the_system", {{"O", "H", "H"}, {"Cl"}}, "Cl -1\n", true, 0, 1, false, {}},
+        // A file that states no charge: only the odd monomers.
+        ProblemCase{"nothing_stated",
+                    {{"O", "H"}, {"O", "H"}, {"O", "H", "H"}},
+                    "",
+                    false,
+                    0,
+                    1,
+                    true,
+                    {"fragments 1-2 (HO) have 9 electrons each, an odd number, and no line of "
+                     "--charges names them: give its charge (\"HO -1\") or say that it is a "
+                     "radical (\"HO 0 2\")"}},
+        // One of two monomers of a formula named: the other by its number.
+        ProblemCase{"same_formula_one_named",
+                    {{"O", "H"}, {"O", "H"}},
+                    "1 -1\n",
+                    false,
+                    0,
+                    1,
+                    true,
+                    {"fragment 2 (HO) has 9 electrons, an odd number, and no line of --charges "
+                     "names it: give its charge (\"2 -1\") or say that it is a radical (\"2 0 "
+                     "2\")"}}),
+    [](const ::testing::TestParamInfo<ProblemCase>& p) { return std::string(p.param.name); });
 
 TEST(Charges, JobsAreHighSpinSumsAndMustBePossible) {
   std::vector<MonomerSpin> spins(4);

@@ -8,7 +8,7 @@ CASE is one of water3, water4, water5, water6, sodium, hydroxyl, cutoff. For
 each cluster (waters, a sodium cation with waters, a hydroxyl radical
 with waters) and each expansion (nocp, vmfc; orders up to 3):
   1. `quindrelax-mbe write` makes the job files from a whole-system file, a
-     template and the answers (and a charges file for the cation);
+     template and the answers (and a charges file for the cation and the radical);
   2. each job file becomes a Psi4 molecule (its atoms, "@" for a ghost, its
      charge and multiplicity line) and Psi4 computes its energy;
   3. the energies go to `collect --energies --json`;
@@ -77,8 +77,8 @@ def cluster(molecules, seed):
     return placed
 
 
-def system_file(fragments):
-    lines = ["#p hf/sto-3g", "", "cluster", "", "0 1"]
+def system_file(fragments, charge_line="0 1"):
+    lines = ["#p hf/sto-3g", "", "cluster", "", charge_line]
     for fragment in fragments:
         for label, (x, y, z) in fragment:
             lines.append(f" {label:<2} {x:14.8f} {y:14.8f} {z:14.8f}")
@@ -180,13 +180,13 @@ def kept_sums(rows, energies, order):
 
 
 def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=None,
-             cutoff=None, charges_file=None):
+             cutoff=None, charges_file=None, charge_line="0 1"):
     """Writes the jobs of one expansion, has Psi4 compute each, collects them
     and holds the totals against psi4_totals, or (with a cutoff) against the
     sum over the kept sets."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "system.gjf"), "w") as f:
-            f.write(system_file(fragments))
+            f.write(system_file(fragments, charge_line))
         with open(os.path.join(work, "template.gjf"), "w") as f:
             f.write(TEMPLATE)
         command = [args.mbe, "write", "--order", str(order), "--bsse", bsse, "--output", "mbe"]
@@ -276,7 +276,7 @@ def main():
         "sodium": ("Na+ water2", sodium, [(1, 1)] + neutral[:2], ("nocp", "vmfc"), 3, "rhf",
                    "Na 1\n"),
         "hydroxyl": ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf",
-                     None),
+                     "HO 0 2\n"),
     }
     if args.case == "cutoff":
         # Pairs within 3.0 A, trimers within 3.6 A (closest atoms): the
@@ -285,9 +285,11 @@ def main():
     else:
         name, fragments, charges, bsses, order, reference, charges_file = cases[args.case]
         totals = calc.nbody(fragments, charges, bsses, order, reference)
+        # The whole system's charge line: the charges summed, the high-spin sum.
+        charge_line = f"{sum(c for c, _ in charges)} {1 + sum(m - 1 for _, m in charges)}"
         for bsse in bsses:
             run_case(args, calc, f"{name} {bsse}", fragments, bsse, order, reference,
-                     psi4_totals=totals[bsse], charges_file=charges_file)
+                     psi4_totals=totals[bsse], charges_file=charges_file, charge_line=charge_line)
     print(f"{calc.computed} energies computed; largest difference {LARGEST[0]:.3e} hartree; "
           f"{time.monotonic() - start:.1f} s")
     if FAILURES:

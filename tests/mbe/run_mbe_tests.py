@@ -118,12 +118,14 @@ EXISTS = (b": exists; it may hold the logs of jobs already run, so it is not tou
 TEMPLATE_ROUTE = (b" Each job step needs its route section (from a line that begins with #), a "
                   b"blank line, a title, a blank line and the charge and multiplicity line, "
                   b"which each job gets its own.\n")
-NOTES = (b"quindrelax-mbe: fragment 2 (Na) has 11 electrons: multiplicity 2 taken; give it a "
-         b"charge in --charges if it is an ion\n"
-         b"quindrelax-mbe: fragment 4 (Cl) has 17 electrons: multiplicity 2 taken; give it a "
-         b"charge in --charges if it is an ion\n"
-         b"quindrelax-mbe: fragment 5 (HO) has 9 electrons: multiplicity 2 taken; give it a "
-         b"charge in --charges if it is an ion\n")
+ODD_REFUSED = (
+    b"quindrelax-mbe: fragment 2 (Na) has 11 electrons, an odd number, and no line of --charges "
+    b"names it: give its charge (\"Na +1\") or say that it is a radical (\"Na 0 2\")\n"
+    b"quindrelax-mbe: fragment 4 (Cl) has 17 electrons, an odd number, and no line of --charges "
+    b"names it: give its charge (\"Cl -1\") or say that it is a radical (\"Cl 0 2\")\n"
+    b"quindrelax-mbe: fragment 5 (HO) has 9 electrons, an odd number, and no line of --charges "
+    b"names it: give its charge (\"HO -1\") or say that it is a radical (\"HO 0 2\"); "
+    b"nothing was written\n")
 
 
 ANSWERS_END = (b"quindrelax-mbe: <stdin>:1: the answers stop the run here, with the report "
@@ -145,6 +147,56 @@ def hydrogens(n):
     """A system of n hydrogen atoms in a row, 0.8 apart, one fragment each."""
     lines = "".join(f"H {0.8 * i:.3f} 0.0 0.0\n" for i in range(n))
     return (f"#p hf\n\nhydrogens\n\n0 1\n{lines}\n").encode()
+
+
+GAUSSIAN_DATA = os.path.join(HERE, "..", "data", "gaussian")
+
+
+def real_input(name):
+    """A real Gaussian input of tests/data/gaussian and the answers that make
+    its atoms one fragment (the atoms counted as the run reads them: after
+    the second blank line and the charge line, up to the next blank line)."""
+    with open(os.path.join(GAUSSIAN_DATA, name), "rb") as f:
+        data = f.read()
+    lines = data.split(b"\n")
+    i, blanks = 0, 0
+    while blanks < 2:
+        blanks += not lines[i].strip()
+        i += 1
+    atoms = 0
+    while lines[i + 1 + atoms].strip():
+        atoms += 1
+    return data, f"{name}\n1\n1-{atoms}\n".encode()
+
+
+def chloride_in_water():
+    """Cl- with three waters, its file's charge line -1 1."""
+    atoms = ["Cl 0.000 0.000 0.000"]
+    for k, (x, y, z) in enumerate([(3.1, 0, 0), (-1.55, 2.68, 0), (-1.55, -2.68, 0)]):
+        atoms += [f"O {x:.3f} {y:.3f} {z:.3f}", f"H {x * 0.7:.3f} {y * 0.7:.3f} {z:.3f}",
+                  f"H {x * 1.1:.3f} {y * 1.1:.3f} 0.900"]
+    return ("#p hf\n\nchloride in water\n\n-1 1\n" + "\n".join(atoms) + "\n\n").encode()
+
+
+def charge_lines_are(expected):
+    """A check: the charge line of every job file, in order, and the charge and
+    multiplicity columns of jobs.tsv."""
+    def check(folder):
+        wrong = []
+        with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
+            rows = [r.split(b"\t") for r in f.read().split(b"\n")[2:] if r]
+        got = []
+        for row in rows:
+            with open(os.path.join(folder, row[1].decode()), "rb") as f:
+                lines = f.read().replace(b"\r\n", b"\n").split(b"\n")
+            blanks = [i for i, line in enumerate(lines) if not line.strip()]
+            got.append(lines[blanks[1] + 1].decode())
+            if row[5] + b" " + row[6] != lines[blanks[1] + 1]:
+                wrong.append(f"{row[1]}: jobs.tsv says {row[5]} {row[6]}")
+        if got != expected:
+            wrong.append(f"charge lines {got}, expected {expected}")
+        return wrong
+    return check
 
 
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
@@ -225,12 +277,98 @@ WRITE_CASES = [
         "mbe: 11325 jobs for 150 monomers and 11175 dimers (nocp), listed in mbe/jobs.tsv"),
       inputs={"template.gjf": "one_step.gjf"}, files={"he.gjf": heliums(150)},
       stdin=b"he.gjf\n150\na 1\n\n", check=five_digit_numbers),
-    C("odd_fragments_named", stdout=summary(
-        "mbe: 5 jobs for 5 monomers (nocp), listed in mbe/jobs.tsv"),
-      args=["--order", "1"], stderr=NOTES),
+    # A monomer of odd electrons that no line names is refused, with what to
+    # write; here the charges add up (Na and Cl both 0), only the parity tells.
+    C("odd_fragments_refused", 2, args=["--order", "1"], stderr=ODD_REFUSED),
+    # Charges that do not add up to the whole system's: the forgotten anion.
+    C("forgotten_chloride_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cl.gjf": chloride_in_water()}, stdin=b"cl.gjf\n4\n1\n2-4\n5-7\n8-10\n",
+      stderr=b"quindrelax-mbe: cl.gjf:5: the whole system has charge -1, but the charges of its "
+             b"fragments add up to 0 (a difference of -1); the fragments that could carry it: 1 "
+             b"(Cl, 17 electrons), 2 (H2O, 10 electrons), 3 (H2O, 10 electrons), 4 (H2O, 10 "
+             b"electrons); the --charges line \"Cl -1\" would give it to fragment 1\n"
+             b"quindrelax-mbe: fragment 1 (Cl) has 17 electrons, an odd number, and no line of "
+             b"--charges names it: give its charge (\"Cl -1\") or say that it is a radical "
+             b"(\"Cl 0 2\"); nothing was written\n"),
+    C("chloride_given_its_charge", args=["--charges", "cl.txt"],
+      inputs={"template.gjf": "one_step.gjf"},
+      files={"cl.gjf": chloride_in_water(), "cl.txt": b"Cl -1\n"},
+      stdin=b"cl.gjf\n4\n1\n2-4\n5-7\n8-10\n", stdout=summary(
+          "mbe: 10 jobs for 4 monomers and 6 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["-1 1", "0 1", "0 1", "0 1", "-1 1", "-1 1", "-1 1", "0 1",
+                              "0 1", "0 1"])),
+    # Real inputs with charges: refused without --charges, written with it.
+    C("dianion_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cclib_g16_Mo4OCl4-sp.com": real_input("cclib_g16_Mo4OCl4-sp.com")[0]},
+      stdin=real_input("cclib_g16_Mo4OCl4-sp.com")[1], args=["--order", "1"],
+      stderr=b"quindrelax-mbe: cclib_g16_Mo4OCl4-sp.com:10: the whole system has charge -2, but "
+             b"the charges of its fragments add up to 0 (a difference of -2); the fragments that "
+             b"could carry it: 1 (Cl4MoO, 118 electrons); the --charges line \"Cl4MoO -2\" "
+             b"would give it to fragment 1; nothing was written\n"),
+    C("dianion_written", inputs={"template.gjf": "one_step.gjf"}, args=["--charges=q.txt"],
+      files={"cclib_g16_Mo4OCl4-sp.com": real_input("cclib_g16_Mo4OCl4-sp.com")[0],
+             "q.txt": b"Cl4MoO -2\n"},
+      stdin=real_input("cclib_g16_Mo4OCl4-sp.com")[1],
+      stdout=summary("mbe: 1 job for 1 monomer and 0 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["-2 1"])),
+    C("triflate_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cctk_OTf_anion.gjf": real_input("cctk_OTf_anion.gjf")[0]},
+      stdin=real_input("cctk_OTf_anion.gjf")[1],
+      stderr=b"quindrelax-mbe: cctk_OTf_anion.gjf:7: the whole system has charge -1, but the "
+             b"charges of its fragments add up to 0 (a difference of -1); the fragments that "
+             b"could carry it: 1 (CF3O3S, 73 electrons); the --charges line \"CF3O3S -1\" "
+             b"would give it to fragment 1\n"
+             b"quindrelax-mbe: fragment 1 (CF3O3S) has 73 electrons, an odd number, and no line "
+             b"of --charges names it: give its charge (\"CF3O3S -1\") or say that it is a "
+             b"radical (\"CF3O3S 0 2\"); nothing was written\n"),
+    C("triflate_written", inputs={"template.gjf": "one_step.gjf"}, args=["--charges=q.txt"],
+      files={"cctk_OTf_anion.gjf": real_input("cctk_OTf_anion.gjf")[0], "q.txt": b"1 -1\n"},
+      stdin=real_input("cctk_OTf_anion.gjf")[1],
+      stdout=summary("mbe: 1 job for 1 monomer and 0 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["-1 1"])),
+    C("hexafluoroantimonate_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cctk_SbF6_anion.gjf": real_input("cctk_SbF6_anion.gjf")[0]},
+      stdin=real_input("cctk_SbF6_anion.gjf")[1],
+      stderr=b"quindrelax-mbe: cctk_SbF6_anion.gjf:7: the whole system has charge -1, but the "
+             b"charges of its fragments add up to 0 (a difference of -1); the fragments that "
+             b"could carry it: 1 (F6Sb, 105 electrons); the --charges line \"F6Sb -1\" would "
+             b"give it to fragment 1\n"
+             b"quindrelax-mbe: fragment 1 (F6Sb) has 105 electrons, an odd number, and no line "
+             b"of --charges names it: give its charge (\"F6Sb -1\") or say that it is a "
+             b"radical (\"F6Sb 0 2\"); nothing was written\n"),
+    C("hexafluoroantimonate_written", inputs={"template.gjf": "one_step.gjf"},
+      args=["--charges=q.txt"],
+      files={"cctk_SbF6_anion.gjf": real_input("cctk_SbF6_anion.gjf")[0], "q.txt": b"SbF6 -1\n"},
+      stdin=real_input("cctk_SbF6_anion.gjf")[1],
+      stdout=summary("mbe: 1 job for 1 monomer and 0 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["-1 1"])),
+    C("copper_dication_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cctk_CuII-tBuBox-dication.gjf": real_input("cctk_CuII-tBuBox-dication.gjf")[0]},
+      stdin=real_input("cctk_CuII-tBuBox-dication.gjf")[1],
+      stderr=b"quindrelax-mbe: cctk_CuII-tBuBox-dication.gjf:7: the whole system has charge 2, "
+             b"but the charges of its fragments add up to 0 (a difference of 2); the fragments "
+             b"that could carry it: 1 (C17H30CuN2O2, 191 electrons); the --charges line "
+             b"\"C17H30CuN2O2 2 2\" would give it to fragment 1\n"
+             b"quindrelax-mbe: fragment 1 (C17H30CuN2O2) has 191 electrons, an odd number, and "
+             b"no line of --charges names it: give its charge (\"C17H30CuN2O2 2 2\") or say "
+             b"that it is a radical (\"C17H30CuN2O2 0 2\"); nothing was written\n"),
+    C("copper_dication_written", inputs={"template.gjf": "one_step.gjf"},
+      args=["--charges=q.txt"],
+      files={"cctk_CuII-tBuBox-dication.gjf": real_input("cctk_CuII-tBuBox-dication.gjf")[0],
+             "q.txt": b"C17H30CuN2O2 2 2\n"},
+      stdin=real_input("cctk_CuII-tBuBox-dication.gjf")[1],
+      stdout=summary("mbe: 1 job for 1 monomer and 0 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["2 2"])),
+    # A whole-system file whose electrons cannot have its multiplicity.
+    C("whole_system_impossible", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"oh.gjf": b"#p hf\n\nt\n\n0 1\nO 0 0 0\nH 0.97 0 0\n\n", "q.txt": b"HO 0 2\n"},
+      stdin=b"oh.gjf\n1\n1-2\n", args=["--charges", "q.txt"],
+      stderr=b"quindrelax-mbe: oh.gjf:5: the whole system has 9 electrons (charge 0), which "
+             b"multiplicity 1 cannot have: correct the charge and multiplicity line of the file; "
+             b"nothing was written\n"),
     # The jobs are checked before anything is written.
     C("impossible_multiplicity", 2, args=["--order", "1", "--charges", "ions.txt"],
-      files={"ions.txt": b"Na 0 1\nCl -1\n5 0 1\n"},
+      files={"ions.txt": b"Na 0 1\nCl 0\n5 0 1\n"},
       stderr=b"quindrelax-mbe: 2 jobs would stop Gaussian at once: the electrons and the "
              b"multiplicity must have opposite parity, and the multiplicity at most one more "
              b"than the electrons\n"
@@ -260,8 +398,9 @@ WRITE_CASES = [
     C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("link_named_as_folder_refused", 2, prepare=dangling_link,
       stderr=b"quindrelax-mbe: mbe" + EXISTS),
-    C("folder_in_missing_folder", 2, args=["--output", "nowhere/mbe", "--order", "1"],
-      stderr=NOTES + b"quindrelax-mbe: nowhere/mbe: cannot be made: No such file or directory: "
+    C("folder_in_missing_folder", 2, args=["--output", "nowhere/mbe", "--order", "1",
+                                            "--charges", "ions.txt"], files={"ions.txt": IONS},
+      stderr=b"quindrelax-mbe: nowhere/mbe: cannot be made: No such file or directory: "
                      b"give --output a new folder in a folder that exists and can be written\n"),
     C("write_fails_part_way", 2, args=["--charges", "ions.txt"], files={"ions.txt": IONS},
       limit=400, stderr=None),

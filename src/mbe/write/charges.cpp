@@ -6,6 +6,9 @@
 #include <charconv>
 #include <set>
 
+#include "tool/plural.h"
+#include "tool/ranges.h"
+
 namespace quindrelax {
 
 namespace {
@@ -171,6 +174,51 @@ std::string fragments_formulas(const std::vector<MonomerFacts>& facts) {
   return list;
 }
 
+// Fragments listed in a refusal before "and N more".
+constexpr std::size_t LISTED_CANDIDATES = 8;
+
+// The selector of a line for monomer m: its formula when no other monomer
+// has that formula (so the line gives it alone), otherwise its number.
+std::string selector_of(const std::vector<MonomerFacts>& facts,
+                        const std::vector<MonomerSpin>& spins, std::size_t m) {
+  bool alone = true;
+  for (std::size_t n = 0; n < facts.size() && alone; ++n) {
+    if (n != m && facts[n].elements == facts[m].elements) alone = false;
+  }
+  // Several monomers of one formula, all odd and unnamed: one line for all.
+  bool all_alike = !alone;
+  for (std::size_t n = 0; n < facts.size() && all_alike; ++n) {
+    if (facts[n].elements == facts[m].elements &&
+        (spins[n].listed || spins[n].electrons % 2 == 0)) {
+      all_alike = false;
+    }
+  }
+  if (facts[m].formula.empty()) return std::to_string(m + 1);
+  return alone || all_alike ? facts[m].formula : std::to_string(m + 1);
+}
+
+// The elements that are not metals: a monomer of one atom of any other
+// element, or ammonium, is most likely a cation.
+bool nonmetal(int Z) {
+  constexpr int NONMETALS[] = {1,  2,  5,  6,  7,  8,  9,  10, 14, 15, 16,
+                               17, 18, 33, 34, 35, 36, 52, 53, 54, 85, 86};
+  for (int n : NONMETALS)
+    if (n == Z) return true;
+  return false;
+}
+
+// The charge an odd monomer most likely has as an ion: that of the whole
+// system's difference when there is one, otherwise +1 for a metal atom
+// alone or ammonium and -1 for anything else (a halide, a hydroxide, an
+// anion of several atoms).
+int32_t ion_charge(const MonomerFacts& f, int64_t difference) {
+  if (difference != 0) return difference > 0 ? 1 : -1;
+  if (f.elements.size() == 1 && f.elements[0].second == 1 && !nonmetal(f.elements[0].first))
+    return 1;
+  if (f.formula == "H4N") return 1;
+  return -1;
+}
+
 }  // namespace
 
 bool read_charge_rules(std::string_view text, std::string_view path, std::vector<ChargeRule>& rules,
@@ -242,18 +290,110 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
   return true;
 }
 
-std::vector<std::string> odd_monomer_notes(const std::vector<MonomerFacts>& facts,
-                                           const std::vector<MonomerSpin>& spins) {
-  std::vector<std::string> notes;
-  for (std::size_t m = 0; m < facts.size(); ++m) {
-    const MonomerSpin& s = spins[m];
-    if (s.listed || s.electrons % 2 == 0) continue;
-    notes.push_back("fragment " + std::to_string(m + 1) + " (" + facts[m].formula + ") has " +
-                    std::to_string(s.electrons) + " electrons: multiplicity " +
-                    std::to_string(s.multiplicity) +
-                    " taken; give it a charge in --charges if it is an ion");
+std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
+                                         const std::vector<MonomerSpin>& spins,
+                                         const SystemCharge& system) {
+  std::vector<std::string> problems;
+  if (system.stated) {
+    const int64_t electrons = system.protons - system.charge;
+    const int64_t m = system.multiplicity;
+    if (electrons < 0 || (electrons + m) % 2 == 0 || m - 1 > electrons) {
+      problems.push_back(
+          system.where + ": the whole system has " + plural(electrons, "electron", "electrons") +
+          " (charge " + std::to_string(system.charge) + "), which multiplicity " +
+          std::to_string(m) + " cannot have: correct the charge and multiplicity line of the file");
+    }
   }
-  return notes;
+  int64_t sum = 0;
+  for (const MonomerSpin& s : spins) sum += s.charge;
+  const int64_t difference = system.stated && system.whole ? system.charge - sum : 0;
+  // The line that gives the difference, and the monomer it names.
+  std::string difference_line;
+  std::size_t carrier = facts.size();
+  if (difference != 0) {
+    // Odd monomers first, of them first those that are ions of the sign
+    // wanted, then the others, each in the order of their numbers.
+    std::vector<std::size_t> candidates;
+    auto rank = [&](std::size_t m) {
+      if (spins[m].electrons % 2 == 0) return 2;
+      return (ion_charge(facts[m], 0) > 0) == (difference > 0) ? 0 : 1;
+    };
+    for (int r = 0; r <= 2; ++r) {
+      for (std::size_t m = 0; m < facts.size(); ++m) {
+        if (!spins[m].listed && rank(m) == r) candidates.push_back(m);
+      }
+    }
+    std::string text = system.where + ": the whole system has charge " +
+                       std::to_string(system.charge) +
+                       ", but the charges of its fragments add up to " + std::to_string(sum) +
+                       " (a difference of " + std::to_string(difference) + ")";
+    if (candidates.empty()) {
+      text += "; every fragment is named in --charges: correct its lines";
+    } else {
+      text += "; the fragments that could carry it: ";
+      for (std::size_t i = 0; i < candidates.size() && i < LISTED_CANDIDATES; ++i) {
+        const std::size_t m = candidates[i];
+        if (i > 0) text += ", ";
+        text += std::to_string(m + 1) + " (" + facts[m].formula + ", " +
+                plural(spins[m].electrons, "electron", "electrons") + ")";
+      }
+      if (candidates.size() > LISTED_CANDIDATES) {
+        text += " and " + std::to_string(candidates.size() - LISTED_CANDIDATES) + " more";
+      }
+      const std::size_t m = candidates[0];
+      const int64_t electrons = spins[m].electrons - difference;
+      std::string line = selector_of(facts, spins, m) + " " + std::to_string(difference);
+      if (electrons % 2 != 0) {
+        // The only fragment takes the whole system's multiplicity.
+        line += " " + std::to_string(facts.size() == 1 && system.multiplicity % 2 == 0
+                                         ? system.multiplicity
+                                         : 2);
+      }
+      text += "; the --charges line \"" + line + "\" would give it to fragment " +
+              std::to_string(m + 1);
+      difference_line = line;
+      carrier = m;
+    }
+    problems.push_back(text);
+  }
+  // Odd monomers no line names, together by formula.
+  std::vector<bool> told(facts.size(), false);
+  std::size_t groups = 0, more = 0;
+  for (std::size_t m = 0; m < facts.size(); ++m) {
+    if (told[m] || spins[m].listed || spins[m].electrons % 2 == 0) continue;
+    std::vector<int32_t> same;
+    for (std::size_t n = m; n < facts.size(); ++n) {
+      if (!told[n] && !spins[n].listed && spins[n].electrons % 2 != 0 &&
+          facts[n].elements == facts[m].elements) {
+        told[n] = true;
+        same.push_back(static_cast<int32_t>(n + 1));
+      }
+    }
+    if (++groups > LISTED_CANDIDATES) {
+      more += same.size();
+      continue;
+    }
+    const std::string selector = selector_of(facts, spins, m);
+    const int32_t ion = ion_charge(facts[m], difference);
+    const std::string charge_line =
+        m == carrier && same.size() == 1
+            ? difference_line
+            : selector + " " + (ion > 0 ? "+" : "") + std::to_string(ion);
+    const std::string which =
+        same.size() == 1 ? "fragment " + std::to_string(same[0]) : "fragments " + atom_ranges(same);
+    problems.push_back(
+        which + " (" + facts[m].formula + ") " + (same.size() == 1 ? "has " : "have ") +
+        plural(spins[m].electrons, "electron", "electrons") + (same.size() == 1 ? "" : " each") +
+        ", an odd number, and no line of --charges names " + (same.size() == 1 ? "it" : "them") +
+        ": give its charge (\"" + charge_line + "\") or say that it is a radical (\"" + selector +
+        " 0 2\")");
+  }
+  if (more > 0) {
+    problems.push_back("and " +
+                       plural(static_cast<int64_t>(more), "more fragment", "more fragments") +
+                       " with an odd number of electrons that no line of --charges names");
+  }
+  return problems;
 }
 
 JobSpin job_spin(const std::vector<MonomerSpin>& spins, std::span<const int32_t> real) {

@@ -47,10 +47,29 @@ struct MonomerSpin {
 bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<ChargeRule>& rules,
                    std::string_view path, std::vector<MonomerSpin>& spins, std::string& error);
 
-// "fragment 25 (Cl) has 17 electrons: multiplicity 2 taken; ..." for every
-// monomer no line named whose electrons are odd, one line each.
-std::vector<std::string> odd_monomer_notes(const std::vector<MonomerFacts>& facts,
-                                           const std::vector<MonomerSpin>& spins);
+// What the whole-system file says of the system the monomers come from.
+struct SystemCharge {
+  std::string where;    // "FILE:LINE" of its charge line, for messages
+  bool stated = false;  // the charge line gives a charge and multiplicity
+  int32_t charge = 0;   // those of the charge line
+  int32_t multiplicity = 1;
+  int64_t protons = 0;  // the atomic numbers of all its atoms summed
+  bool whole = false;   // every atom of an element is in a monomer
+};
+
+// Why the charges are not those the chemist meant, one sentence each, with
+// what to write instead; empty when they are:
+// - the whole system's electrons cannot have its multiplicity;
+// - the monomers' charges do not add up to the whole system's (only when
+//   the file states one and the monomers hold all of its atoms): the
+//   difference, the monomers that could carry it (those no line names, odd
+//   ones first) and the --charges line that would give it;
+// - a monomer with an odd number of electrons that no line names: its
+//   charge or that it is a radical, as lines of the charges file (one per
+//   formula when every monomer of that formula is such a one).
+std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
+                                         const std::vector<MonomerSpin>& spins,
+                                         const SystemCharge& system);
 
 // A job's charge, multiplicity (the high-spin sum 1 + sum of (m_i - 1)) and
 // electrons from its real monomers (from 1).

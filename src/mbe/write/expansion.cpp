@@ -42,6 +42,31 @@ const char* const SET_NAMES[][2] = {{"", ""},
                                     {"trimer", "trimers"},
                                     {"tetramer", "tetramers"}};
 
+// What the whole-system file says of the system's charge, and whether the
+// monomers hold every atom of it (only then must their charges add up to
+// its charge).
+SystemCharge system_charge(const MbeInput& input) {
+  SystemCharge c;
+  const WholeSystem& s = input.system;
+  c.where = s.name + ":" + std::to_string(s.charge_line);
+  c.stated = s.charge_stated;
+  c.charge = s.stated.charge;
+  c.multiplicity = s.stated.multiplicity;
+  std::vector<bool> held(input.labels.size(), false);
+  for (int32_t n : input.monomers.atoms) held[static_cast<std::size_t>(n - 1)] = true;
+  c.whole = true;
+  for (std::size_t a = 0; a < input.labels.size(); ++a) {
+    const LabelReading& r = input.labels[a];
+    // An atom outside the monomers whose electrons are unknown: nothing is
+    // known of the whole system's.
+    if (r.kind == LabelReading::unknown) c.stated = false;
+    if (r.kind != LabelReading::element) continue;
+    c.protons += r.Z;
+    if (!held[a]) c.whole = false;
+  }
+  return c;
+}
+
 }  // namespace
 
 std::string sets_text(const KeptSets& kept) {
@@ -66,7 +91,16 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
   }
   std::string error;
   if (!monomer_spins(e.facts, rules, o.charges, e.spins, error)) return error;
-  for (const std::string& note : odd_monomer_notes(e.facts, e.spins)) say_error(note);
+  if (const std::vector<std::string> problems =
+          charge_problems(e.facts, e.spins, system_charge(input));
+      !problems.empty()) {
+    std::string text;
+    for (const std::string& p : problems) {
+      if (!text.empty()) text += "\n" + std::string(program_name()) + ": ";
+      text += p;
+    }
+    return text + "; nothing was written";
+  }
 
   std::vector<MonomerPair> pairs;
   if (o.cutoffs.any) {
@@ -74,7 +108,10 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
     for (int k = 2; k <= o.order; ++k)
       reach = std::max(reach, o.cutoffs.of_size[static_cast<std::size_t>(k)]);
     PairSearch search;
-    pairs = close_monomer_pairs(coordinates(input), input.monomers, reach, search);
+    // Distances in angstrom, whatever the units of the file.
+    std::vector<double> scaled;
+    pairs = close_monomer_pairs(angstrom_coordinates(input.system, scaled), input.monomers, reach,
+                                search);
     if (search.too_dense) {
       return "--cutoff " + o.cutoff_text + ": atom " + std::to_string(search.dense_atom + 1) +
              " has " + std::to_string(search.dense_candidates) +

@@ -39,9 +39,10 @@ const char* const usage_text =
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
-    "A fragment the charges file does not name has charge 0 and multiplicity 1, or\n"
-    "2 when its electrons are odd; a job's charge is the sum of its real fragments'\n"
-    "and its multiplicity the high-spin sum 1 + sum(m - 1).\n"
+    "A fragment the charges file does not name has charge 0 and multiplicity 1; one\n"
+    "of odd electrons is refused, and the fragments' charges must add up to the\n"
+    "whole system's. A job's charge is the sum of its real fragments' and its\n"
+    "multiplicity the high-spin sum 1 + sum(m - 1).\n"
     "Exit status: 0 written; 2 nothing written (the reason on standard error);\n"
     "64 a usage error. See quindrelax-mbe(1).\n";
 
