@@ -24,7 +24,10 @@ long os_read(int fd, char* buffer, std::size_t n);
 // a write failed, with the count of bytes that did go out in *written.
 bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written = nullptr);
 // After a failed write that left `written` bytes of a record in a file, sets
-// the file's length back to where the record began; false when it cannot.
+// the file's length and offset back to where the record began; false when it
+// cannot, or when the record's bytes are not the end of the file (another
+// writer has added to it since, or the file went on beyond the offset), so
+// that nothing but the torn record is ever taken out.
 bool os_cut_back(int fd, std::size_t written);
 // Moves the file offset to `offset` from the start; false on failure.
 bool os_seek(int fd, int64_t offset);
@@ -76,19 +79,28 @@ int os_probe_replace(const std::string& path, std::span<const FileIdentity> inpu
 // then read as the console or written with its output or a report. One that
 // is closed gets the null device, opened so that using it fails as using the
 // closed one did. Ends the process (status 30) when that cannot be done.
-// Standard input and output that are regular files are noted then:
+// Standard input, output and error that are regular files are noted then:
 // os_open_replace refuses them (error 30) as it refuses the inputs.
 void os_open_standard_streams();
-// Notes standard input (0) or output (1) as os_open_standard_streams does,
-// when it is a regular file.
+// Notes standard input (0), output (1) or error (2) as
+// os_open_standard_streams does, when it is a regular file.
 void os_note_standard_stream(int stream);
 
 // Takes an exclusive lock on the current folder without waiting and holds
 // it until the process ends, so that two runs never write files in one
-// folder at once. False only when another process holds the lock; where
-// the folder cannot be locked at all (no such support, no access), true
-// without a lock. Taken once: a later call returns true at once.
+// folder at once. False when another process holds the lock, or when no way
+// to lock the folder works; true without a lock on a file system that cannot
+// lock at all. On POSIX the lock is an flock of the folder; a folder that
+// cannot be opened for reading (not listable, no descriptor left), or one
+// whose mode lets some users add files but not list them, is locked through
+// a lock file in it as well (LOCK_FILE of os_posix.cpp), made when missing
+// and removed by os_exit. Taken once: a later call returns true at once.
 bool os_lock_current_folder();
+// What os_lock_current_folder would meet now, found by taking each lock it
+// takes without waiting and releasing it at once, without making anything:
+// 0 the lock would be taken (or the run would go on unlocked where nothing
+// can lock), 1 another process holds it, 2 no way to lock the folder works.
+int os_probe_current_folder_lock();
 
 // Writes a report to standard error with one write.
 void os_write_error_stream(const std::string& text);

@@ -35,7 +35,7 @@ void os_set_floating_point() {
 
 namespace {
 
-FileIdentity standard_files[2];
+FileIdentity standard_files[3];
 std::size_t standard_file_count = 0;
 
 }  // namespace

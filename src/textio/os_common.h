@@ -18,8 +18,9 @@ void os_set_platform_floating_point();
 // it does not demangle.
 std::string os_readable_name(const std::string& mangled);
 
-// The files that standard input and output are, where they are regular
-// files, noted by os_open_standard_streams; a fragment file may be neither.
+// The files that standard input, output and error are, where they are
+// regular files, noted by os_open_standard_streams; a fragment file may be
+// none of them.
 void os_note_standard_file(const FileIdentity& identity);
 std::span<const FileIdentity> os_standard_files();
 

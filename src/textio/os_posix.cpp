@@ -2,6 +2,7 @@
 #include "textio/os.h"
 #include "textio/os_common.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -41,11 +42,18 @@ bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written)
 bool os_cut_back(int fd, std::size_t written) {
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (at < 0 || static_cast<std::uint64_t>(at) < written) return false;
-  // The file is closed next, so its offset may stay where it is.
+  // Only the end of the file is taken back: standard output may be a file
+  // that others write too, or one that goes on beyond the offset (1<>).
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size != at) return false;
+  const off_t start = at - static_cast<off_t>(written);
   for (;;) {
-    if (::ftruncate(fd, at - static_cast<off_t>(written)) == 0) return true;
+    if (::ftruncate(fd, start) == 0) break;
     if (errno != EINTR) return false;
   }
+  // Standard error may share the offset (2>&1): a report written next must
+  // begin where the record did, not beyond the new end.
+  return os_seek(fd, start);
 }
 
 bool os_seek(int fd, int64_t offset) {
@@ -205,7 +213,7 @@ namespace {
 
 // Why an existing fragment file, open on handle, may not be emptied: 9 for a
 // folder, 30 for one of the inputs under another name or the file that
-// standard input or output is, 38 for a file that may only be read or is no
+// standard input, output or error is, 38 for a file that may only be read or is no
 // regular file (a FIFO, a device); 0 when it may.
 int refusal_of_existing(int handle, bool may_write, std::span<const FileIdentity> inputs) {
   struct stat st;
@@ -312,10 +320,12 @@ void os_open_standard_streams() {
     int null_device = open_retrying("/dev/null", modes[fd] | O_NOCTTY, 0);
     if (null_device != fd) ::_exit(30);
   }
-  // The answers redirected from a file, or the console log into one: no
-  // fragment file may be written over them.
+  // The answers redirected from a file, or the console log or the reports
+  // into one: no fragment file may be written over them (a report written
+  // into a fragment file would overwrite its lines).
   os_note_standard_stream(OS_STANDARD_INPUT);
   os_note_standard_stream(OS_STANDARD_OUTPUT);
+  os_note_standard_stream(OS_STANDARD_ERROR);
 }
 
 void os_note_standard_stream(int stream) {
@@ -325,26 +335,157 @@ void os_note_standard_stream(int stream) {
   }
 }
 
+namespace {
+
+// The lock file of a folder that a run cannot lock through ".": one its user
+// may not list, or a run left without a descriptor for it.
+constexpr char LOCK_FILE[] = ".quindrelax.lock";
+
+// The lock file this run made and holds, by identity, removed when the
+// process ends (os_exit). Set on the main thread and read by whichever
+// thread ends the process.
+std::atomic<bool> lock_file_made{false};
+dev_t lock_file_device = 0;
+ino_t lock_file_inode = 0;
+
+enum class Lock { taken, held, unsupported, impossible };
+
+// An exclusive lock on fd, without waiting.
+Lock lock_now(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::taken;
+    if (errno == EINTR) continue;
+    // Any other failure is a file system that cannot lock (ENOLCK).
+    return errno == EWOULDBLOCK ? Lock::held : Lock::unsupported;
+  }
+}
+
+bool names_file(const char* name, const struct stat& file) {
+  struct stat now;
+  return ::lstat(name, &now) == 0 && now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
+
+// True when the folder's mode lets some users (its owner, its group or the
+// others) add files to it but not list it: their runs cannot lock it
+// through ".", so every run there takes the lock file as well.
+bool written_unlisted(mode_t mode) {
+  for (const int shift : {6, 3, 0}) {
+    const mode_t bits = (mode >> shift) & 07;
+    if ((bits & 03) == 03 && (bits & 04) == 0) return true;
+  }
+  return false;
+}
+
+// Takes the lock file of the current folder: made when missing (and then
+// removed when the process ends), opened as it is when a run that ended
+// without removing it left it. It is only ever read, so a file of the user's
+// that has its name loses nothing. One that was removed or replaced between
+// the open and the lock holds no one off: the lock is taken again.
+Lock take_lock_file() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    bool made = true;
+    int fd = open_retrying(LOCK_FILE, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = open_retrying(LOCK_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+      if (fd < 0 && errno == ENOENT) continue;
+    }
+    if (fd < 0) return Lock::impossible;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Lock::impossible;
+    }
+    const Lock lock = lock_now(fd);
+    if (lock != Lock::taken) {
+      if (made && lock == Lock::unsupported) ::unlink(LOCK_FILE);
+      ::close(fd);
+      return lock;
+    }
+    if (!names_file(LOCK_FILE, st)) {
+      ::close(fd);
+      continue;
+    }
+    // The descriptor stays open, and with it the lock, until the process ends.
+    if (made) {
+      lock_file_device = st.st_dev;
+      lock_file_inode = st.st_ino;
+      lock_file_made.store(true, std::memory_order_release);
+    }
+    return Lock::taken;
+  }
+  return Lock::impossible;
+}
+
+void remove_lock_file() {
+  if (!lock_file_made.exchange(false, std::memory_order_acquire)) return;
+  struct stat now;
+  if (::lstat(LOCK_FILE, &now) == 0 && now.st_dev == lock_file_device &&
+      now.st_ino == lock_file_inode) {
+    ::unlink(LOCK_FILE);
+  }
+}
+
+}  // namespace
+
 bool os_lock_current_folder() {
   static bool taken = false;
   if (taken) return true;
   // The descriptor stays open, and with it the lock, until the process
   // ends, whichever way it ends.
   const int folder = open_retrying(".", O_RDONLY | O_DIRECTORY, 0);
-  if (folder < 0) return true;  // no folder to lock: the run goes on unlocked
-  for (;;) {
-    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    const bool held = errno == EWOULDBLOCK;
-    ::close(folder);
-    if (held) return false;
-    return true;  // a file system that cannot lock: unlocked, as before
+  bool by_file = folder < 0;
+  if (folder >= 0) {
+    const Lock lock = lock_now(folder);
+    if (lock != Lock::taken) {
+      ::close(folder);
+      // A file system that cannot lock: the run goes on unlocked, as before.
+      return lock != Lock::held;
+    }
+    struct stat st;
+    by_file = ::fstat(folder, &st) != 0 || written_unlisted(st.st_mode);
+  }
+  if (by_file) {
+    // A folder this run may not list, or no descriptor left for it, is
+    // locked through the lock file; where that cannot be had either, the
+    // run does not go on unlocked.
+    const Lock lock = take_lock_file();
+    if (lock == Lock::held || lock == Lock::impossible) return false;
   }
   taken = true;
   return true;
 }
 
+int os_probe_current_folder_lock() {
+  const int folder = open_retrying(".", O_RDONLY | O_DIRECTORY, 0);
+  bool by_file = folder < 0;
+  if (folder >= 0) {
+    const Lock lock = lock_now(folder);
+    struct stat st;
+    by_file = ::fstat(folder, &st) != 0 || written_unlisted(st.st_mode);
+    ::close(folder);  // releases the lock just taken
+    if (lock == Lock::held) return 1;
+    if (lock != Lock::taken) return 0;
+  }
+  if (!by_file) return 0;
+  const int fd = open_retrying(LOCK_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) {
+    // A missing lock file is made by the run, where the folder takes new files.
+    if (errno == ENOENT && ::access(".", W_OK | X_OK) == 0) return 0;
+    return 2;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 2;
+  }
+  const Lock lock = lock_now(fd);
+  ::close(fd);
+  return lock == Lock::held ? 1 : 0;
+}
+
 void os_exit(int status) {
+  remove_lock_file();
   ::_exit(status);
 }
 

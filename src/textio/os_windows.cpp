@@ -106,8 +106,17 @@ bool os_write_all(int fd, const char* data, std::size_t n, std::size_t* written)
 
 bool os_cut_back(int fd, std::size_t written) {
   HANDLE h = handle_of(fd);
+  // Only the end of the file is taken back: standard output may be a file
+  // that others write too, or one that goes on beyond the file pointer.
+  LARGE_INTEGER zero, at, size;
+  zero.QuadPart = 0;
+  if (::SetFilePointerEx(h, zero, &at, FILE_CURRENT) == 0 || ::GetFileSizeEx(h, &size) == 0 ||
+      at.QuadPart != size.QuadPart || at.QuadPart < static_cast<LONGLONG>(written)) {
+    return false;
+  }
   LARGE_INTEGER back;
   back.QuadPart = -static_cast<LONGLONG>(written);
+  // The file pointer stays where the record began.
   return ::SetFilePointerEx(h, back, nullptr, FILE_CURRENT) != 0 && ::SetEndOfFile(h) != 0;
 }
 
@@ -293,7 +302,7 @@ HANDLE open_file(const std::string& path, DWORD disposition, bool& may_write, bo
 
 // Why a file to be replaced, open on h (for writing unless may_write is
 // false), may not be emptied: 30 for a reparse point, one of the inputs under
-// another name, or the file standard input or output is; 38 for an existing
+// another name, or the file standard input, output or error is; 38 for an existing
 // file on disk that may only be read or whose identity cannot be read (it
 // might be one of the inputs); 0 when it may. A file just created is none of
 // them; a device opened by its path (a pipe) is written as it is. The open
@@ -442,6 +451,16 @@ bool os_lock_current_folder() {
   }
   taken = true;
   return true;
+}
+
+int os_probe_current_folder_lock() {
+  // The same handle as the lock's, closed at once: a sharing violation is a
+  // run that holds the folder.
+  HANDLE folder = ::CreateFileW(L".", FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+  ::CloseHandle(folder);
+  return 0;
 }
 
 }  // namespace quindrelax

@@ -38,14 +38,18 @@ void os_open_standard_streams() {
       ::ExitProcess(30);
     }
   }
-  // The answers redirected from a file, or the console log into one: no
-  // fragment file may be written over them.
+  // The answers redirected from a file, or the console log or the reports
+  // into one: no fragment file may be written over them (a report written
+  // into a fragment file would overwrite its lines).
   os_note_standard_stream(OS_STANDARD_INPUT);
   os_note_standard_stream(OS_STANDARD_OUTPUT);
+  os_note_standard_stream(OS_STANDARD_ERROR);
 }
 
 void os_note_standard_stream(int stream) {
-  HANDLE h = ::GetStdHandle(stream == OS_STANDARD_INPUT ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+  HANDLE h = ::GetStdHandle(stream == OS_STANDARD_INPUT    ? STD_INPUT_HANDLE
+                            : stream == OS_STANDARD_OUTPUT ? STD_OUTPUT_HANDLE
+                                                           : STD_ERROR_HANDLE);
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info)) {
     os_note_standard_file(

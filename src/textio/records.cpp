@@ -255,9 +255,11 @@ namespace {
 void write_whole_record(Channel& channel, const char* data, std::size_t size) {
   std::size_t written = 0;
   if (!os_write_all(channel.fd, data, size, &written)) [[unlikely]] {
-    // A record cut off part-way (a disk that fills) is taken out again, so
-    // that the file ends on a whole line; console output cannot be taken back.
-    if (written > 0 && !channel.is_console) os_cut_back(channel.fd, written);
+    // A record cut off part-way (a disk that fills, a file-size limit) is
+    // taken out again, so that the file ends on a whole line; so is one of
+    // the console when it is a regular file. A pipe or a terminal cannot
+    // take back what went out.
+    if (written > 0 && (!channel.is_console || channel.seekable)) os_cut_back(channel.fd, written);
     fatal_io_error(38, channel);
   }
 }
@@ -405,6 +407,17 @@ int replace_error(std::string_view name_field) {
 
 void lock_current_folder(int unit, std::string_view first_name_field) {
   if (!os_lock_current_folder()) fatal_io_error(30, unit, prepare_file_name(first_name_field));
+}
+
+FolderLock folder_lock_now() {
+  switch (os_probe_current_folder_lock()) {
+    case 1:
+      return FolderLock::held;
+    case 2:
+      return FolderLock::impossible;
+    default:
+      return FolderLock::free;
+  }
 }
 
 void note_answers_file() {

@@ -65,9 +65,15 @@ void open_replace(int unit, std::string_view name_field);
 int replace_error(std::string_view name_field);
 // Takes the lock that keeps two runs from writing in the current folder at
 // once, before the first file of the unit is emptied or made, and holds it
-// to the end of the run; when another run holds it, fatal error 30 naming
-// that first file. Where the folder cannot be locked, nothing happens.
+// to the end of the run; when another run holds it, or no way to lock the
+// folder works, fatal error 30 naming that first file. On a file system
+// that cannot lock, nothing happens.
 void lock_current_folder(int unit, std::string_view first_name_field);
+// What lock_current_folder would meet now, found by taking the lock without
+// waiting and releasing it at once (nothing is made): for tools that check
+// a run before it is made.
+enum class FolderLock { free, held, impossible };
+FolderLock folder_lock_now();
 // Counts the file that standard input is redirected from, when it is a
 // regular file, among those no fragment file may be, as the program's
 // start-up does. Public for the tools that read the run's answers on their

@@ -44,7 +44,11 @@ Channel& console_input() {
 }
 
 Channel& console_output() {
-  static Channel channel = make_console(UNIT_CONSOLE_OUTPUT, "CONOUT$", OS_STANDARD_OUTPUT);
+  static Channel channel = [] {
+    Channel c = make_console(UNIT_CONSOLE_OUTPUT, "CONOUT$", OS_STANDARD_OUTPUT);
+    c.seekable = os_is_regular_file(OS_STANDARD_OUTPUT);
+    return c;
+  }();
   return channel;
 }
 

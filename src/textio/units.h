@@ -28,9 +28,10 @@ struct Channel {
   bool is_open = false;
   bool may_write = false;  // opened for reading and writing
   bool is_console = false;
-  // Console input that is a regular file: read ahead and set back to just
-  // past each line. Always false for file units, which read ahead into their
-  // own buffer and are only ever rewound.
+  // Console input or output that is a regular file: input is read ahead and
+  // set back to just past each line, and a record of output that a failed
+  // write cut off is taken out again. Always false for file units, which
+  // read ahead into their own buffer and are only ever rewound.
   bool seekable = false;
   // Input buffer of a file channel: bytes read ahead but not yet delivered.
   std::vector<char> buffer;

@@ -58,6 +58,13 @@ case.json keys:
   "stdout_file": "name"              standard output into that file of the working
                  folder, created or emptied first as the shell's > does (stdout
                  is then compared in expect/files, not as "stdout")
+  "stdout_redirect": ">>" | "<>"     with "stdout_file": the file opened as the
+                 shell's >> does (added at its end) or its 1<> does (written from
+                 its start over what it holds), nothing emptied
+  "stderr_file": "name"              standard error added at the end of that file of
+                 the working folder, as the shell's 2>> does; the file must then
+                 hold its bytes from before the run followed by what the program
+                 wrote there, which is compared as standard error is
   "stdin_pieces": [["text", count], ...]  the answers made from pieces as in
                  "generate", for lines too long to keep in the case (no stdin)
   "fsize": bytes                     the run under prlimit --fsize (a file-size limit)
@@ -349,7 +356,8 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
     elif stdout_target == "closed":
         stdout_arg = None
     elif settings.get("stdout_file"):
-        out_file = open(os.path.join(work, settings["stdout_file"]), "wb")
+        mode = {">": "wb", ">>": "ab", "<>": "r+b"}[settings.get("stdout_redirect", ">")]
+        out_file = open(os.path.join(work, settings["stdout_file"]), mode)
         stdout_arg = out_file
     else:
         stdout_arg = subprocess.PIPE
@@ -374,6 +382,11 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
         stdin_arg = subprocess.PIPE
 
     closed = list(settings.get("closed", [])) + ([1] if stdout_target == "closed" else [])
+    err_file = None
+    stderr_arg = subprocess.PIPE
+    if settings.get("stderr_file"):
+        err_file = open(os.path.join(work, settings["stderr_file"]), "ab")
+        stderr_arg = err_file
 
     def close_descriptors():
         for fd in closed:
@@ -386,7 +399,7 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
     # A process group of its own, so that a run that does not end can be
     # ended with everything it started (an emulator starts several).
     proc = subprocess.Popen(cmd, cwd=work, stdin=stdin_arg, stdout=stdout_arg,
-                            stderr=subprocess.PIPE, env=env, start_new_session=True,
+                            stderr=stderr_arg, env=env, start_new_session=True,
                             **kwargs)
     if feeder:
         feeder.stdout.close()  # the program's end of the pipe is its own now
@@ -410,10 +423,10 @@ def run_once(binary, emulator, case, settings, stdin_mode, work, prefix=()):
             feeder.kill()
             feeder.wait()
     status = proc.returncode
-    for f in (out_file, stdin_file):
+    for f in (out_file, stdin_file, err_file):
         if f:
             f.close()
-    return status, stdout or b"", stderr
+    return status, stdout or b"", stderr or b""
 
 
 def check_beside(settings, label):
@@ -612,6 +625,18 @@ def check_against_clean_run(settings, before, after):
     return problems
 
 
+def split_stderr_file(name, before, after):
+    """The file that standard error was added to: a problem when it does not
+    begin with its bytes from before the run, and what the run added, which
+    is taken out of the file's record so that the file compares as before."""
+    old, now = before.get(name, b""), after.get(name, b"")
+    if not now.startswith(old):
+        return ("file %s, standard error, lost bytes it held before the run: %r"
+                % (name, now[:200])), b""
+    after[name] = old
+    return None, now[len(old):]
+
+
 START_UP_41 = b"quindrelax: severe (41): insufficient virtual memory"
 
 
@@ -678,6 +703,10 @@ def run_case(binary, emulator, platform, case):
                     feeder.join(timeout=30)
             os.chmod(work, 0o755)
             after = snapshot(work)
+            if settings.get("stderr_file"):
+                problem, stderr = split_stderr_file(settings["stderr_file"], before, after)
+                if problem:
+                    problems.append("[%s] %s" % (label, problem))
             if prefix and status == 41 and not stdout:
                 stopped_at_start_up += 1
                 problems += check_start_up_stop(status, stdout, stderr, before, after, label)
