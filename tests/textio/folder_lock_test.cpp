@@ -78,15 +78,15 @@ const LockCase cases[] = {
      "absent"},
 };
 
-class FolderLock : public ::testing::TestWithParam<LockCase> {};
+class FolderLockRun : public ::testing::TestWithParam<LockCase> {};
 
-const char* probe_word(::FolderLock lock) {
+const char* probe_word(quindrelax::FolderLock lock) {
   switch (lock) {
-    case ::FolderLock::free:
+    case quindrelax::FolderLock::free:
       return "free";
-    case ::FolderLock::held:
+    case quindrelax::FolderLock::held:
       return "held";
-    case ::FolderLock::impossible:
+    case quindrelax::FolderLock::impossible:
       return "impossible";
   }
   return "?";
@@ -101,7 +101,7 @@ std::string lock_file_state(const std::string& path) {
   return bytes == LEFT_OVER ? "left" : bytes.empty() ? "empty" : "other";
 }
 
-TEST_P(FolderLock, AsTheRunMeetsIt) {
+TEST_P(FolderLockRun, AsTheRunMeetsIt) {
   const LockCase& c = GetParam();
   if ((c.as_nobody || c.folder_mode != 0755) && ::geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run as another user and to ignore the folder's mode";
@@ -183,7 +183,7 @@ std::string case_name(const ::testing::TestParamInfo<LockCase>& param) {
   return param.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FolderLock, ::testing::ValuesIn(cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, FolderLockRun, ::testing::ValuesIn(cases), case_name);
 
 // Two runs of one user in a folder it may not list: the second is refused
 // while the first holds the lock file, and a third goes ahead once the first
