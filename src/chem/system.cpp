@@ -13,7 +13,6 @@
 #include "tool/ranges.h"
 #include "tool/plural.h"
 #include "tool/run_stop.h"
-#include "textio/editing.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/realconv.h"
@@ -212,8 +211,7 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
         finite = false;
       else if (std::fabs(xyz[d]) > FARTHEST_BONDED)
         beyond = true;
-      const std::string field = edit_fixed(xyz[d], COORDINATE_WIDTH, COORDINATE_DECIMALS);
-      if (field.find('*') != std::string::npos) too_wide = true;
+      if (!coordinate_fits(xyz[d])) too_wide = true;
     }
     if (!finite)
       not_a_number.atoms.push_back(n);

@@ -2,6 +2,8 @@
 // names.
 #include "generate/atom_line.h"
 
+#include <string>
+
 #include "textio/fields.h"
 #include "textio/tables.h"
 
@@ -11,6 +13,27 @@ void write_padded_atom_line(Channel& out, std::string_view label, double x, doub
   char padded[ATMNAME_LENGTH];
   store_text(padded, ATMNAME_LENGTH, label);
   write_formatted(out, atom_line_layout, {std::string_view(padded, ATMNAME_LENGTH), x, y, z});
+}
+
+namespace {
+
+constexpr double power_of_ten(int n) {
+  double p = 1.0;
+  for (int i = 0; i < n; ++i) p *= 10.0;
+  return p;
+}
+
+// The digits before the point that a field holds (a minus sign takes one of
+// them): a value of fewer digits fits however it rounds, without editing.
+constexpr int INTEGER_DIGITS = COORDINATE_WIDTH - COORDINATE_DECIMALS - 1;
+constexpr double SURE_ABOVE = -(power_of_ten(INTEGER_DIGITS - 1) - 1.0);
+constexpr double SURE_BELOW = power_of_ten(INTEGER_DIGITS) - 1.0;
+
+}  // namespace
+
+bool coordinate_fits(double v) {
+  if (v > SURE_ABOVE && v < SURE_BELOW) return true;
+  return edit_fixed(v, COORDINATE_WIDTH, COORDINATE_DECIMALS).find('*') == std::string::npos;
 }
 
 void reject_atom_number(const AtomTable& atoms, int32_t n) {

@@ -19,6 +19,10 @@ inline constexpr int COORDINATE_DECIMALS = 8;
 inline constexpr std::array<Edit, 2> atom_line_layout = {
     text_field(), fixed_field(COORDINATE_WIDTH, COORDINATE_DECIMALS, 3)};
 
+// A coordinate fits its field of the atom line when the edited field holds
+// no asterisks, which fill the field of a value too wide for it.
+bool coordinate_fits(double v);
+
 // Writes one atom line for a label and its coordinates to the channel, as
 // the fragment files hold it: the label cut or padded with blanks to
 // ATMNAME_LENGTH characters, as the atom table keeps it.

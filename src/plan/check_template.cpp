@@ -3,30 +3,19 @@
 // fragment's.
 #include "plan/check_template.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "generate/template_copy.h"
 #include "chem/elements.h"
+#include "chem/link0.h"
+#include "chem/spin.h"
 
 namespace quindrelax {
 
 namespace {
 
-constexpr std::string_view CHECKPOINT = "%chk=";
-
 std::string_view without_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool starts_ignoring_case(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() &&
-         std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
 }
 
 // The text of a marker line besides its markers.
@@ -57,10 +46,6 @@ bool nuclear_charge(const CheckedFragment& f, const WholeSystem& system, int64_t
   return true;
 }
 
-bool possible(int64_t electrons, int64_t multiplicity) {
-  return (electrons + multiplicity) % 2 != 0 && multiplicity - 1 <= electrons;
-}
-
 void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
                                const WholeSystem& system) {
   for (const CheckedFragment& f : r.fragments) {
@@ -70,7 +55,7 @@ void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
       if (step.charge_line == 0 || step.pairs.empty()) continue;
       const ChargePair& whole = step.pairs.front();
       const int64_t electrons = nuclear - whole.charge;
-      if (possible(electrons, whole.multiplicity)) continue;
+      if (spin_possible(electrons, whole.multiplicity)) continue;
       const std::string e = std::to_string(electrons);
       const std::string m = std::to_string(whole.multiplicity);
       Problem p = make_problem(
@@ -106,9 +91,9 @@ void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view
     }
   }
   const std::string_view command = without_blanks(text);
-  if (t.checkpoint_line == 0 && starts_ignoring_case(command, CHECKPOINT)) {
+  if (t.checkpoint_line == 0 && starts_with_key(command, CHECKPOINT_KEY)) {
     t.checkpoint_line = number;
-    t.checkpoint = std::string(without_blanks(command.substr(CHECKPOINT.size())));
+    t.checkpoint = std::string(without_blanks(command.substr(CHECKPOINT_KEY.size())));
   }
 }
 

@@ -22,7 +22,6 @@ namespace quindrelax {
 namespace {
 
 constexpr const char* COMMAND = "collect";
-constexpr const char* DEFAULT_DIR = "mbe";
 
 const char* const usage_text =
     "Usage: quindrelax-mbe collect [OPTION]... [DIR]\n"
@@ -54,7 +53,7 @@ struct Options {
   std::string kind = std::string(DEFAULT_ENERGY_KIND);
   std::string energies;  // the file of --energies, or empty
   bool json = false;
-  std::string dir = DEFAULT_DIR;
+  std::string dir = std::string(DEFAULT_JOB_FOLDER);
 };
 
 // A KEY of the archive is one word that can stand before "=" in it.

@@ -18,7 +18,6 @@ namespace quindrelax {
 namespace {
 
 constexpr const char* COMMAND = "status";
-constexpr const char* DEFAULT_DIR = "mbe";
 // Exit status while no job failed but some are still to run.
 constexpr int EXIT_NOT_DONE = 1;
 
@@ -77,7 +76,7 @@ int status_command(int argc, char** argv) {
     return usage_error(COMMAND, "");
   }
   if (argc - optind > 1) return usage_error(COMMAND, "status takes one folder");
-  const std::string dir = optind < argc ? argv[optind] : DEFAULT_DIR;
+  const std::string dir = optind < argc ? argv[optind] : std::string(DEFAULT_JOB_FOLDER);
 
   Manifest manifest;
   std::string error;

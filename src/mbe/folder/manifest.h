@@ -15,6 +15,9 @@
 namespace quindrelax {
 
 inline constexpr std::string_view MANIFEST_NAME = "jobs.tsv";
+// The folder of jobs when a command names none: the one `write` makes, and
+// the one `slurm`, `status` and `collect` read.
+inline constexpr std::string_view DEFAULT_JOB_FOLDER = "mbe";
 // The header row, columns in order.
 inline constexpr std::string_view MANIFEST_HEADER =
     "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula";

@@ -24,9 +24,6 @@ namespace quindrelax {
 
 namespace {
 
-// The folder of jobs when none is named: the one `write` makes by default.
-constexpr std::string_view DEFAULT_JOB_FOLDER = "mbe";
-
 const char* const usage_text =
     "Usage: quindrelax-mbe slurm [OPTION]... [DIR]\n"
     "Write DIR/jobs.sbatch (DIR: mbe by default), a Slurm job array that runs the\n"

@@ -7,7 +7,6 @@
 #include "fragments/fragments.h"
 #include "generate/atom_line.h"
 #include "tool/run_stop.h"
-#include "textio/editing.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/records.h"
@@ -40,12 +39,9 @@ std::string at_line(const std::string& file, int64_t line) {
   return file + ":" + std::to_string(line) + ": ";
 }
 
-// Every coordinate within these fits its field; others are edited to see.
 // One that is not a finite number fits no atom line of a job.
 bool fits_atom_line(double v) {
-  if (v > -9999.0 && v < 99999.0) return true;
-  if (!std::isfinite(v)) return false;
-  return edit_fixed(v, COORDINATE_WIDTH, COORDINATE_DECIMALS).find('*') == std::string::npos;
+  return std::isfinite(v) && coordinate_fits(v);
 }
 
 }  // namespace
@@ -137,9 +133,10 @@ std::string monomer_problem(const MbeInput& input) {
         return at + "a coordinate of atom " + std::to_string(n) +
                " is not a finite number, so the atom has no place: give its coordinates";
       }
-      return at + "a coordinate of atom " + std::to_string(n) +
-             " does not fit the 14 characters of an atom line and would be written as "
-             "asterisks: give the coordinates in angstrom, nearer the origin";
+      return at + "a coordinate of atom " + std::to_string(n) + " does not fit the " +
+             std::to_string(COORDINATE_WIDTH) +
+             " characters of an atom line and would be written as asterisks: give the "
+             "coordinates in angstrom, nearer the origin";
     }
   }
   return {};

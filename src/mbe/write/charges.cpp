@@ -155,10 +155,6 @@ bool read_rule(std::string_view text, ChargeRule& rule, std::string& why) {
   return true;
 }
 
-int32_t multiplicity_by_parity(int64_t electrons) {
-  return electrons % 2 == 0 ? 1 : 2;
-}
-
 std::string fragments_formulas(const std::vector<MonomerFacts>& facts) {
   std::set<std::string> seen;
   std::string list;
@@ -285,7 +281,7 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
   for (std::size_t m = 0; m < facts.size(); ++m) {
     MonomerSpin& s = spins[m];
     s.electrons = facts[m].protons - s.charge;
-    if (s.multiplicity == 0 || !s.listed) s.multiplicity = multiplicity_by_parity(s.electrons);
+    if (s.multiplicity == 0 || !s.listed) s.multiplicity = lowest_multiplicity(s.electrons);
   }
   return true;
 }

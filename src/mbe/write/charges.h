@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chem/spin.h"
 #include "mbe/write/composition.h"
 
 namespace quindrelax {
@@ -80,11 +81,9 @@ struct JobSpin {
 };
 JobSpin job_spin(const std::vector<MonomerSpin>& spins, std::span<const int32_t> real);
 
-// Gaussian accepts it: the electrons and the multiplicity of opposite
-// parity, and no more unpaired electrons than electrons.
+// Gaussian accepts it (spin_possible).
 inline bool possible(const JobSpin& s) {
-  return s.electrons >= 0 && (s.electrons + s.multiplicity) % 2 == 1 &&
-         s.multiplicity - 1 <= s.electrons;
+  return spin_possible(s.electrons, s.multiplicity);
 }
 
 }  // namespace quindrelax

@@ -1,12 +1,11 @@
 // One job file through the program's template copy.
 #include "mbe/write/job_files.h"
 
-#include <cctype>
-
 #include "generate/atom_line.h"
 #include "generate/template_copy.h"
 #include "mbe/write/composition.h"
 #include "chem/charge_line.h"
+#include "chem/link0.h"
 #include "textio/records.h"
 #include "textio/units.h"
 
@@ -14,18 +13,10 @@ namespace quindrelax {
 
 namespace {
 
-constexpr std::string_view CHECKPOINT_KEY = "%chk=";
-constexpr std::string_view OLD_CHECKPOINT_KEY = "%oldchk=";
-
-// True when text, after its leading blanks, begins with key in any case.
+// True when text, after its leading spaces, begins with key in any case.
 bool begins_with_key(std::string_view text, std::string_view key) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos || text.size() - first < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[first + i])));
-    if (c != key[i]) return false;
-  }
-  return true;
+  return first != std::string_view::npos && starts_with_key(text.substr(first), key);
 }
 
 // The file a "%chk=" or "%oldchk=" line names: the text after its "=",

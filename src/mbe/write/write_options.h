@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "mbe/folder/manifest.h"
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
 
 namespace quindrelax {
 
-// The folder of the jobs and the largest sets, when not given.
-inline constexpr const char* DEFAULT_OUTPUT = "mbe";
+// The largest sets, when not given.
 inline constexpr int DEFAULT_ORDER = 2;
 
 struct WriteOptions {
@@ -18,7 +18,7 @@ struct WriteOptions {
   std::string cutoff_text = "none";  // for the manifest
   Bsse bsse = Bsse::nocp;
   std::string charges;  // empty: none
-  std::string output = DEFAULT_OUTPUT;
+  std::string output = std::string(DEFAULT_JOB_FOLDER);
 };
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,
