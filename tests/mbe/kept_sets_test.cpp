@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,27 @@ TEST_P(Enumeration, EqualsEverySubset) {
     KeptSets kept;
     ASSERT_TRUE(find_kept_sets(t.monomers, t.order, cut, pairs, 1'000'000'000, kept));
     EXPECT_EQ(flatten(kept), every_subset(c, t.order, cut));
+    // Closed: the kept sets and every subset of each, nothing else, in
+    // ascending order by size, each counted where it was added.
+    std::set<std::vector<int32_t>> closure;
+    for (const std::vector<int32_t>& set : every_subset(c, t.order, cut)) {
+      for (unsigned mask = 1; mask < (1U << set.size()); ++mask) {
+        std::vector<int32_t> part;
+        for (std::size_t i = 0; i < set.size(); ++i)
+          if (mask & (1U << i)) part.push_back(set[i]);
+        closure.insert(part);
+      }
+    }
+    std::vector<std::vector<int32_t>> closed(closure.begin(), closure.end());
+    std::stable_sort(closed.begin(), closed.end(),
+                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    const std::size_t within = flatten(kept).size();
+    ASSERT_TRUE(close_under_subsets(kept, 1'000'000'000));
+    EXPECT_EQ(flatten(kept), closed);
+    int64_t added = 0;
+    for (const int64_t a : kept.added) added += a;
+    EXPECT_EQ(static_cast<std::size_t>(added), closed.size() - within);
+    EXPECT_TRUE(closed_under_subsets(kept));
   }
 }
 

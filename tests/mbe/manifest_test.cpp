@@ -25,7 +25,8 @@ Manifest two_waters() {
 }
 
 const char* const two_waters_text =
-    "# quindrelax-mbe 1.0.0 order=2 bsse=vmfc cutoff=3.5\n"
+    "# quindrelax-mbe 1.0.0 order=2 bsse=vmfc cutoff=3.5 added=0 rows=5 "
+    "digest=fnv1a64:c0d8353043bd4ff9\n"
     "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula\n"
     "1\tjob_0001.gjf\t1\t1\t3\t0\t1\t10\tH2O\n"
     "2\tjob_0002.gjf\t2\t2\t3\t0\t1\t10\tH2O\n"
@@ -46,6 +47,9 @@ TEST(Manifest, WrittenAsDocumentedAndReadBack) {
   ASSERT_EQ(back.rows.size(), 5u);
   EXPECT_EQ(back.rows[4].basis, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(back.rows[4].charge, -1);
+  EXPECT_EQ(back.declared_rows, 5);
+  EXPECT_EQ(back.declared_digest, "fnv1a64:c0d8353043bd4ff9");
+  EXPECT_EQ(back.rows_digest, back.declared_digest);
 }
 
 TEST(Manifest, CrLfAndTrailingBlankLinesAreRead) {
@@ -59,6 +63,7 @@ TEST(Manifest, CrLfAndTrailingBlankLinesAreRead) {
   std::string error;
   EXPECT_TRUE(parse_manifest(text, "jobs.tsv", back, error)) << error;
   EXPECT_EQ(back.rows.size(), 5u);
+  EXPECT_EQ(back.rows_digest, "fnv1a64:c0d8353043bd4ff9");
 }
 
 TEST(Manifest, JobNumberWidthGrowsPastFourDigits) {

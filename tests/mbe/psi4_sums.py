@@ -16,8 +16,9 @@ with waters) and each expansion (nocp, vmfc; orders up to 3):
      energy(..., bsse_type=[...], max_nbody=N) on the same cluster to 1e-9
      hartree.
 With cutoffs, where Psi4's driver keeps every set, the totals are held
-against a sum over the kept sets made here (math.fsum of the coefficients
-times the energies). Skipped (status 77) without psi4, unless
+against the sum of the increments of the kept sets made here (each set's
+energy less the increments of its subsets, every subset kept), and the
+pairs of kept trimers beyond the pair cutoff must be kept as their subsets. Skipped (status 77) without psi4, unless
 QUINDRELAX_MBE_REQUIRE_ORACLES=1.
 """
 import argparse
@@ -164,19 +165,23 @@ class Psi4:
 
 
 def kept_sums(rows, energies, order):
-    """E(n) over the kept sets of a nocp manifest, from the coefficients:
-    c_S = sum over kept U containing S, |U| <= n, of (-1)^(|U|-|S|)."""
+    """E(n) over the kept sets of a nocp manifest: the increment of each set
+    is its energy less the increments of its proper subsets (every one of
+    them a kept set), E(n) the sum of the increments of the sets of size at
+    most n."""
     kept = {r["fragments"]: energies[r["job"]] for r in rows}
-    totals = []
-    for n in range(1, order + 1):
-        terms = []
-        for s, e in kept.items():
-            if len(s) > n:
-                continue
-            c = sum((-1) ** (len(u) - len(s)) for u in kept if len(u) <= n and set(s) <= set(u))
-            terms.append(c * e)
-        totals.append(math.fsum(terms))
-    return totals
+    increments = {}
+    for s in sorted(kept, key=len):
+        below = [increments[t] for k in range(1, len(s))
+                 for t in itertools.combinations(s, k)]  # KeyError: a subset not kept
+        increments[s] = kept[s] - math.fsum(below)
+    return [math.fsum(i for s, i in increments.items() if len(s) <= n)
+            for n in range(1, order + 1)]
+
+
+def closest(fragments, a, b):
+    """The shortest distance between an atom of monomer a and one of b."""
+    return min(math.dist(p, q) for _, p in fragments[a - 1] for _, q in fragments[b - 1])
 
 
 def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=None,
@@ -219,14 +224,24 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=No
         theirs = kept_sums(rows, energies, order) if cutoff else psi4_totals
         if cutoff:
             # The case must cut: a pair left out, and a trimer kept whose
-            # pairs are not all kept.
+            # pairs are not all within the pair cutoff; those pairs come in
+            # as subsets of the trimer, and the first line counts them.
+            r2, r3 = (float(r) for r in cutoff.split(","))
             kept = {r["fragments"] for r in rows}
             pairs = [s for s in kept if len(s) == 2]
-            cut_trimers = [s for s in kept if len(s) == 3 and
-                           any(p not in kept for p in itertools.combinations(s, 2))]
-            if len(pairs) == math.comb(len(fragments), 2) or not cut_trimers:
-                fail(name, f"the cutoffs keep {len(pairs)} pairs and {len(cut_trimers)} "
-                     "trimers with a pair left out: choose others")
+            beyond = {p for s in kept if len(s) == 3 for p in itertools.combinations(s, 2)
+                      if closest(fragments, *p) > r2}
+            if len(pairs) == math.comb(len(fragments), 2) or not beyond:
+                fail(name, f"the cutoffs keep {len(pairs)} pairs and {len(beyond)} pairs of "
+                     "trimers beyond the pair cutoff: choose others")
+            if any(closest(fragments, *p) > r3 for s in kept if len(s) == 3
+                   for p in itertools.combinations(s, 2)):
+                fail(name, "a trimer kept beyond the trimer cutoff")
+            with open(os.path.join(mbe, "jobs.tsv")) as f:
+                first = f.readline()
+            if not beyond <= kept or f" added={len(beyond)} " not in first:
+                fail(name, f"the {len(beyond)} pairs of kept trimers beyond {r2} A: "
+                     f"{sorted(beyond - kept)} not kept; first line {first!r}")
         if len(ours) != len(theirs):
             fail(name, f"{len(ours)} orders, expected {len(theirs)}")
             return

@@ -97,12 +97,22 @@ def manifest(rows, order=1, bsse="nocp"):
     """rows: (fragments, basis, atoms, charge, multiplicity[, real atoms or
     their formula]) per job; the formula has the real atoms (all of them
     unless given)."""
-    text = f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none\n" + HEADER
+    body = ""
     for n, (fragments, basis, atoms, charge, mult, *real) in enumerate(rows, 1):
         real = real[0] if real else atoms
         formula = real if isinstance(real, str) else "H" + (str(real) if real != 1 else "")
-        text += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\t{formula}\n"
-    return text
+        body += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\t{formula}\n"
+    return (f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none added=0 "
+            f"rows={len(rows)} digest={digest(body)}\n" + HEADER + body)
+
+
+def digest(rows):
+    """The digest of the rows of a manifest, FNV-1a of 64 bits over their
+    bytes, as its first line gives it."""
+    h = 0xcbf29ce484222325
+    for byte in rows.encode("latin-1"):
+        h = ((h ^ byte) * 0x100000001b3) % (1 << 64)
+    return f"fnv1a64:{h:016x}"
 
 
 def job_input(steps):

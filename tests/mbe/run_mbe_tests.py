@@ -258,7 +258,8 @@ WRITE_CASES = [
         "mbe: 14 jobs for 5 monomers and 3 dimers (vmfc), listed in mbe/jobs.tsv"),
       args=["--bsse=vmfc", "--cutoff", "3.3", "--charges=ions.txt"], files={"ions.txt": IONS}),
     C("nocp_trimers_two_cutoffs", stdout=summary(
-        "mbe: 10 jobs for 5 monomers, 3 dimers and 2 trimers (nocp), listed in mbe/jobs.tsv"),
+        "mbe: 12 jobs for 5 monomers, 5 dimers (2 added as subsets of kept sets) and 2 trimers "
+        "(nocp), listed in mbe/jobs.tsv"),
       args=["--order", "3", "--cutoff", "3.3,4", "--charges", "ions.txt"],
       files={"ions.txt": IONS}),
     C("two_steps_link1_checkpoints", stdout=summary(

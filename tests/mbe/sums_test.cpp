@@ -50,17 +50,17 @@ TEST(Sums, NocpThreeMonomersEverySetKept) {
   EXPECT_EQ(e[2].interaction, -0.9375);
 }
 
-TEST(Sums, NocpWithADimerOutsideTheCutoff) {
-  // Pair 1,3 is outside the pair cutoff, the trimer inside the trimer's.
-  std::vector<JobEnergy> jobs = {job(1, {1}, -1),        job(2, {2}, -2),
-                                 job(3, {3}, -4),        job(4, {1, 2}, -3.5),
-                                 job(5, {2, 3}, -6.125), job(6, {1, 2, 3}, -8)};
+TEST(Sums, NocpWithPairsAddedForAKeptTrimer) {
+  // Pair 1,3 lies outside the pair cutoff, the trimer inside the trimer's:
+  // the trimer brings the pair, and E(3) is the energy of the trimer (its
+  // increment and those of all its subsets), whatever the cutoffs kept.
+  std::vector<JobEnergy> jobs = {
+      job(1, {1}, -1),       job(2, {2}, -2),        job(3, {3}, -4),      job(4, {1, 2}, -3.5),
+      job(5, {1, 3}, -5.25), job(6, {2, 3}, -6.125), job(7, {1, 2, 3}, -8)};
   auto e = sums(jobs, false, 3);
-  EXPECT_EQ(e[1].total, -7 - 0.5 - 0.125);
-  // Order 3, coefficients over the kept sets: c_123 = 1, c_12 = c_23 = 0,
-  // c_1 = c_3 = 1 - 1 + 1 = 1, c_2 = 1 - 2 + 1 = 0: E(3) = E123 + E1 + E3.
-  EXPECT_EQ(e[2].total, -8.0 - 1 - 4);
-  EXPECT_EQ(e[2].increment, -13.0 + 7.625);
+  EXPECT_EQ(e[1].total, -7 - 0.5 - 0.25 - 0.125);
+  EXPECT_EQ(e[2].total, -8);
+  EXPECT_EQ(e[2].increment, -8 + 7.875);
 }
 
 TEST(Sums, VmfcDimer) {
@@ -102,6 +102,12 @@ TEST(Sums, InconsistentExpansionsAreRefused) {
        true,
        2,
        "no job holds monomers 1 in the basis of 1,2"},
+      {"nocp_subset_missing",
+       {job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4), job(4, {1, 2}, -3.5),
+        job(5, {2, 3}, -6.125), job(6, {1, 2, 3}, -8)},
+       false,
+       3,
+       "no job holds monomers 1,3, a subset of 1,2,3"},
   };
   for (const Case& c : cases) {
     std::vector<OrderEnergy> out;

@@ -14,6 +14,7 @@
 #include "mbe/collect/energies_file.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
+#include "mbe/folder/manifest_sets.h"
 #include "mbe/collect/sums.h"
 #include "tool/problems.h"
 
@@ -132,6 +133,13 @@ int collect_command(int argc, char** argv) {
   Manifest manifest;
   std::string error;
   if (!read_manifest(path_in(o.dir, MANIFEST_NAME), manifest, error)) {
+    say_error(error);
+    return 2;
+  }
+  std::string note;
+  error = manifest_sets_problem(manifest, path_in(o.dir, MANIFEST_NAME), &note);
+  if (!note.empty()) say_error(note);
+  if (!error.empty()) {
     say_error(error);
     return 2;
   }

@@ -12,6 +12,7 @@
 #include "mbe/commands.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
+#include "mbe/folder/manifest_sets.h"
 
 namespace quindrelax {
 
@@ -81,6 +82,13 @@ int status_command(int argc, char** argv) {
   Manifest manifest;
   std::string error;
   if (!read_manifest(path_in(dir, MANIFEST_NAME), manifest, error)) {
+    say_error(error);
+    return 2;
+  }
+  std::string note;
+  error = manifest_sets_problem(manifest, path_in(dir, MANIFEST_NAME), &note);
+  if (!note.empty()) say_error(note);
+  if (!error.empty()) {
     say_error(error);
     return 2;
   }

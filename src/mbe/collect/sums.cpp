@@ -74,7 +74,11 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
     for (uint32_t mask = 1; mask <= all; ++mask) {
       Set s = subset(u, mask);
       auto found = kept.find(s);
-      if (found == kept.end()) continue;  // a subset outside the cutoffs
+      if (found == kept.end()) {
+        // The increment of U needs the energy of every subset.
+        error = "no job holds monomers " + set_text(s) + ", a subset of " + set_text(u);
+        return false;
+      }
       terms.push_back(
           {static_cast<int32_t>(u.size()), signed_energy(u.size(), s.size(), found->second)});
     }

@@ -39,20 +39,24 @@ struct OrderEnergy {
   double interaction = 0;
 };
 
-// Without counterpoise, with K the kept sets (one job each, real atoms only):
-//   E(n) = sum over S in K, |S| <= n, of c_S E(S),
-//   c_S  = sum over U in K, U contains S, |U| <= n, of (-1)^(|U|-|S|).
-// With vmfc, K the sets S that are the basis of a job:
+// The kept sets K are closed under subsets (every subset of a kept set is
+// kept). Without counterpoise (one job per kept set, real atoms only) the
+// increment of a set S is its energy less the increments of its proper
+// subsets,
+//   I(S) = sum over T within S of (-1)^(|S|-|T|) E(T),
+// and E(n) = sum over S in K, |S| <= n, of I(S). With vmfc, K the sets S that
+// are the basis of a job,
 //   E(n) = sum over S in K, |S| <= n, sum over non-empty T within S, of
 //          (-1)^(|S|-|T|) E_T(S),
 // E_T(S) the energy of T's atoms in the basis of S.
-// Both are computed as sums of the terms of each set U (S for vmfc), so that
-// the increment of order n is the sum of the terms of the sets of size n and
+// Both are computed as sums of the terms of each set S, so that the
+// increment of order n is the sum of the terms of the sets of size n and
 // the interaction energy the sum of those of size 2 to n, each compensated.
 // vmfc is true for the counterpoise expansion. Returns false with error set
 // when the jobs are not an expansion of that kind up to order: a set given
-// twice, a job of more than order monomers, a nocp job with ghosts, or (vmfc)
-// a subset T of a basis S without its job.
+// twice, a job of more than order monomers, a nocp job with ghosts, a
+// subset of a kept set without its job (nocp), or a subset T of a basis S
+// without its job (vmfc).
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error);
 

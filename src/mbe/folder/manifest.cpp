@@ -88,6 +88,13 @@ bool parse_first_line(std::string_view line, Manifest& m) {
       if (value.empty()) return false;
       m.cutoff = std::string(value);
       have_cutoff = true;
+    } else if (key == "added") {
+      if (!parse_int(value, m.added) || m.added < 0) return false;
+    } else if (key == "rows") {
+      if (!parse_int(value, m.declared_rows) || m.declared_rows < 0) return false;
+    } else if (key == "digest") {
+      if (value.empty()) return false;
+      m.declared_digest = std::string(value);
     }
     // Other words are left for later versions to add.
     if (end == std::string_view::npos) break;
@@ -181,7 +188,10 @@ std::string format_monomer_list(const std::vector<int32_t>& monomers) {
 std::string manifest_head(const Manifest& m) {
   std::string text = std::string(FIRST_LINE_START) + m.version +
                      " order=" + std::to_string(m.order) + " bsse=" + m.bsse +
-                     " cutoff=" + m.cutoff + "\n";
+                     " cutoff=" + m.cutoff + " added=" + std::to_string(m.added);
+  if (m.declared_rows >= 0)
+    text += " rows=" + std::to_string(m.declared_rows) + " digest=" + m.declared_digest;
+  text += "\n";
   text += MANIFEST_HEADER;
   text += '\n';
   return text;
@@ -223,10 +233,28 @@ void append_manifest_row(std::string& text, const ManifestRow& r) {
   text += '\n';
 }
 
+std::string manifest_digest(std::string_view rows) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (const char c : rows) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  char hex[17];
+  for (int i = 15; i >= 0; --i) {
+    hex[i] = "0123456789abcdef"[hash & 15U];
+    hash >>= 4;
+  }
+  return "fnv1a64:" + std::string(hex, 16);
+}
+
 std::string format_manifest(const Manifest& m) {
-  std::string text = manifest_head(m);
-  for (const ManifestRow& r : m.rows) append_manifest_row(text, r);
-  return text;
+  std::string rows;
+  for (const ManifestRow& r : m.rows) append_manifest_row(rows, r);
+  Manifest head = m;
+  head.rows.clear();
+  head.declared_rows = static_cast<int64_t>(m.rows.size());
+  head.declared_digest = manifest_digest(rows);
+  return manifest_head(head) + rows;
 }
 
 bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, std::string& error) {
@@ -255,7 +283,10 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
   std::size_t last = lines.size();
   while (last > 2 && lines[last - 1].empty()) --last;
   const int width = job_number_width(last - 2);
+  std::string rows;
   for (std::size_t i = 2; i < last; ++i) {
+    rows.append(lines[i]);
+    rows += '\n';
     ManifestRow row;
     std::string what;
     if (!parse_row(split_tabs(lines[i]), static_cast<int32_t>(m.rows.size() + 1), width, row,
@@ -265,6 +296,7 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
     m.rows.push_back(std::move(row));
   }
   if (m.rows.empty()) return fail(error, path, 3, "the manifest lists no job");
+  m.rows_digest = manifest_digest(rows);
   return true;
 }
 

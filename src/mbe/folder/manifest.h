@@ -42,6 +42,13 @@ struct Manifest {
   int32_t order = 0;    // the largest set of monomers, 1 to 4
   std::string bsse;     // "nocp" or "vmfc"
   std::string cutoff;   // as given to --cutoff ("3,4"), "none" without
+  int64_t added = 0;    // sets added as subsets of kept sets (beyond their cutoff)
+  // What lets a reader tell an edit: rows= and digest= of the first line
+  // (-1 and empty when a manifest of an earlier version has none), and, as
+  // read, the digest of the rows below the header row.
+  int64_t declared_rows = -1;
+  std::string declared_digest;
+  std::string rows_digest;
   std::vector<ManifestRow> rows;
 };
 
@@ -55,11 +62,18 @@ std::string job_stem(int32_t job, int width);
 // "job_0007.gjf".
 std::string job_file_name(int32_t job, int width);
 
-// The bytes of jobs.tsv (lines end in LF).
+// The digest of the rows of a manifest: FNV-1a of 64 bits over the bytes of
+// each row and its LF (a CR before the LF not counted, so that a file
+// passed through another system keeps it), as "fnv1a64:" and 16 hex digits.
+// It tells an edit or a cut, not a forgery.
+std::string manifest_digest(std::string_view rows);
+
+// The bytes of jobs.tsv (lines end in LF), rows= and digest= those of the
+// rows of manifest.
 std::string format_manifest(const Manifest& manifest);
 // The same in parts, for a writer that does not hold every row at once: the
-// first line and the header row (the rows of `manifest` are not used), and
-// one row appended to text.
+// first line (rows= and digest= of manifest, written when declared_rows is
+// not negative) and the header row, and one row appended to text.
 std::string manifest_head(const Manifest& manifest);
 void append_manifest_row(std::string& text, const ManifestRow& row);
 

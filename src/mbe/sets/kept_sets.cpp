@@ -188,4 +188,76 @@ bool find_kept_sets(int32_t monomers, int order, const Cutoffs& cutoffs,
   return true;
 }
 
+namespace {
+
+using Tuple = std::array<int32_t, LARGEST_ORDER>;
+
+// The sets of size k as tuples (members past k zero).
+std::vector<Tuple> tuples_of(const KeptSets& kept, int k) {
+  const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
+  std::vector<Tuple> out(flat.size() / static_cast<std::size_t>(k), Tuple{});
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (int j = 0; j < k; ++j) {
+      out[i][static_cast<std::size_t>(j)] =
+          flat[i * static_cast<std::size_t>(k) + static_cast<std::size_t>(j)];
+    }
+  }
+  return out;
+}
+
+// The subset of a set of k members without its member at position drop.
+Tuple without(const Tuple& set, int k, int drop) {
+  Tuple out{};
+  int n = 0;
+  for (int j = 0; j < k; ++j) {
+    if (j != drop) out[static_cast<std::size_t>(n++)] = set[static_cast<std::size_t>(j)];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool close_under_subsets(KeptSets& kept, int64_t limit) {
+  int64_t total = 0;
+  for (int k = 1; k <= kept.order; ++k) total += set_count(kept, k);
+  // From the largest sets down: once the sets of size k + 1 are closed,
+  // the subsets of size k of each of them are all the subsets of that size
+  // of every larger set, so dropping one member at a time is enough.
+  for (int k = kept.order - 1; k >= 1; --k) {
+    const std::vector<Tuple> larger = tuples_of(kept, k + 1);
+    std::vector<Tuple> sets = tuples_of(kept, k);
+    const std::size_t before = sets.size();
+    for (const Tuple& set : larger) {
+      for (int drop = 0; drop <= k; ++drop) sets.push_back(without(set, k + 1, drop));
+    }
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    const auto added = static_cast<int64_t>(sets.size() - before);
+    total += added;
+    if (total > limit) {
+      kept = KeptSets{};
+      return false;
+    }
+    kept.added[static_cast<std::size_t>(k)] += added;
+    if (added == 0) continue;
+    std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
+    flat.clear();
+    flat.reserve(sets.size() * static_cast<std::size_t>(k));
+    for (const Tuple& set : sets) flat.insert(flat.end(), set.begin(), set.begin() + k);
+  }
+  return true;
+}
+
+bool closed_under_subsets(const KeptSets& kept) {
+  for (int k = kept.order - 1; k >= 1; --k) {
+    const std::vector<Tuple> sets = tuples_of(kept, k);  // ascending
+    for (const Tuple& set : tuples_of(kept, k + 1)) {
+      for (int drop = 0; drop <= k; ++drop) {
+        if (!std::binary_search(sets.begin(), sets.end(), without(set, k + 1, drop))) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace quindrelax

@@ -62,6 +62,9 @@ std::vector<MonomerPair> close_monomer_pairs(std::span<const double> xyz, const 
 struct KeptSets {
   int order = 0;
   std::array<std::vector<int32_t>, LARGEST_ORDER + 1> of_size;
+  // The sets of each size that close_under_subsets added (none of them
+  // within the cutoff of its size, each a subset of a set within its own).
+  std::array<int64_t, LARGEST_ORDER + 1> added{};
 };
 
 inline int64_t set_count(const KeptSets& s, int k) {
@@ -74,5 +77,17 @@ inline int64_t set_count(const KeptSets& s, int k) {
 // `limit` sets in all (a limit below 2^32).
 bool find_kept_sets(int32_t monomers, int order, const Cutoffs& cutoffs,
                     std::span<const MonomerPair> pairs, int64_t limit, KeptSets& kept);
+
+// Adds every subset of a kept set that is not kept itself, so that the sets
+// are closed under subsets: the increment of a set (its energy less the
+// increments of its proper subsets) needs the energy of every subset, and a
+// trimer within a trimer cutoff larger than the dimer cutoff has pairs
+// beyond the dimer one. Counts what it adds in kept.added; the sets stay in
+// ascending order. False, with nothing kept, when there would be more than
+// `limit` sets in all.
+bool close_under_subsets(KeptSets& kept, int64_t limit);
+
+// Whether every subset of every kept set is kept.
+bool closed_under_subsets(const KeptSets& kept);
 
 }  // namespace quindrelax

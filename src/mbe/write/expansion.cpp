@@ -74,6 +74,8 @@ std::string sets_text(const KeptSets& kept) {
   for (int k = 1; k <= kept.order; ++k) {
     if (k > 1) text += k == kept.order ? " and " : ", ";
     text += plural(set_count(kept, k), SET_NAMES[k][0], SET_NAMES[k][1]);
+    if (const int64_t added = kept.added[static_cast<std::size_t>(k)]; added > 0)
+      text += " (" + std::to_string(added) + " added as subsets of kept sets)";
   }
   return text;
 }
@@ -123,7 +125,10 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
   const std::string too_many = "the expansion would make more than " +
                                std::to_string(LARGEST_JOB_COUNT) +
                                " jobs: give a cutoff, a shorter one or a lower order";
+  // The sets within the cutoffs, then every subset of them: the increment
+  // of a set needs the energy of each of its subsets.
   if (!find_kept_sets(monomers, o.order, o.cutoffs, pairs, LARGEST_JOB_COUNT, e.kept) ||
+      !close_under_subsets(e.kept, LARGEST_JOB_COUNT) ||
       job_count(e.kept, o.bsse) > LARGEST_JOB_COUNT) {
     return too_many;
   }
@@ -172,7 +177,8 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
   head.order = o.order;
   head.bsse = std::string(bsse_word(o.bsse));
   head.cutoff = o.cutoff_text;
-  std::string manifest = manifest_head(head);
+  for (const int64_t added : e.kept.added) head.added += added;
+  std::string manifest;  // the rows, the head put before them at the end
 
   Field line = make_field(LINE_BUFFER_LENGTH);
   FormulaCounter counter;
@@ -205,6 +211,9 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
   }
 
   if (interruption() != 0) return "interrupted";
+  head.declared_rows = static_cast<int64_t>(e.jobs.size());
+  head.declared_digest = manifest_digest(manifest);
+  manifest.insert(0, manifest_head(head));
   const std::string path = output_file(folder, std::string(MANIFEST_NAME));
   FILE* f = std::fopen(path.c_str(), "wb");
   bool written =

@@ -1,0 +1,132 @@
+// Checking the sets of a manifest.
+#include "mbe/folder/manifest_sets.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "mbe/sets/kept_sets.h"
+#include "tool/plural.h"
+#include "tool/problems.h"
+
+namespace quindrelax {
+
+namespace {
+
+using Set = std::vector<int32_t>;
+
+// The line of a job's row: the first line, the header row, then the rows
+// in the order of the jobs.
+std::size_t row_line(int32_t job) {
+  return static_cast<std::size_t>(job) + 2;
+}
+
+std::string at_row(std::string_view path, int32_t job, const std::string& what) {
+  return c_name(path) + ":" + std::to_string(row_line(job)) + ": " + what;
+}
+
+Set subset(const Set& set, uint32_t mask) {
+  Set out;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (mask & (1U << i)) out.push_back(set[i]);
+  return out;
+}
+
+// n choose k, or more than cap when it is larger.
+int64_t choose(int64_t n, int64_t k, int64_t cap) {
+  if (k > n) return 0;
+  int64_t c = 1;
+  for (int64_t i = 0; i < k; ++i) {
+    c = c * (n - i) / (i + 1);
+    if (c > cap) return cap + 1;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string manifest_sets_problem(const Manifest& m, std::string_view path, std::string* note) {
+  const std::string again = "; write the jobs again, or restore jobs.tsv as write made it";
+  if (m.declared_rows < 0 || m.declared_digest.empty()) {
+    if (note != nullptr)
+      *note = c_name(path) +
+              ": has no rows= and digest= on its first line (written by an earlier "
+              "version): an edit of it cannot be told";
+  } else if (m.declared_rows != static_cast<int64_t>(m.rows.size())) {
+    return c_name(path) + ":" + std::to_string(m.rows.size() + 3) + ": " +
+           std::to_string(m.rows.size()) +
+           " rows, where the first line says rows=" + std::to_string(m.declared_rows) +
+           " (cut short, or edited)" + again;
+  } else if (m.declared_digest != m.rows_digest) {
+    return c_name(path) + ":1: the rows are not those of digest=" + m.declared_digest +
+           " (edited: they give " + m.rows_digest + ")" + again;
+  }
+  const bool vmfc = m.bsse == "vmfc";
+  // The job of each (real monomers, basis), and the first job of each basis.
+  std::map<std::pair<Set, Set>, int32_t> jobs;
+  std::map<Set, int32_t> bases;
+  int32_t monomers = 0;
+  for (const ManifestRow& r : m.rows) {
+    if (r.basis.size() > static_cast<std::size_t>(m.order) ||
+        r.basis.size() > static_cast<std::size_t>(LARGEST_ORDER))
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) + " holds monomers " +
+                        format_monomer_list(r.basis) + ", more than the order " +
+                        std::to_string(m.order) + " of the first line");
+    if (!vmfc && r.fragments != r.basis)
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) +
+                        " has ghost atoms, in an expansion without counterpoise (bsse=nocp)");
+    const auto [at, inserted] = jobs.emplace(std::make_pair(r.fragments, r.basis), r.job);
+    if (!inserted)
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) + " repeats job " + std::to_string(at->second) +
+                        " (monomers " + format_monomer_list(r.fragments) + " in the basis of " +
+                        format_monomer_list(r.basis) + ")");
+    bases.emplace(r.basis, r.job);
+    monomers = std::max(monomers, r.basis.back());
+  }
+  for (const auto& [basis, job] : bases) {
+    const uint32_t all = (1U << basis.size()) - 1;
+    for (uint32_t mask = 1; mask <= all; ++mask) {
+      const Set part = subset(basis, mask);
+      // vmfc: every part in the basis of the set; both kinds: every subset
+      // a set of its own (its job with its own atoms only).
+      if (vmfc && !jobs.contains({part, basis}))
+        return at_row(path, job,
+                      "no job holds monomers " + format_monomer_list(part) + " in the basis of " +
+                          format_monomer_list(basis) + " (job " + std::to_string(job) +
+                          "'s basis): a vmfc set needs every part of it in its basis");
+      if (mask != all && !jobs.contains({part, part}))
+        return at_row(path, job,
+                      "job " + std::to_string(job) + " holds the set " +
+                          format_monomer_list(basis) + ", but no job holds its subset " +
+                          format_monomer_list(part) +
+                          ": the increment of a set needs every subset (a manifest of an "
+                          "earlier version, or edited)" +
+                          again);
+    }
+  }
+  if (m.cutoff == "none") {
+    // Without cutoffs every combination of the monomers up to the order;
+    // each set is there once, so counting them is enough.
+    std::vector<int64_t> of_size(static_cast<std::size_t>(m.order) + 1, 0);
+    for (const auto& [basis, job] : bases) ++of_size[basis.size()];
+    for (int32_t k = 1; k <= m.order; ++k) {
+      const int64_t due = choose(monomers, k, static_cast<int64_t>(m.rows.size()));
+      if (of_size[static_cast<std::size_t>(k)] != due)
+        return c_name(path) + ":1: the " + plural(monomers, "monomer makes ", "monomers make ") +
+               (due > static_cast<int64_t>(m.rows.size())
+                    ? "more sets of " + std::to_string(k) + " than it has rows"
+                    : plural(due, "set", "sets") + " of " + std::to_string(k)) +
+               " (cutoff=none keeps them all), the rows hold " +
+               std::to_string(of_size[static_cast<std::size_t>(k)]) + again;
+    }
+  }
+  return {};
+}
+
+}  // namespace quindrelax
