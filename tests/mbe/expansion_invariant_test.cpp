@@ -260,8 +260,8 @@ TEST(ExpansionInvariant, SetsNotClosedAreRefused) {
   EXPECT_EQ(error, "no job holds monomers 1,3, a subset of 1,2,3");
   EXPECT_EQ(manifest_sets_problem(manifest, "mbe/jobs.tsv"),
             "mbe/jobs.tsv:7: job 5 holds the set 1,2,3, but no job holds its subset 1,3: the "
-            "increment of a set needs every subset (a manifest of an earlier version or an "
-            "edited one; write the jobs again)");
+            "increment of a set needs every subset (a manifest of an earlier version, or "
+            "edited); write the jobs again, or restore jobs.tsv as write made it");
   // Closed, the two pairs come in and the sums go through.
   ASSERT_TRUE(close_under_subsets(kept, 1000));
   EXPECT_EQ(kept.added[2], 2);
