@@ -1,14 +1,13 @@
 // quindrelax-mbe status: where the jobs of a folder stand, for watching it
 // while they run: one line per state with its jobs, and every failed job
 // with why.
-#include <getopt.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tool/cli.h"
+#include "mbe/collect/status_options.h"
 #include "mbe/commands.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
@@ -18,24 +17,8 @@ namespace quindrelax {
 
 namespace {
 
-constexpr const char* COMMAND = "status";
 // Exit status while no job failed but some are still to run.
 constexpr int EXIT_NOT_DONE = 1;
-
-const char* const usage_text =
-    "Usage: quindrelax-mbe status [DIR]\n"
-    "Where the jobs of DIR (default mbe) stand, from their Gaussian output: one\n"
-    "line per state (done, failed, running, not started) with its count and job\n"
-    "numbers, then one line per failed job with the reason.\n"
-    "\n"
-    "      --help           display this help and exit\n"
-    "      --version        output version information and exit\n"
-    "\n"
-    "A job is done when every job step of its log ended with 'Normal termination'\n"
-    "and the log is the job's own; running when its log has no termination line\n"
-    "yet (or the job was killed); not started without a log.\n"
-    "Exit status: 0 every job done; 1 none failed, some still to run; 2 a job\n"
-    "failed, or jobs.tsv cannot be read; 64 a usage error.\n";
 
 constexpr std::array<JobState, 4> STATES = {JobState::done, JobState::failed, JobState::running,
                                             JobState::not_started};
@@ -58,26 +41,9 @@ std::string job_ranges(const std::vector<int32_t>& jobs) {
 }  // namespace
 
 int status_command(int argc, char** argv) {
-  enum { OPTION_HELP = 1000, OPTION_VERSION };
-  static const option options[] = {
-      {"help", no_argument, nullptr, OPTION_HELP},
-      {"version", no_argument, nullptr, OPTION_VERSION},
-      {nullptr, 0, nullptr, 0},
-  };
-  name_program(argv, MBE_PROGRAM);
-  optind = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv, "", options, nullptr);
-    if (c == -1) break;
-    if (c == OPTION_HELP) {
-      write_out(stdout, usage_text);
-      return finish(0);
-    }
-    if (c == OPTION_VERSION) return print_version();
-    return usage_error(COMMAND, "");
-  }
-  if (argc - optind > 1) return usage_error(COMMAND, "status takes one folder");
-  const std::string dir = optind < argc ? argv[optind] : std::string(DEFAULT_JOB_FOLDER);
+  StatusOptions o;
+  if (const int status = parse_status_options(argc, argv, o); status >= 0) return status;
+  const std::string& dir = o.dir;
 
   Manifest manifest;
   std::string error;

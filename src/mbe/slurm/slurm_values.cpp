@@ -64,6 +64,13 @@ uint64_t letter_scale(char c) {
 
 }  // namespace
 
+bool has_control_character(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 bool slurm_name_ok(std::string_view text, bool list) {
   if (text.empty()) return false;
   bool part_empty = true;

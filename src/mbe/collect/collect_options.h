@@ -1,0 +1,23 @@
+// The options of quindrelax-mbe collect: GNU long options, usage errors with
+// status 64.
+#pragma once
+
+#include <string>
+
+#include "mbe/folder/job_state.h"
+#include "mbe/folder/manifest.h"
+
+namespace quindrelax {
+
+struct CollectOptions {
+  std::string kind = std::string(DEFAULT_ENERGY_KIND);
+  std::string energies;  // the file of --energies, or empty
+  bool json = false;
+  std::string dir = std::string(DEFAULT_JOB_FOLDER);
+};
+
+// Parses the options (argv[0] is the command word); returns -1 to go on,
+// or the exit status (after --help, --version or a usage error).
+int parse_collect_options(int argc, char** argv, CollectOptions& options);
+
+}  // namespace quindrelax

@@ -1,0 +1,182 @@
+// The options of quindrelax-mbe slurm: GNU long options, usage errors with
+// status 64.
+#include "mbe/slurm/slurm_options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "mbe/slurm/slurm_values.h"
+#include "tool/cli.h"
+
+namespace quindrelax {
+
+namespace {
+
+const char* const usage_text =
+    "Usage: quindrelax-mbe slurm [OPTION]... [DIR]\n"
+    "Write DIR/jobs.sbatch (DIR: mbe by default), a Slurm job array that runs the\n"
+    "jobs of DIR/jobs.tsv, and print the command that submits it. Each task runs K\n"
+    "jobs one after another; a job whose log already ends normally is skipped, so\n"
+    "the script may be submitted again after a failure.\n"
+    "\n"
+    "      --program=CMD        run each job as CMD job_NNNN.gjf (default g16); CMD\n"
+    "                           is split into words at blanks, each taken literally;\n"
+    "                           a relative path (./run_g16) is from this folder\n"
+    "      --max-running=M      at most M tasks at once (default: no limit)\n"
+    "      --jobs-per-task=K    jobs per task (default: the fewest that keep the\n"
+    "                           array within 1000 tasks)\n"
+    "      --partition=P        #SBATCH --partition\n"
+    "      --time=T             #SBATCH --time, e.g. 2:00:00 or 1-12:00:00 (of a\n"
+    "                           task, which runs K jobs)\n"
+    "      --cpus=N             #SBATCH --cpus-per-task\n"
+    "      --mem=SIZE           #SBATCH --mem, e.g. 8G\n"
+    "      --account=A          #SBATCH --account\n"
+    "      --force              replace an existing DIR/jobs.sbatch\n"
+    "      --help               display this help and exit\n"
+    "      --version            output version information and exit\n"
+    "\n"
+    "A warning names each job file whose %nprocshared or %mem differs from --cpus\n"
+    "or --mem. Exit status: 0 written; 2 nothing written (a reason on standard\n"
+    "error); 64 a usage error.\n";
+
+int slurm_usage(std::string_view message) {
+  return usage_error("slurm", message);
+}
+
+bool parse_count(const char* text, int64_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, value);
+  return ec == std::errc() && ptr == end && value >= 1;
+}
+
+// CMD split into words at blanks and tabs.
+std::vector<std::string> program_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = text.find_first_of(" \t", i);
+    words.emplace_back(text.substr(i, end == std::string_view::npos ? end : end - i));
+    i = end == std::string_view::npos ? text.size() : end;
+  }
+  return words;
+}
+
+}  // namespace
+
+int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
+  enum {
+    OPTION_PROGRAM = 1000,
+    OPTION_MAX_RUNNING,
+    OPTION_JOBS_PER_TASK,
+    OPTION_PARTITION,
+    OPTION_TIME,
+    OPTION_CPUS,
+    OPTION_MEM,
+    OPTION_ACCOUNT,
+    OPTION_FORCE,
+    OPTION_HELP,
+    OPTION_VERSION
+  };
+  static const option options[] = {
+      {"program", required_argument, nullptr, OPTION_PROGRAM},
+      {"max-running", required_argument, nullptr, OPTION_MAX_RUNNING},
+      {"jobs-per-task", required_argument, nullptr, OPTION_JOBS_PER_TASK},
+      {"partition", required_argument, nullptr, OPTION_PARTITION},
+      {"time", required_argument, nullptr, OPTION_TIME},
+      {"cpus", required_argument, nullptr, OPTION_CPUS},
+      {"mem", required_argument, nullptr, OPTION_MEM},
+      {"account", required_argument, nullptr, OPTION_ACCOUNT},
+      {"force", no_argument, nullptr, OPTION_FORCE},
+      {"help", no_argument, nullptr, OPTION_HELP},
+      {"version", no_argument, nullptr, OPTION_VERSION},
+      {nullptr, 0, nullptr, 0},
+  };
+  SlurmScript& script = request.script;
+  script.program = {std::string(DEFAULT_JOB_PROGRAM)};
+  name_program(argv, MBE_PROGRAM);
+  optind = 0;  // a fresh scan, whatever parsed arguments before
+  for (;;) {
+    const int c = getopt_long(argc, argv, "+", options, nullptr);
+    if (c == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case OPTION_PROGRAM:
+        script.program = program_words(value);
+        if (script.program.empty() || has_control_character(value)) {
+          return slurm_usage("invalid --program '" + value +
+                             "': a command, its words separated by blanks");
+        }
+        break;
+      case OPTION_MAX_RUNNING:
+        if (!parse_count(optarg, script.max_running)) {
+          return slurm_usage("invalid --max-running '" + value + "': a number of tasks, 1 or more");
+        }
+        break;
+      case OPTION_JOBS_PER_TASK:
+        if (!parse_count(optarg, request.jobs_per_task)) {
+          return slurm_usage("invalid --jobs-per-task '" + value +
+                             "': a number of jobs, 1 or more");
+        }
+        break;
+      case OPTION_PARTITION:
+        if (!slurm_name_ok(value, true)) {
+          return slurm_usage("invalid --partition '" + value +
+                             "': names of letters, digits, '_', '-' and '.', separated by commas");
+        }
+        script.partition = value;
+        break;
+      case OPTION_TIME:
+        if (!slurm_time_ok(value)) {
+          return slurm_usage("invalid --time '" + value +
+                             "': MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)");
+        }
+        script.time = value;
+        break;
+      case OPTION_CPUS:
+        if (!parse_count(optarg, script.cpus)) {
+          return slurm_usage("invalid --cpus '" + value + "': a number of processors, 1 or more");
+        }
+        break;
+      case OPTION_MEM:
+        if (!slurm_mem_bytes(value)) {
+          return slurm_usage("invalid --mem '" + value +
+                             "': a number and an optional unit K, M, G or T (e.g. 8G)");
+        }
+        script.mem = value;
+        break;
+      case OPTION_ACCOUNT:
+        if (!slurm_name_ok(value, false)) {
+          return slurm_usage("invalid --account '" + value +
+                             "': a name of letters, digits, '_', '-' and '.'");
+        }
+        script.account = value;
+        break;
+      case OPTION_FORCE:
+        request.force = true;
+        break;
+      case OPTION_HELP:
+        write_out(stdout, usage_text);
+        return finish(0);
+      case OPTION_VERSION:
+        return print_version();
+      default:  // getopt_long has said what was wrong
+        return slurm_usage("");
+    }
+  }
+  if (argc - optind > 1) return slurm_usage("one folder at most: slurm [OPTION]... [DIR]");
+  if (optind < argc) request.folder = argv[optind];
+  if (request.folder.empty() || has_control_character(request.folder)) {
+    return slurm_usage("invalid folder name: it may not be empty or hold control characters");
+  }
+  return -1;
+}
+
+}  // namespace quindrelax
