@@ -1,30 +1,10 @@
 // The user's rules for labels and radii.
 #include "chem/atom_rules.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "geometry/geometry.h"
+#include "tool/text.h"
 
 namespace quindrelax {
-
-namespace {
-
-std::string_view without_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool add_element_rule(AtomRules& rules, std::string_view text, std::string* error) {
   const std::size_t eq = text.rfind('=');
@@ -63,10 +43,8 @@ bool add_radius_rule(AtomRules& rules, std::string_view text, std::string* error
   const std::string_view symbol = eq == text.npos ? text : without_blanks(text.substr(0, eq));
   const std::string_view value = eq == text.npos ? "" : without_blanks(text.substr(eq + 1));
   const int Z = element_number(symbol);
-  double r = -1;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), r);
-  if (eq == text.npos || Z == 0 || value.empty() || ec != std::errc() ||
-      end != value.data() + value.size() || !std::isfinite(r) || r < 0 || r > LARGEST_RADIUS) {
+  const double r = whole_real(value).value_or(-1);
+  if (eq == text.npos || Z == 0 || r < 0 || r > LARGEST_RADIUS) {
     *error = "invalid --radius '" + std::string(text) +
              "': SYMBOL=R, an element symbol and a radius of 0 to 5 angstrom, such as Na=0";
     return false;

@@ -6,9 +6,7 @@
 // and the charge line from the checkpoint, so such a step has neither.
 #include "chem/charge_line.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -18,37 +16,7 @@ constexpr std::string_view LINK1 = "--link1--";
 constexpr std::string_view ALL_CHECK[] = {"allcheck", "allchk"};
 
 bool separator(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view without_blanks(std::string_view line) {
-  std::size_t first = 0;
-  while (first < line.size() && separator(line[first])) ++first;
-  std::size_t last = line.size();
-  while (last > first && separator(line[last - 1])) --last;
-  return line.substr(first, last - first);
-}
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool contains_ignoring_case(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [](char x, char y) { return lower(x) == y; }) != text.end();
-}
-
-std::string quoted(std::string_view text) {
-  constexpr std::size_t LIMIT = 30;
-  std::string q = "\"";
-  q += text.substr(0, LIMIT);
-  if (text.size() > LIMIT) q += "...";
-  return q + "\"";
+  return LINE_BLANKS.find(c) != std::string_view::npos;
 }
 
 std::string step_name(const JobSteps& s) {
@@ -112,13 +80,6 @@ void close_step(JobSteps& s, int64_t line, bool at_end) {
   }
 }
 
-bool read_integer(std::string_view token, int32_t& value) {
-  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
-  if (token.empty() || token[0] == '+') return false;
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  return ec == std::errc() && end == token.data() + token.size();
-}
-
 }  // namespace
 
 bool read_charge_pairs(std::string_view line, std::vector<ChargePair>& pairs, std::string& why) {
@@ -134,12 +95,12 @@ bool read_charge_pairs(std::string_view line, std::vector<ChargePair>& pairs, st
     std::size_t end = i;
     while (end < line.size() && !separator(line[end]) && line[end] != ',') ++end;
     const std::string_view token = line.substr(i, end - i);
-    int32_t value = 0;
-    if (!read_integer(token, value)) {
-      why = quoted(token) + " is not an integer";
+    const std::optional<int32_t> value = whole_integer<int32_t>(token, Plus::taken);
+    if (!value) {
+      why = c_quoted(token, 30) + " is not an integer";
       return false;
     }
-    numbers.push_back(value);
+    numbers.push_back(*value);
     i = end;
   }
   if (numbers.empty()) {
@@ -163,7 +124,7 @@ bool read_charge_pairs(std::string_view line, std::vector<ChargePair>& pairs, st
 
 bool read_step_line(JobSteps& s, std::string_view line) {
   const int64_t n = ++s.lines;
-  const std::string_view text = without_blanks(line);
+  const std::string_view text = without_blanks(line, LINE_BLANKS);
   const bool blank = text.empty();
   if (!blank && text[0] == '#') s.has_route = true;
   if (equal_ignoring_case(text, LINK1)) {

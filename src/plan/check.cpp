@@ -17,6 +17,7 @@
 #include "plan/remedies.h"
 #include "plan/list_hints.h"
 #include "tool/run_stop.h"
+#include "tool/text.h"
 #include "chem/system.h"
 #include "textio/errors.h"
 #include "textio/fields.h"
@@ -27,16 +28,6 @@
 namespace quindrelax {
 
 namespace {
-
-std::string quoted(std::string_view text, std::size_t limit = 60) {
-  return c_quoted(text, limit);
-}
-
-std::string_view without_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Where the replay stands, for the location of a run error.
 struct Where {
@@ -84,8 +75,8 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
     if (rest < item.size()) {
       Problem p =
           make_problem(ProblemKind::dropped_items, at.file, at.line,
-                       "in the item " + quoted(without_blanks(item)) + " only " +
-                           quoted(item.substr(value_start, i - value_start)) +
+                       "in the item " + c_quoted(without_blanks(item, SPACE)) + " only " +
+                           c_quoted(item.substr(value_start, i - value_start)) +
                            " is read and the rest is ignored; separate atom numbers with commas.");
       p.fragment = at.fragment;
       out.push_back(std::move(p));
@@ -97,7 +88,7 @@ void dropped_items(std::string_view definition, Where at, Problems& out) {
 
 // The shortcut as it is meant: "a 20", "a,20", "all 20".
 bool plain_shortcut(std::string_view text) {
-  text = without_blanks(text);
+  text = without_blanks(text, SPACE);
   std::size_t i = 0;
   while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
   const std::string_view word = text.substr(0, i);
@@ -106,18 +97,9 @@ bool plain_shortcut(std::string_view text) {
   while (j < text.size() && (is_blank_of(text[j]) || text_class(text[j]) == TextClass::comma)) ++j;
   if (j == i || j == text.size()) return false;
   for (std::size_t k = j; k < text.size(); ++k) {
-    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+    if (!is_digit(text[k])) return false;
   }
   return true;
-}
-
-bool contains_ignoring_case(std::string_view text, std::string_view pattern) {
-  auto it =
-      std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-      });
-  return it != text.end();
 }
 
 // The template's traps, looked for in one copy of it that writes nothing:
@@ -266,7 +248,7 @@ struct DefinitionWatch {
     const std::string_view text = trimmed(d.text);
     if (!plain_shortcut(text)) {
       add(ProblemKind::shortcut_word,
-          "the line " + quoted(without_blanks(text)) + " holds the letter \"" +
+          "the line " + c_quoted(without_blanks(text, SPACE)) + " holds the letter \"" +
               std::string(SHORTCUT_LETTER) +
               "\", so it is taken as the shortcut that gives every fragment "
               "the same number of contiguous atoms.");
@@ -317,7 +299,7 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
     read_record(in, line);
     where.line = in.records_taken;
     if (file_exists(line)) break;
-    std::string message = "the path " + quoted(without_blanks(line)) +
+    std::string message = "the path " + c_quoted(without_blanks(line, SPACE)) +
                           " is not found; the run asks again and takes the next line as the path.";
     if (line.starts_with(BYTE_ORDER_MARK)) {
       message =
@@ -327,7 +309,7 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
     problems.push_back(
         make_problem(ProblemKind::path_not_found, ANSWERS, in.records_taken, message));
   }
-  r.system = std::string(without_blanks(trimmed(line)));
+  r.system = std::string(without_blanks(trimmed(line), SPACE));
 
   // The whole-system file.
   int64_t error_line = 0;
@@ -383,7 +365,7 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   if (!is_blank(line)) {
     problems.push_back(make_problem(ProblemKind::extra_answers, ANSWERS, pause_line,
                                     "the final pause takes the line " +
-                                        quoted(without_blanks(trimmed(line))) +
+                                        c_quoted(without_blanks(trimmed(line), SPACE)) +
                                         " and ignores it; it may be meant for a fragment."));
   }
   // Lines after the pause are never read. Only a file is read on to its end

@@ -6,6 +6,7 @@
 
 #include "tool/ranges.h"
 #include "tool/json.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 

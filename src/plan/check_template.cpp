@@ -7,16 +7,11 @@
 #include "chem/elements.h"
 #include "chem/link0.h"
 #include "chem/spin.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
 namespace {
-
-std::string_view without_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The text of a marker line besides its markers.
 std::string besides_marker(std::string_view text) {

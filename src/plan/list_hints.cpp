@@ -9,24 +9,11 @@
 
 #include "fragments/fragments.h"
 #include "textio/fields.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
 namespace {
-
-bool is_digit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-std::string_view without_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text.substr(0, 60)) + "\"";
-}
 
 Problem problem(const Problem& at, ProblemKind kind, std::string message) {
   Problem p = at;
@@ -55,12 +42,12 @@ void decimals(std::string_view item, const Problem& at, Problems& out) {
   bool digits = !whole.empty() && !fraction.empty();
   for (char c : whole) digits = digits && is_digit(c);
   for (char c : fraction) digits = digits && is_digit(c);
-  std::string message = "the number " + quoted(number) + " is read as " +
+  std::string message = "the number " + c_quoted(number) + " is read as " +
                         (whole.empty() ? std::string("0") : std::string(whole)) +
                         ": the list reader drops what follows the full stop";
   if (digits) {
     message += "; if it stands for atoms " + std::string(whole) + " and " + std::string(fraction) +
-               ", write " + quoted(std::string(whole) + "," + std::string(fraction));
+               ", write " + c_quoted(std::string(whole) + "," + std::string(fraction));
   }
   out.push_back(problem(at, ProblemKind::decimal_in_list, message + "."));
 }
@@ -144,7 +131,7 @@ void beyond_ascii(std::string_view text, const Problem& at, Problems& out) {
     what = "the byte " + std::string(code) + ", which is not UTF-8 text,";
   } else {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first.code));
-    what = quoted(text.substr(first_at, first.length)) + " (" + code;
+    what = c_quoted(text.substr(first_at, first.length)) + " (" + code;
     for (const Known& k : known) {
       if (k.code == first.code) {
         what += std::string(" ") + k.name;
@@ -166,17 +153,13 @@ void beyond_ascii(std::string_view text, const Problem& at, Problems& out) {
 bool capital_shortcut(std::string_view definition) {
   // Only a definition that begins with a letter can be meant as the
   // shortcut; a list of numbers is told at its first character.
-  const std::size_t first = definition.find_first_not_of(" \t");
-  if (first == std::string_view::npos ||
-      !std::isalpha(static_cast<unsigned char>(definition[first]))) {
-    return false;
-  }
   const std::string_view text = without_blanks(definition);
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
   if (text.find(SHORTCUT_LETTER) != std::string_view::npos) return false;
   std::size_t i = 0;
   while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
   std::string word(text.substr(0, i));
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : word) c = ascii_lower(c);
   if (word != SHORTCUT_LETTER && word != "all") return false;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
   if (i == text.size()) return false;
@@ -191,11 +174,11 @@ void list_hints(std::string_view definition, const Problem& at, Problems& out) {
       definition.substr(0, static_cast<std::size_t>(trimmed_length(definition)));
   if (capital_shortcut(text)) {
     std::string meant(without_blanks(text));
-    for (char& c : meant) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : meant) c = ascii_lower(c);
     out.push_back(problem(at, ProblemKind::shortcut_capital,
                           "the shortcut letter is a lowercase \"" + std::string(SHORTCUT_LETTER) +
-                              "\": " + quoted(without_blanks(text)) +
-                              " is read as an atom list; write " + quoted(meant) +
+                              "\": " + c_quoted(without_blanks(text)) +
+                              " is read as an atom list; write " + c_quoted(meant) +
                               " for the shortcut."));
     return;
   }

@@ -3,11 +3,9 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +15,7 @@
 #include "plan/check_report.h"
 #include "tool/cli.h"
 #include "tool/run_stop.h"
+#include "tool/text.h"
 #include "plan/suggest.h"
 #include "textio/errors.h"
 #include "textio/records.h"
@@ -55,10 +54,9 @@ const char* const usage_text =
     "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
 
 bool parse_tolerance(const char* text, double& value) {
-  const char* end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0 &&
-         value <= LARGEST_TOLERANCE;
+  const std::optional<double> given = whole_real(text);
+  if (given) value = *given;
+  return given && value >= 0 && value <= LARGEST_TOLERANCE;
 }
 
 int run(int argc, char** argv) {

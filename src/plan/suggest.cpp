@@ -13,6 +13,7 @@
 #include "tool/json.h"
 #include "plan/remedies.h"
 #include "tool/run_stop.h"
+#include "tool/text.h"
 #include "chem/system.h"
 #include "textio/fields.h"
 #include "textio/records.h"
@@ -70,10 +71,9 @@ void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vect
     const std::vector<int32_t>& atoms = r.fragments[k];
     const std::string list = atom_ranges(atoms);
     if (list.size() > DEFINITION_BUFFER_LENGTH) {
-      r.stops.push_back(system.name + ":" + std::to_string(atom_line(system, atoms[0])) +
-                        ": fragment " + std::to_string(k + 1) + " (" +
-                        std::to_string(atoms.size()) + " atoms from atom " +
-                        std::to_string(atoms[0]) + ") needs a list of " +
+      r.stops.push_back(file_place(system.name, atom_line(system, atoms[0])) + "fragment " +
+                        std::to_string(k + 1) + " (" + std::to_string(atoms.size()) +
+                        " atoms from atom " + std::to_string(atoms[0]) + ") needs a list of " +
                         std::to_string(list.size()) + " characters; quindrelax keeps " +
                         std::to_string(DEFINITION_BUFFER_LENGTH) + " of a line");
       r.fragments.clear();
@@ -130,7 +130,7 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   // as the same name.
   if (path.size() > LINE_BUFFER_LENGTH ||
       path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
-    r.stops.push_back(std::string(path.substr(0, 60)) + (path.size() > 60 ? "...: " : ": ") +
+    r.stops.push_back(c_name(path, 60) + ": " +
                       "the path cannot be an answer: quindrelax reads one line of at most " +
                       std::to_string(LINE_BUFFER_LENGTH) + " characters");
     return r;
@@ -151,12 +151,10 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   } catch (const RunStop& stop) {
     // Line 0: the file stopped the run before its first line (it cannot
     // be opened, it is empty, it cannot be read from its start again).
-    r.stops.push_back(error_line > 0 ? std::string(path) + ":" + std::to_string(error_line) +
-                                           ": quindrelax would stop reading here: " + stop.report
-                                     : std::string(path) +
-                                           ": quindrelax would stop on this "
-                                           "file: " +
-                                           stop.report);
+    r.stops.push_back(file_place(path, error_line) +
+                      (error_line > 0 ? "quindrelax would stop reading here: "
+                                      : "quindrelax would stop on this file: ") +
+                      stop.report);
     r.problems.push_back(read_stop(r, error_line, stop));
     return r;
   }

@@ -3,82 +3,13 @@
 
 #include "tool/ranges.h"
 #include "tool/json.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
-namespace {
-
-bool control(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 32 || u == 127;
-}
-
-void append_escaped(std::string& out, char c) {
-  switch (c) {
-    case '\a':
-      out += "\\a";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\v':
-      out += "\\v";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '"':
-      out += "\\\"";
-      return;
-    default:
-      break;
-  }
-  if (control(c)) {
-    const auto u = static_cast<unsigned char>(c);
-    out += '\\';
-    out += static_cast<char>('0' + (u >> 6));
-    out += static_cast<char>('0' + ((u >> 3) & 7));
-    out += static_cast<char>('0' + (u & 7));
-    return;
-  }
-  out += c;
-}
-
-}  // namespace
-
-std::string c_quoted(std::string_view text, std::size_t limit) {
-  std::string out = "\"";
-  for (char c : text.substr(0, limit)) append_escaped(out, c);
-  if (text.size() > limit) out += "...";
-  return out + "\"";
-}
-
-std::string c_name(std::string_view name) {
-  for (char c : name) {
-    if (control(c)) return c_quoted(name, name.size());
-  }
-  return std::string(name);
-}
-
 std::string problem_line(const Problem& p) {
   std::string out;
-  if (!p.file.empty()) {
-    out += c_name(p.file);
-    if (p.line > 0) out += ":" + std::to_string(p.line);
-    out += ": ";
-  }
+  if (!p.file.empty()) out += file_place(p.file, p.line);
   out += kind_name(p.kind);
   std::string where;
   if (p.fragment > 0) where = "fragment " + std::to_string(p.fragment);

@@ -52,7 +52,7 @@ inline Problem make_problem(ProblemKind kind, std::string file, int64_t line, st
 }
 
 // "FILE:LINE: KIND (fragment F, atoms A): SENTENCE", the parts that are set;
-// the file as c_name shows it.
+// the place as file_place writes it.
 std::string problem_line(const Problem& p);
 
 // Appends the problem as one JSON object: its kind, the places that are set
@@ -60,14 +60,5 @@ std::string problem_line(const Problem& p);
 // a run error, the other fragment and the bonds of a broken molecule,
 // whether it is fatal, its sentence.
 void append_problem_json(std::string& out, const Problem& p);
-
-// A text between double quotes as a user must see it: control characters
-// (codes 0-31 and 127), the backslash and the double quote written as C
-// escapes ("\r", "\t", "\033"), cut after `limit` characters with "...".
-std::string c_quoted(std::string_view text, std::size_t limit = 60);
-
-// A file name as it is: quoted as by c_quoted, without a limit, when it
-// holds a control character, so that "mol.gjf\r" is not taken for "mol.gjf".
-std::string c_name(std::string_view name);
 
 }  // namespace quindrelax

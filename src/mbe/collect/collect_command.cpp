@@ -15,7 +15,7 @@
 #include "mbe/folder/manifest.h"
 #include "mbe/folder/manifest_sets.h"
 #include "mbe/collect/sums.h"
-#include "tool/problems.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 

@@ -1,12 +1,11 @@
 // A file of job energies: job number and energy per line.
 #include "mbe/collect/energies_file.h"
 
-#include <charconv>
 #include <vector>
 
 #include "mbe/folder/gaussian_log.h"
 #include "tool/whole_file.h"
-#include "tool/problems.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -14,20 +13,8 @@ namespace {
 
 constexpr char COMMENT = '#';
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
 bool fail(std::string& error, std::string_view path, int64_t line, const std::string& what) {
-  error = c_name(path) + ":" + std::to_string(line) + ": " + what;
+  error = file_place(path, line) + what;
   return false;
 }
 
@@ -50,10 +37,9 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
     if (w.size() != 2)
       return fail(error, path, number,
                   "expected two columns, a job number and its energy in hartree");
-    int32_t job = 0;
-    auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), job);
-    if (ec != std::errc() || end != w[0].data() + w[0].size())
-      return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
+    const std::optional<int32_t> given_job = whole_integer<int32_t>(w[0]);
+    if (!given_job) return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
+    const int32_t job = *given_job;
     if (job < 1 || job > last_job)
       return fail(error, path, number,
                   "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
@@ -73,7 +59,7 @@ bool read_energies(const std::string& path, int32_t last_job,
                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
   std::string text, why;
   if (!read_whole_file(path, text, why)) {
-    error = c_name(path) + ": cannot be read: " + why;
+    error = file_place(path) + "cannot be read: " + why;
     return false;
   }
   return parse_energies(text, path, last_job, energies, error);

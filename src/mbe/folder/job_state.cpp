@@ -10,7 +10,7 @@
 #include "mbe/folder/gaussian_log.h"
 #include "tool/whole_file.h"
 #include "chem/charge_line.h"
-#include "tool/problems.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 

@@ -1,11 +1,10 @@
 // The manifest of a folder of many-body jobs, written and read.
 #include "mbe/folder/manifest.h"
 
-#include <charconv>
 #include <limits>
 
 #include "tool/whole_file.h"
-#include "tool/problems.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -17,16 +16,15 @@ constexpr std::size_t MANIFEST_COLUMNS = 9;
 // The path as c_name shows it: a folder named with control characters
 // cannot move the terminal's cursor or colour through a message.
 bool fail(std::string& error, std::string_view path, std::size_t line, const std::string& what) {
-  error = c_name(path) + ":" + std::to_string(line) + ": " + what;
+  error = file_place(path, static_cast<int64_t>(line)) + what;
   return false;
 }
 
 template <typename Int>
 bool parse_int(std::string_view text, Int& value) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
+  const std::optional<Int> given = whole_integer<Int>(text);
+  if (given) value = *given;
+  return given.has_value();
 }
 
 // "3,17" into ascending positive monomer numbers.
@@ -303,7 +301,7 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
 bool read_manifest(const std::string& path, Manifest& m, std::string& error) {
   std::string bytes, why;
   if (!read_whole_file(path, bytes, why)) {
-    error = c_name(path) + ": cannot be read: " + why;
+    error = file_place(path) + "cannot be read: " + why;
     return false;
   }
   return parse_manifest(bytes, path, m, error);
