@@ -223,6 +223,14 @@ TEST(ChargePairs, LinesOfPairs) {
       {"0", false, {}, "1 numbers"},
       {"0 1.0", false, {}, "\"1.0\" is not an integer"},
       {"++1 1", false, {}, "\"++1\" is not an integer"},
+      // One sign at most: Gaussian reads no "+-1" as -1.
+      {"+-1 1", false, {}, "\"+-1\" is not an integer"},
+      {"0 1\r", true, {{0, 1}}, ""},
+      {"0 1\033[2J", false, {}, "\"1\\033[2J\" is not an integer"},
+      {"0 123456789012345678901234567890123",
+       false,
+       {},
+       "\"123456789012345678901234567890...\" is not an integer"},
       {"0 -1", false, {}, "the multiplicity -1 is less than 1"},
       {"2147483648 1", false, {}, "not an integer"},
   };

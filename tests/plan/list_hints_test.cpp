@@ -39,6 +39,13 @@ const HintCase cases[] = {
      "\".5\" is read as 0: the list reader drops what follows the "
      "full stop."},
     {"1e2", {}, ""},
+    // The text quoted as a user must see it: a control character as its C
+    // escape, a long number cut after 60 characters with "...".
+    {"8.\0339", {"decimal_in_list"}, "the number \"8.\\0339\" is read as 8"},
+    {"1.234567890123456789012345678901234567890123456789012345678901234",
+     {"decimal_in_list"},
+     "the number \"1.2345678901234567890123456789012345678901234567890123456789...\" is read "
+     "as 1"},
     {"1\xE2\x80\x93"
      "3",
      {"non_ascii_character"},

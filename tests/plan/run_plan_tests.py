@@ -976,6 +976,11 @@ def suggest_cases():
         ("path_of_201", WATER_TRIMER, [], 2, None,
          "quindrelax-plan: " + "p" * 60 + "...: the path cannot be an answer: quindrelax reads one "
          "line of at most 200 characters\n", "p" * 197 + ".gjf"),
+        # A path that holds a line end is shown with its C escapes, on one
+        # line of standard error.
+        ("path_with_a_line_end", None, [], 2, None,
+         "quindrelax-plan: \"mol\\n.gjf\": the path cannot be an answer: quindrelax reads one "
+         "line of at most 200 characters\n", "mol\n.gjf"),
         ("missing_file", None, [], 2, None, "no such file"),
         ("empty_file", "", [], 2, None, "quindrelax-plan: mol.gjf: quindrelax would stop on this "
                                         "file: quindrelax: severe (24)"),
