@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tool/problem_kinds.h"
+#include "tool/text.h"  // c_quoted, c_name, file_place: how its messages name texts
 
 namespace quindrelax {
 

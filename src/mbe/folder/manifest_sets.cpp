@@ -10,7 +10,7 @@
 
 #include "mbe/sets/kept_sets.h"
 #include "tool/plural.h"
-#include "tool/problems.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
