@@ -30,6 +30,30 @@ TEST(GaussianNumber, ReadsFortranAndPlainNotation) {
       {"-75.0\\RMSD", false, 0},
       {"", false, 0},
       {"1D+999", false, 0},
+      // A decimal number with at most one sign, one point, digits on a side
+      // of it, and an exponent with digits.
+      {"+-76", false, 0},
+      {"-+76", false, 0},
+      {"--76", false, 0},
+      {"++76", false, 0},
+      {"1..2", false, 0},
+      {"1.2.3", false, 0},
+      {"76D", false, 0},
+      {"76E+", false, 0},
+      {"D+02", false, 0},
+      {".", false, 0},
+      {"-", false, 0},
+      {"inf", false, 0},
+      {"-infinity", false, 0},
+      {"nan", false, 0},
+      {"0x1p3", false, 0},
+      {"1,5", false, 0},
+      {" -76", false, 0},
+      {"-76.", true, -76},
+      {"-.5", true, -0.5},
+      {"+76", true, 76},
+      {"1.7e308", true, 1.7e308},
+      {"1e-400", true, 0},  // too small for a double: its zero
   };
   for (const Case& c : cases) {
     std::optional<double> v = gaussian_number(c.text);
@@ -38,6 +62,76 @@ TEST(GaussianNumber, ReadsFortranAndPlainNotation) {
       EXPECT_EQ(*v, c.value) << c.text;  // exact: the same rounding as the literal
     }
   }
+}
+
+TEST(GaussianNumber, BeyondTheRangeOfADoubleIsToldApart) {
+  struct Case {
+    const char* text;
+    NumberText kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"-0.17976931D+310", NumberText::beyond_range, -HUGE_VAL},
+      {"-0.17976931D+309", NumberText::number, -0.17976931e309},  // within, near the largest
+      {"1e999", NumberText::beyond_range, HUGE_VAL},
+      {"-1e-999", NumberText::number, -0.0},
+      {"-76.5", NumberText::number, -76.5},
+      {"+-76", NumberText::not_a_number, 0},
+      {"********", NumberText::not_a_number, 0},
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    EXPECT_EQ(read_gaussian_number(c.text, value), c.kind) << c.text;
+    if (c.kind != NumberText::not_a_number) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+// The last value printed is the value, for every kind: asterisks after a
+// number leave no value (Gaussian could not print the last one).
+TEST(GaussianLog, AsterisksAfterAValueLeaveNone) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"scf",
+       " SCF Done:  E(RHF) =  -74.9643287914     A.U. after    7 cycles\n"
+       " SCF Done:  E(RHF) = ****************     A.U. after  129 cycles\n",
+       "scf"},
+      {"mp2",
+       " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127453D+02\n"
+       " E2 =    -0.3795333610D-01 EUMP2 = ************************\n",
+       "mp2"},
+      {"ccsd_t", " CCSD(T)= -0.75017760422D+02\n CCSD(T)= ******************\n", "ccsd(t)"},
+      {"archive",
+       " 1\\1\\GINC\\SP\\\\HF=-74.96\\MP2=-75.00\\\\@\n"
+       "\n 1\\1\\GINC\\SP\\\\HF=-74.96\\MP2=***********\\\\@\n",
+       "MP2"},
+  };
+  for (const Case& c : cases) {
+    GaussianLog log = read_gaussian_log(c.lines + NORMAL);
+    ASSERT_EQ(log.steps.size(), 1u) << c.name;
+    EXPECT_FALSE(step_energy(log.steps[0], c.kind).has_value()) << c.name;
+    // The first line alone has its value.
+    const std::string first = c.lines.substr(0, c.lines.find('\n') + 1);
+    EXPECT_TRUE(step_energy(read_gaussian_log(first + NORMAL).steps[0], c.kind).has_value())
+        << c.name;
+  }
+}
+
+// Values beyond the range of a double are kept as infinities, so that the
+// job is refused with why, not summed.
+TEST(GaussianLog, ValuesBeyondTheRangeAreInfinite) {
+  GaussianLog log = read_gaussian_log(
+      " SCF Done:  E(RHF) =  -0.17976931D+310     A.U. after    7 cycles\n"
+      " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127453D+999\n" +
+      std::string(NORMAL));
+  ASSERT_EQ(log.steps.size(), 1u);
+  EXPECT_EQ(log.steps[0].scf, -HUGE_VAL);
+  EXPECT_EQ(log.steps[0].mp2, -HUGE_VAL);
 }
 
 TEST(GaussianLog, ReadsTheEnergiesOfAStep) {

@@ -240,6 +240,35 @@ def group_failures():
                "quindrelax-mbe: job 1: mbe/job_0001.log: no CCSD(T)= entry in the summary "
                "archive of the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        # The last value printed is the value: asterisks after the EUMP2
+        # line leave none, as they do for SCF Done.
+        water = log_text(WATER)
+        eump2 = " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127454D+02\n"
+        write(os.path.join(d, "job_0001.log"),
+              water.replace(eump2, eump2 + eump2.replace("-0.75002282127454D+02", "*" * 22)))
+        expect("mp2_asterisks", run(["collect", "--energy", "mp2"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.log: no mp2 energy in the last job step\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        scf = "SCF Done:  E(RHF) =  -74.9643287914"
+        write(os.path.join(d, "job_0001.log"), water.replace(scf, scf.replace("-74.9643287914",
+                                                                               "-0.17976931D+310")))
+        expect("scf_beyond_a_double", run(["collect"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.log: the scf energy of the last job step is "
+               "beyond the range of a double, not an energy\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        # Two monomers whose logs hold the largest doubles: the sum overflows.
+        write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1), ("2", "2", 3, 0, 1)]))
+        for n in (1, 2):
+            write(os.path.join(d, f"job_{n:04d}.log"),
+                  water.replace(scf, scf.replace("-74.9643287914", "-0.17976931D+309")))
+            write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(1))
+        expect("scf_sum_overflows", run(["collect"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv: the sums of order 1 overflow: energies this large "
+               "are not energies of jobs\n")
+        os.remove(os.path.join(d, "job_0002.log"))
+        os.remove(os.path.join(d, "job_0002.gjf"))
+        write(os.path.join(d, "job_0001.log"), water)
+        write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
         expect("status_done", run(["status"], work), 0,
                "done             1  1\nfailed           0\nrunning          0\nnot started      0\n", "")
         os.remove(os.path.join(d, "job_0001.log"))
@@ -306,6 +335,14 @@ def group_sums():
             ("not_a_number", "1 abc\n", "e.txt:1: \"abc\" is not an energy"),
             ("escape_in_word", "1 \x1b[2J\n", "e.txt:1: \"\\033[2J\" is not an energy"),
             ("not_a_job", "x -1.0\n", "e.txt:1: \"x\" is not a job number"),
+            ("two_signs", "1 +-76\n", "e.txt:1: \"+-76\" is not an energy"),
+            ("minus_twice", "1 --76\n", "e.txt:1: \"--76\" is not an energy"),
+            ("two_points", "1 1..2\n", "e.txt:1: \"1..2\" is not an energy"),
+            ("exponent_without_digits", "1 76D\n", "e.txt:1: \"76D\" is not an energy"),
+            ("nan", "1 nan\n", "e.txt:1: \"nan\" is not an energy"),
+            ("infinity", "1 -inf\n", "e.txt:1: \"-inf\" is not an energy"),
+            ("beyond_a_double", "1 -1e999\n", "e.txt:1: \"-1e999\" is beyond the range of a "
+             "double, not an energy"),
         ]
         for name, text, message in bad:
             write(os.path.join(work, "e.txt"), text)
@@ -317,6 +354,24 @@ def group_sums():
                "quindrelax-mbe: 2 of 7 jobs failed: no totals\n")
         expect("no_energies_file", run(["collect", "--energies", "none.txt"], work), 2, "",
                "quindrelax-mbe: none.txt: cannot be read: No such file or directory\n")
+
+        # Energies that make the sums overflow: refused, the order named, and
+        # the JSON document JSON still, with no orders.
+        overflow = "quindrelax-mbe: mbe/jobs.tsv: the sums of order 1 overflow: energies this " \
+                   "large are not energies of jobs\n"
+        for name, values in (("huge", ["1.7e308"] * 7),
+                             ("huge_cancelling", ["1e308", "1e308", "-1e308"] + ["-1"] * 4),
+                             ("fortran_huge", ["-0.17976931D+309"] * 7)):
+            write(os.path.join(work, "e.txt"), "".join(f"{n} {v}\n" for n, v in enumerate(values, 1)))
+            expect(name, run(["collect", "--energies", "e.txt"], work), 2, "", overflow)
+            code, out, err = run(["collect", "--energies", "e.txt", "--json"], work)
+            expect(name + "_json", (code, "", err), 2, "", overflow)
+            try:
+                doc = json.loads(out)
+                if doc["orders"] != [] or "overflow" not in doc["error"] or len(doc["jobs"]) != 7:
+                    fail(name + "_json", out)
+            except ValueError as e:
+                fail(name + "_json", f"not JSON ({e}): {out!r}")
 
 
 # usage

@@ -108,6 +108,33 @@ TEST(Sums, InconsistentExpansionsAreRefused) {
        false,
        3,
        "no job holds monomers 1,3, a subset of 1,2,3"},
+      // A sum that overflows has no total, even where the exact one would
+      // be finite again (1e308 + 1e308 - 1e308).
+      {"sum_overflows",
+       {job(1, {1}, 1.7e308), job(2, {2}, 1.7e308)},
+       false,
+       1,
+       "the sums of order 1 overflow: energies this large are not energies of jobs"},
+      {"partial_sum_overflows",
+       {job(1, {1}, 1e308), job(2, {2}, 1e308), job(3, {3}, -1e308)},
+       false,
+       1,
+       "the sums of order 1 overflow: energies this large are not energies of jobs"},
+      {"interaction_beyond_kj_per_mol",
+       {job(1, {1}, -1e306), job(2, {2}, 1e306), job(3, {1, 2}, 1e306)},
+       false,
+       2,
+       "the sums of order 2 overflow: energies this large are not energies of jobs"},
+      {"infinite_energy",
+       {job(1, {1}, -HUGE_VAL)},
+       false,
+       1,
+       "the energy of job 1 is not a finite number"},
+      {"nan_energy",
+       {job(1, {1}, std::nan(""))},
+       false,
+       1,
+       "the energy of job 1 is not a finite number"},
   };
   for (const Case& c : cases) {
     std::vector<OrderEnergy> out;
@@ -153,6 +180,12 @@ TEST(Sums, TenThousandJobsLoseNothingToRounding) {
                                                     return m;
                                                   }()) *
                                   unit);
+}
+
+TEST(CompensatedSum, AnOverflowHasNoValue) {
+  CompensatedSum s;
+  for (double t : {1e308, 1e308, -1e308}) s.add(t);
+  EXPECT_TRUE(std::isnan(s.value()));
 }
 
 TEST(CompensatedSum, KeepsWhatAPlainSumLoses) {

@@ -81,7 +81,9 @@ int collect_command(int argc, char** argv) {
   if (failures.empty() &&
       !many_body_energies(sum_jobs, manifest.bsse == "vmfc", manifest.order, orders, error)) {
     say_error(path_in(o.dir, MANIFEST_NAME) + ": " + error);
-    return 2;
+    // The document is JSON still, and says why it holds no orders.
+    if (o.json) write_out(stdout, format_json({}, collected, failures, error));
+    return finish(2);
   }
   for (const FailedJob& f : failures) say_error("job " + std::to_string(f.job) + ": " + f.why);
   if (!failures.empty())

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 
 #include "tool/json.h"
 
@@ -23,6 +24,9 @@ constexpr std::array<const char*, COLUMNS> HEADER = {"order",
                                                      "interaction_kcal_per_mol"};
 
 std::string json_number(double value) {
+  // JSON has no infinities or NaN; the sums refuse them before this, and
+  // a document stays JSON whatever comes.
+  if (!std::isfinite(value)) return "null";
   char buffer[64];
   auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, JSON_DIGITS);
@@ -69,7 +73,7 @@ std::string format_table(const std::vector<OrderEnergy>& orders, const std::stri
 
 std::string format_json(const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
-                        const std::vector<FailedJob>& failures) {
+                        const std::vector<FailedJob>& failures, const std::string& error) {
   std::string out = "{\"orders\": [";
   for (size_t i = 0; i < orders.size(); ++i) {
     const OrderEnergy& e = orders[i];
@@ -95,7 +99,12 @@ std::string format_json(const std::vector<OrderEnergy>& orders,
     append_json_string(out, failures[i].why);
     out += "}";
   }
-  out += failures.empty() ? "]}\n" : "\n ]}\n";
+  out += failures.empty() ? "]" : "\n ]";
+  if (!error.empty()) {
+    out += ",\n \"error\": ";
+    append_json_string(out, error);
+  }
+  out += "}\n";
   return out;
 }
 

@@ -32,10 +32,11 @@ struct FailedJob {
 std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what);
 
 // {"orders": [...], "jobs": [...], "failures": [...]}, numbers with 17
-// significant digits (they read back as the same doubles).
+// significant digits (they read back as the same doubles); with an error
+// (the sums refused), "error": its text after the failures and no orders.
 std::string format_json(const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
-                        const std::vector<FailedJob>& failures);
+                        const std::vector<FailedJob>& failures, const std::string& error = "");
 
 // value with decimals digits after the point, correctly rounded.
 std::string fixed_text(double value, int decimals);

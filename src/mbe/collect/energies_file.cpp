@@ -44,9 +44,14 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
       return fail(error, path, number,
                   "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
                       std::to_string(last_job) + ")");
-    std::optional<double> energy = gaussian_number(w[1]);
-    if (!energy) return fail(error, path, number, c_quoted(w[1]) + " is not an energy");
-    auto [at, inserted] = energies.emplace(job, GivenEnergy{*energy, number});
+    double energy = 0;
+    const NumberText read = read_gaussian_number(w[1], energy);
+    if (read == NumberText::not_a_number)
+      return fail(error, path, number, c_quoted(w[1]) + " is not an energy");
+    if (read == NumberText::beyond_range)
+      return fail(error, path, number,
+                  c_quoted(w[1]) + " is beyond the range of a double, not an energy");
+    auto [at, inserted] = energies.emplace(job, GivenEnergy{energy, number});
     if (!inserted)
       return fail(error, path, number,
                   "job " + std::to_string(job) + " is given twice (first on line " +

@@ -11,6 +11,9 @@ namespace {
 
 using Set = std::vector<int32_t>;
 
+// The hartree in kJ/mol, rounded up: the largest factor of a figure printed.
+constexpr double LARGEST_UNIT_PER_HARTREE = 2625.5;
+
 // The largest set whose subsets are enumerated (2^16 of them).
 constexpr size_t MAX_SET = 16;
 
@@ -127,29 +130,49 @@ double sum_of_sizes(const std::vector<Term>& terms, int32_t low, int32_t high) {
 
 void CompensatedSum::add(double term) {
   double t = sum + term;
+  if (!std::isfinite(t) || !std::isfinite(term)) overflowed = true;
   if (std::fabs(sum) >= std::fabs(term))
     compensation += (sum - t) + term;
   else
     compensation += (term - t) + sum;
   sum = t;
+  if (!std::isfinite(compensation)) overflowed = true;
+}
+
+double CompensatedSum::value() const {
+  const double v = sum + compensation;
+  return overflowed || !std::isfinite(v) ? std::nan("") : v;
 }
 
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error) {
   std::vector<Term> terms;
+  energies.clear();
+  for (const JobEnergy& job : jobs) {
+    if (!std::isfinite(job.energy)) {
+      error = "the energy of job " + std::to_string(job.job) + " is not a finite number";
+      return false;
+    }
+  }
   if (order < 1) {
     error = "the expansion has no order";
     return false;
   }
   if (!(vmfc ? vmfc_terms(jobs, order, terms, error) : nocp_terms(jobs, order, terms, error)))
     return false;
-  energies.clear();
   for (int32_t n = 1; n <= order; ++n) {
     OrderEnergy e;
     e.order = n;
     e.total = sum_of_sizes(terms, 1, n);
     e.increment = sum_of_sizes(terms, n, n);
     e.interaction = sum_of_sizes(terms, 2, n);
+    // The interaction energy in kJ/mol is the largest figure printed.
+    if (!std::isfinite(e.total) || !std::isfinite(e.increment) ||
+        !std::isfinite(e.interaction * LARGEST_UNIT_PER_HARTREE)) {
+      error = "the sums of order " + std::to_string(n) +
+              " overflow: energies this large are not energies of jobs";
+      return false;
+    }
     energies.push_back(e);
   }
   return true;

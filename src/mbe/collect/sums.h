@@ -13,11 +13,14 @@ namespace quindrelax {
 // away (Neumaier's variant of Kahan summation): the result is as if the sum
 // were carried with twice the precision, so that 10,000 energies of tens of
 // hartree lose nothing in the tenth decimal.
+// A sum that overflows (a partial sum beyond the range of a double) has no
+// value: value() is then a NaN, never a number made of infinities.
 struct CompensatedSum {
   double sum = 0;
   double compensation = 0;
+  bool overflowed = false;
   void add(double term);
-  double value() const { return sum + compensation; }
+  double value() const;
 };
 
 // One job of the expansion: the monomers whose atoms are real and the
@@ -55,8 +58,9 @@ struct OrderEnergy {
 // vmfc is true for the counterpoise expansion. Returns false with error set
 // when the jobs are not an expansion of that kind up to order: a set given
 // twice, a job of more than order monomers, a nocp job with ghosts, a
-// subset of a kept set without its job (nocp), or a subset T of a basis S
-// without its job (vmfc).
+// subset of a kept set without its job (nocp), a subset T of a basis S
+// without its job (vmfc), or an energy, sum or interaction energy in kJ/mol
+// that is not a finite number (the order named).
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error);
 

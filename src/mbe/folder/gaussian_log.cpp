@@ -41,11 +41,13 @@ std::string_view first_word(std::string_view text) {
   return text.substr(0, end);
 }
 
+std::optional<double> log_value(std::string_view text);
+
 // The number that follows marker in line, when the line holds it.
 std::optional<double> number_after(std::string_view line, std::string_view marker) {
   size_t at = line.find(marker);
   if (at == std::string_view::npos) return std::nullopt;
-  return gaussian_number(first_word(line.substr(at + marker.size())));
+  return log_value(first_word(line.substr(at + marker.size())));
 }
 
 std::optional<long> integer_word(std::string_view text) {
@@ -111,11 +113,12 @@ void read_line(std::string_view line, StepReader& r) {
     r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
   } else if (text.starts_with(SCF_DONE)) {
     if (size_t eq = text.find('='); eq != std::string_view::npos)
-      r.step.scf = gaussian_number(first_word(text.substr(eq + 1)));
+      r.step.scf = log_value(first_word(text.substr(eq + 1)));
   } else if (text.starts_with(CCSD_T)) {
-    if (auto v = number_after(text, CCSD_T)) r.step.ccsd_t = v;
+    // The last value printed is the value: asterisks leave none.
+    r.step.ccsd_t = number_after(text, CCSD_T);
   } else if (text.find(EUMP2) != std::string_view::npos) {
-    if (auto v = number_after(text, EUMP2)) r.step.mp2 = v;
+    r.step.mp2 = number_after(text, EUMP2);
   } else if (text.starts_with(CHARGE) && !r.step.charge) {
     size_t m = text.find(MULTIPLICITY);
     if (m != std::string_view::npos) {
@@ -134,20 +137,70 @@ void read_line(std::string_view line, StepReader& r) {
 
 }  // namespace
 
-std::optional<double> gaussian_number(std::string_view text) {
-  char buffer[64];
-  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+' && i == 0) continue;  // from_chars takes no plus sign
+NumberText read_gaussian_number(std::string_view text, double& value) {
+  // The grammar first: from_chars alone would take "inf", "nan" and a
+  // second sign after a plus dropped here.
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return NumberText::not_a_number;
+  bool negative_exponent = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
+    if (digits() == 0) return NumberText::not_a_number;
+  }
+  if (i != text.size()) return NumberText::not_a_number;
+
+  char buffer[128];
+  if (text.size() >= sizeof buffer) return NumberText::not_a_number;
+  std::size_t n = 0;
+  for (std::size_t k = text[0] == '+' ? 1 : 0; k < text.size(); ++k) {  // from_chars takes no plus
+    const char c = text[k];
     buffer[n++] = (c == 'D' || c == 'd') ? 'E' : c;
   }
+  const bool negative = text[0] == '-';
+  const auto [end, ec] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large: beyond the range; too small: the zero of its sign.
+    if (!negative_exponent) {
+      value = negative ? -HUGE_VAL : HUGE_VAL;
+      return NumberText::beyond_range;
+    }
+    value = negative ? -0.0 : 0.0;
+    return NumberText::number;
+  }
+  if (ec != std::errc() || end != buffer + n || !std::isfinite(value))
+    return NumberText::not_a_number;
+  return NumberText::number;
+}
+
+std::optional<double> gaussian_number(std::string_view text) {
   double value = 0;
-  auto [end, ec] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
-  if (ec != std::errc() || end != buffer + n || !std::isfinite(value)) return std::nullopt;
+  if (read_gaussian_number(text, value) != NumberText::number) return std::nullopt;
   return value;
 }
+
+namespace {
+
+// A value of the log: the number, an infinity beyond the range of a
+// double, or none.
+std::optional<double> log_value(std::string_view text) {
+  double value = 0;
+  if (read_gaussian_number(text, value) == NumberText::not_a_number) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 GaussianLog read_gaussian_log(std::string_view text) {
   GaussianLog log;
@@ -196,7 +249,7 @@ std::optional<double> archive_entry(std::string_view archive, std::string_view k
     if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == '=') {
       std::string_view values = field.substr(key.size() + 1);
       size_t comma = values.rfind(',');
-      found = gaussian_number(comma == std::string_view::npos ? values : values.substr(comma + 1));
+      found = log_value(comma == std::string_view::npos ? values : values.substr(comma + 1));
     }
   }
   return found;

@@ -37,7 +37,9 @@ struct GaussianLog {
 // Gaussian System") that follows a termination, or at any line not blank
 // after a normal termination. Lines may end in LF or CR LF.
 // Numbers are converted exactly (Fortran D exponents read as E); a value
-// Gaussian could not print ("*****") counts as absent.
+// Gaussian could not print ("*****") counts as absent, and the last value
+// printed is the value: asterisks after a number leave none. A value beyond
+// the range of a double is kept as an infinity, for the reader to refuse.
 GaussianLog read_gaussian_log(std::string_view text);
 
 // Reads the log file at path into log; false with a reason in error (the
@@ -50,7 +52,7 @@ bool log_ends_normally(const GaussianLog& log);
 // The value of the entry KEY= of a joined summary archive ("HF", "MP2",
 // "CCSD(T)", ...): the last entry of that name, and of a list of values
 // ("HF=-1.1,-1.2" of a scan) the last value. Empty when there is none or it
-// is not a number.
+// is not a number; an infinity when it is beyond the range of a double.
 std::optional<double> archive_entry(std::string_view archive, std::string_view key);
 
 // The energy of the kind asked from the last step: "scf", "mp2", "ccsd(t)",
@@ -58,9 +60,19 @@ std::optional<double> archive_entry(std::string_view archive, std::string_view k
 // none.
 std::optional<double> step_energy(const LogStep& step, std::string_view kind);
 
-// The exact conversion of a number as Gaussian prints it: an optional sign,
-// digits with a point, an exponent with E or D (either case). The whole text
-// must be the number.
+// What a field that should hold a number holds.
+enum class NumberText { number, beyond_range, not_a_number };
+
+// The exact conversion of a decimal number as Gaussian prints it: at most
+// one sign, digits with at most one point (digits on at least one side),
+// and an exponent with E or D (either case), its own sign and digits. The
+// whole text must be the number: "+-76", "--76", "1..2", "76D", "inf" and
+// "nan" are not numbers. A number beyond the range of a double
+// ("-0.17976931D+309") is beyond_range, value then the infinity of its
+// sign; one too small for a double is the zero of its sign.
+NumberText read_gaussian_number(std::string_view text, double& value);
+
+// read_gaussian_number's value when it is a finite number.
 std::optional<double> gaussian_number(std::string_view text);
 
 }  // namespace quindrelax

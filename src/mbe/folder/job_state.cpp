@@ -2,6 +2,7 @@
 #include "mbe/folder/job_state.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -167,6 +168,11 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
   if (!energy_kind.empty()) {
     std::optional<double> energy = step_energy(log.steps.back(), energy_kind);
     if (!energy) return judged_log(JobState::failed, path, energy_name(energy_kind));
+    if (!std::isfinite(*energy))
+      return judged_log(JobState::failed, path,
+                        "the " + std::string(energy_kind) +
+                            " energy of the last job step is beyond the range of a double, "
+                            "not an energy");
     outcome.energy = *energy;
   }
   return outcome;
