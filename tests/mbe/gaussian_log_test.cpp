@@ -157,6 +157,33 @@ TEST(GaussianLog, ReadsTheEnergiesOfAStep) {
   EXPECT_TRUE(log_ends_normally(log));
 }
 
+TEST(GaussianLog, ElectronCountsAndPseudopotentials) {
+  struct Case {
+    std::string text;
+    std::optional<long> alpha, beta;
+    bool pseudopotentials;
+  };
+  const Case cases[] = {
+      {"     5 alpha electrons        5 beta electrons\n", 5, 5, false},
+      {"    35 alpha electrons       34 beta electrons\r\n", 35, 34, false},
+      // The last of a step: a fragment guess prints its fragments' first.
+      {"  3 alpha electrons  2 beta electrons\n 10 alpha electrons 10 beta electrons\n", 10, 10,
+       false},
+      {" ==========\n                                       Pseudopotential Parameters\n"
+       "    26 alpha electrons       26 beta electrons\n",
+       26, 26, true},
+      {" alpha electrons and beta electrons\n", std::nullopt, std::nullopt, false},
+      {" x 5 alpha electrons 5 beta electrons\n", std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    GaussianLog log = read_gaussian_log(c.text + NORMAL);
+    ASSERT_EQ(log.steps.size(), 1u) << c.text;
+    EXPECT_EQ(log.steps[0].alpha, c.alpha) << c.text;
+    EXPECT_EQ(log.steps[0].beta, c.beta) << c.text;
+    EXPECT_EQ(log.steps[0].pseudopotentials, c.pseudopotentials) << c.text;
+  }
+}
+
 TEST(GaussianLog, NegativeChargeAndCrLfLines) {
   GaussianLog log = read_gaussian_log(
       " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination "

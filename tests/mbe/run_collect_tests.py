@@ -93,15 +93,16 @@ def write(path, text):
         f.write(text)
 
 
-def manifest(rows, order=1, bsse="nocp"):
+def manifest(rows, order=1, bsse="nocp", electrons=None):
     """rows: (fragments, basis, atoms, charge, multiplicity[, real atoms or
     their formula]) per job; the formula has the real atoms (all of them
-    unless given)."""
+    unless given); electrons: of each row (10, a water's, unless given)."""
     body = ""
     for n, (fragments, basis, atoms, charge, mult, *real) in enumerate(rows, 1):
         real = real[0] if real else atoms
         formula = real if isinstance(real, str) else "H" + (str(real) if real != 1 else "")
-        body += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t10\t{formula}\n"
+        e = electrons[n - 1] if electrons else 10
+        body += f"{n}\tjob_{n:04d}.gjf\t{fragments}\t{basis}\t{atoms}\t{charge}\t{mult}\t{e}\t{formula}\n"
     return (f"# quindrelax-mbe 1.0.0 order={order} bsse={bsse} cutoff=none added=0 "
             f"rows={len(rows)} digest={digest(body)}\n" + HEADER + body)
 
@@ -148,9 +149,12 @@ def failure_folder(work):
     os.mkdir(d)
     jobs = []  # (rows entry, files {name: text}, why or None, status state)
 
-    def add(files, why, state, atoms=3, charge=0, steps=1, real=None):
+    electrons = []
+
+    def add(files, why, state, atoms=3, charge=0, steps=1, real=None, electron_count=10):
         n = len(jobs) + 1
         jobs.append(((str(n), str(n), atoms, charge, 1, real or atoms), files, why, state, steps))
+        electrons.append(electron_count)
 
     add({"log": water}, None, "done")
     add({"log": "".join(lines[:300])}, "mbe/job_0002.log: ends without a termination line "
@@ -189,7 +193,13 @@ def failure_folder(work):
         "line (step 2 of 2) (still running, or killed)", "running")
     add({"log": head + NEXT_STEP + water}, "mbe/job_0018.log: job step 1 of 2 has no termination "
         "line (killed, and the log written on?)", "failed")
-    write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs]))
+    # A log of a water in the basis of a pair (6 centres, 3 of them ghosts)
+    # copied onto the job of the pair: as many centres, but Gaussian counts
+    # 5 alpha and 5 beta electrons where the pair has 20.
+    add({"log": ghosts}, "mbe/job_0019.log: has 5 alpha and 5 beta electrons, jobs.tsv has 20 "
+        "electrons of multiplicity 1 (a log of another job?)", "failed", atoms=6, real="H4O2",
+        electron_count=20)
+    write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs], electrons=electrons))
     for n, (_, files, _, _, steps) in enumerate(jobs, 1):
         write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(steps))
         for suffix, text in files.items():
@@ -220,7 +230,7 @@ def group_failures():
         for n, (_, _, _, state, _) in enumerate(jobs, 1):
             states.setdefault(state, []).append(n)
         status_out = ("done             4  1,10,13,16\n"
-                      "failed           9  3-8,14-15,18\n"
+                      "failed          10  3-8,14-15,18-19\n"
                       "running          4  2,11-12,17\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
@@ -460,7 +470,8 @@ def cclib_reading(path):
     return {"scf": last("scfenergies"), "mp2": last("mpenergies", 0),
             "ccsd(t)": last("ccenergies") if has_triples else None,
             "success": bool(data.metadata.get("success", False)),
-            "natom": int(data.natom), "charge": int(data.charge), "mult": int(data.mult)}
+            "natom": int(data.natom), "charge": int(data.charge), "mult": int(data.mult),
+            "electrons": int(sum(data.atomnos)) - int(data.charge)}
 
 
 def group_cclib():
@@ -483,7 +494,8 @@ def group_cclib():
             d = os.path.join(work, name.replace(".", "_"))
             os.mkdir(d)
             write(os.path.join(d, "jobs.tsv"),
-                  manifest([("1", "1", ref["natom"], ref["charge"], ref["mult"])]))
+                  manifest([("1", "1", ref["natom"], ref["charge"], ref["mult"])],
+                           electrons=[ref["electrons"]]))
             suffix = name.rsplit(".", 1)[1]
             write(os.path.join(d, "job_0001." + suffix), log_text(name))
             for kind in ("scf", "mp2", "ccsd(t)"):

@@ -20,6 +20,9 @@ constexpr std::string_view CCSD_T = "CCSD(T)=";
 constexpr std::string_view CHARGE = "Charge =";
 constexpr std::string_view MULTIPLICITY = "Multiplicity =";
 constexpr std::string_view NATOMS = "NAtoms=";
+constexpr std::string_view ALPHA_ELECTRONS = "alpha electrons";
+constexpr std::string_view BETA_ELECTRONS = "beta electrons";
+constexpr std::string_view PSEUDOPOTENTIALS = "Pseudopotential Parameters";
 constexpr std::string_view ARCHIVE_START = " 1\\1\\";
 constexpr std::string_view ARCHIVE_END = "\\\\@";
 
@@ -27,6 +30,11 @@ std::string_view trim_left(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   return s.substr(i);
+}
+
+std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
 }
 
 bool is_blank(std::string_view s) {
@@ -131,6 +139,21 @@ void read_line(std::string_view line, StepReader& r) {
     }
   } else if (text.starts_with(NATOMS) && !r.step.atoms) {
     r.step.atoms = integer_word(text.substr(NATOMS.size()));
+  } else if (const size_t a = text.find(ALPHA_ELECTRONS); a != std::string_view::npos) {
+    // "    5 alpha electrons        5 beta electrons"
+    const size_t b = text.find(BETA_ELECTRONS, a);
+    const std::optional<long> alpha = integer_word(text.substr(0, a));
+    if (b != std::string_view::npos && alpha &&
+        first_word(text.substr(0, a)).size() == trim_right(text.substr(0, a)).size()) {
+      const std::string_view between =
+          text.substr(a + ALPHA_ELECTRONS.size(), b - a - ALPHA_ELECTRONS.size());
+      if (const std::optional<long> beta = integer_word(between)) {
+        r.step.alpha = alpha;
+        r.step.beta = beta;
+      }
+    }
+  } else if (text.starts_with(PSEUDOPOTENTIALS)) {
+    r.step.pseudopotentials = true;
   }
   if (!is_blank(line)) r.last_nonblank.assign(line);
 }

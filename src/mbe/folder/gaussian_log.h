@@ -26,6 +26,12 @@ struct LogStep {
   std::optional<long> charge;    // the first "Charge = C Multiplicity = M" echo
   std::optional<long> multiplicity;
   std::optional<long> atoms;  // the first "NAtoms=" count (ghost centres in, dummies out)
+  // The last "N alpha electrons  M beta electrons" line, and whether the
+  // step printed pseudopotential parameters (electrons of the cores they
+  // replace are then not counted there).
+  std::optional<long> alpha;
+  std::optional<long> beta;
+  bool pseudopotentials = false;
 };
 
 struct GaussianLog {

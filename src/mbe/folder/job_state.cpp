@@ -89,6 +89,22 @@ std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
              std::to_string(*step.multiplicity) + ", jobs.tsv has charge " +
              std::to_string(row.charge) + " multiplicity " + std::to_string(row.multiplicity) +
              std::string(ANOTHER_JOB);
+    // Gaussian's count of the electrons: N + M those of the row (ghost
+    // atoms have none) and N - M + 1 its multiplicity. Pseudopotentials
+    // take the electrons of full cores out of the count: then at most the
+    // row's, less an even number.
+    if (step.alpha && step.beta) {
+      const long counted = *step.alpha + *step.beta;
+      const bool fits = step.pseudopotentials
+                            ? counted <= row.electrons && (row.electrons - counted) % 2 == 0
+                            : counted == row.electrons;
+      if (!fits || *step.alpha - *step.beta + 1 != row.multiplicity)
+        return "has " + std::to_string(*step.alpha) + " alpha and " + std::to_string(*step.beta) +
+               " beta electrons, jobs.tsv has " + std::to_string(row.electrons) +
+               " electrons of multiplicity " + std::to_string(row.multiplicity) +
+               (step.pseudopotentials ? " (less the cores of its pseudopotentials)" : "") +
+               std::string(ANOTHER_JOB);
+    }
     if (step.atoms && (*step.atoms > row.atoms || *step.atoms < real_atoms(row))) {
       std::string why = "has " + std::to_string(*step.atoms) + " atoms, jobs.tsv has " +
                         std::to_string(row.atoms);
