@@ -7,7 +7,7 @@
 #include <map>
 #include <span>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "chem/route_units.h"
 #include "generate/atom_line.h"
 #include "tool/ranges.h"
@@ -133,10 +133,15 @@ void read_system(std::string_view path, WholeSystem& system, int64_t* error_line
     if (error_line) *error_line = file.records_taken;
     throw;
   }
+  note_atoms_read(system, file);
+  close_file(file);
+}
+
+void note_atoms_read(WholeSystem& system, Channel& file) {
   // The blank line after the atoms was the last record taken.
   system.first_atom_line = file.records_taken - system.atoms.atom_count;
+  Field line = make_field(LINE_BUFFER_LENGTH);
   read_header(file, line, system);
-  close_file(file);
 }
 
 std::span<const double> angstrom_coordinates(const WholeSystem& s, std::vector<double>& scaled) {

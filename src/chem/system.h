@@ -48,6 +48,13 @@ std::span<const double> angstrom_coordinates(const WholeSystem& system,
 // *error_line set to the line of the file that was being read.
 void read_system(std::string_view path, WholeSystem& system, int64_t* error_line);
 
+// What the companions read of the file open on unit 10 once the atoms are
+// read, before it is closed: the line of atom 1, then the header again (the
+// charge line, the units of the route). read_system ends with it; the
+// replays that read the file through the run's own loop (run_stages) call
+// it from their watcher.
+void note_atoms_read(WholeSystem& system, Channel& file);
+
 // Line of the file that holds atom n (from 1).
 inline int64_t atom_line(const WholeSystem& s, int32_t n) {
   return s.first_atom_line + n - 1;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dialogue/buffers.h"
+#include "dialogue/run_stages.h"
 #include "fragments/fragments.h"
 #include "generate/generate.h"
 #include "generate/template_copy.h"
@@ -26,12 +28,36 @@ void write_banner() {
   write_free_form_line();
 }
 
+// The program's watcher of the run: the prompts and the report of the atom
+// count on the console, the lock and the fragment files.
+struct ConsoleRun {
+  Field& line;
+  AtomTable& atoms;
+  const FragmentTable& fragments;
+  ConsolePrompts prompts{};
+
+  void ask_path(int32_t attempt) {
+    if (attempt == 1) {
+      write_free_form_line(
+          "Input path of .gjf file containing the whole system, e.g. C:\\tebu\\karosi.gjf");
+    }
+  }
+  void path_not_found(const Field&) { write_free_form_line("Cannot find the file, input again!"); }
+  void open_system(const Field&) {}
+  void atoms_read(const Channel&, const AtomTable& read) { report_atom_count(read); }
+  void system_read() {}
+  void ask(int32_t k) { prompts.ask(k); }
+  void counted(int32_t) {}
+  void answer(const Definition&) {}
+  void begin_files(int32_t NFRAG) { lock_fragment_folder(line, NFRAG); }
+  FragmentFileCopy fragment_file(int32_t k) { return {line, atoms, fragments, k}; }
+};
+
 }  // namespace
 
 void run_dialogue() {
   Field line = make_field(LINE_BUFFER_LENGTH);  // typed path, file lines, fragment file names
   Field definition = make_field(DEFINITION_BUFFER_LENGTH);  // one typed fragment definition
-  bool ALIVE = false;  // the typed path names an existing file that is not a folder
   int32_t NTMP = 0;
   int32_t NFRAG = 0;
   AtomTable atoms;
@@ -46,19 +72,8 @@ void run_dialogue() {
     plain_stop();
   }
 
-  write_free_form_line(
-      "Input path of .gjf file containing the whole system, e.g. C:\\tebu\\karosi.gjf");
-  for (;;) {
-    read_record(console_input(), line);
-    ALIVE = file_exists(line);
-    if (ALIVE) break;
-    write_free_form_line("Cannot find the file, input again!");
-  }
-  open_existing(UNIT_SYSTEM_FILE, line);
-
-  read_whole_system(line, NTMP, atoms);
-  define_fragments(line, definition, NTMP, NFRAG, fragments);
-  write_fragment_files(line, NFRAG, atoms, fragments);
+  ConsoleRun console{line, atoms, fragments};
+  run_stages(line, definition, NTMP, atoms, NFRAG, fragments, console);
 
   write_record(console_output(),
                " Done! Input files of all fragments have been generated with \"frag_\" prefix "

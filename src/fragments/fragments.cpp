@@ -1,6 +1,7 @@
 // The fragment table and the fragment definition dialogue.
 #include "fragments/fragments.h"
 
+#include <algorithm>
 #include <array>
 
 #include "textio/editing.h"
@@ -60,26 +61,21 @@ constexpr std::array<Edit, 4> fragment_prompt = {record_break(),
                                                  lit(" Input atom indices in fragment"),
                                                  int_field(4), lit(", e.g. 1,7-12,1,19")};
 
-// The program's watcher of the loop: the prompts, and nothing else.
-struct ConsolePrompts {
-  void ask(int32_t k) {
-    if (k == 0) {
-      write_free_form_line();
-      write_free_form_line("How many fragments? e.g. 8");
-      return;
-    }
-    write_formatted(console_output(), fragment_prompt, {k});
-    if (k == 1) {
-      write_record(console_output(),
-                   " If inputting e.g. \"a 20\", then all fragments will have 20 atoms and the "
-                   "atom indices are contiguous");
-    }
-  }
-  void counted(int32_t) {}
-  void answer(const Definition&) {}
-};
-
 }  // namespace
+
+void ConsolePrompts::ask(int32_t k) {
+  if (k == 0) {
+    write_free_form_line();
+    write_free_form_line("How many fragments? e.g. 8");
+    return;
+  }
+  write_formatted(console_output(), fragment_prompt, {k});
+  if (k == 1) {
+    write_record(console_output(),
+                 " If inputting e.g. \"a 20\", then all fragments will have 20 atoms and the "
+                 "atom indices are contiguous");
+  }
+}
 
 void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
                       FragmentTable& table) {
@@ -98,6 +94,14 @@ bool define_fragment(Field& line, std::string_view definition, bool shortcut, in
   int32_t& count = FRAGNATM_entry(table, k);
   STR2ARR(definition, count, FRAGATM_column(table, k));
   return false;
+}
+
+std::vector<int32_t> fragment_atoms(const FragmentTable& table, int32_t k) {
+  const int32_t count = FRAGNATM(table, k);
+  std::vector<int32_t> atoms;
+  atoms.reserve(static_cast<std::size_t>(std::max(count, int32_t{0})));
+  for (int32_t i = 1; i <= count; ++i) atoms.push_back(FRAGATM(table, i, k));
+  return atoms;
 }
 
 }  // namespace quindrelax

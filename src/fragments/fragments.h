@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "fragments/str2arr.h"
 #include "textio/fields.h"
@@ -92,9 +93,22 @@ void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFR
   }
 }
 
+// The program's watcher of the loop: the prompts on the console, and
+// nothing else.
+struct ConsolePrompts {
+  void ask(int32_t k);
+  void counted(int32_t) {}
+  void answer(const Definition&) {}
+};
+
 // The fragment definition stage of the program: the loop above with its
 // prompts on the console.
 void define_fragments(Field& line, Field& definition, int32_t NTMP, int32_t& NFRAG,
                       FragmentTable& table);
+
+// The atoms of fragment k as the run writes them, in order, repeats
+// included: FRAGATM(1, k) to FRAGATM(FRAGNATM(k), k); none when FRAGNATM(k)
+// is 0 or less.
+std::vector<int32_t> fragment_atoms(const FragmentTable& table, int32_t k);
 
 }  // namespace quindrelax

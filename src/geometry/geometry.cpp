@@ -66,11 +66,21 @@ void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms) {
   }
 }
 
-void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
-  Channel& file = file_unit(UNIT_SYSTEM_FILE);
-  read_atoms(file, line, NTMP, atoms);
+void report_atom_count(const AtomTable& atoms) {
   write_formatted(console_output(), atom_count_line, {atoms.atom_count});
-  close_file(file);
+}
+
+namespace {
+
+struct ConsoleCount {
+  void atoms_read(const Channel&, const AtomTable& atoms) { report_atom_count(atoms); }
+};
+
+}  // namespace
+
+void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms) {
+  ConsoleCount count;
+  read_whole_system(line, NTMP, atoms, count);
 }
 
 }  // namespace quindrelax

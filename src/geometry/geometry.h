@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "textio/fields.h"
-#include "textio/units.h"
+#include "textio/records.h"
 #include "textio/tables.h"
+#include "textio/units.h"
 
 namespace quindrelax {
 
@@ -39,8 +40,23 @@ int32_t TOTLINENUM(Channel& channel);
 // channel, which stays open, and writes nothing.
 void read_atoms(Channel& file, Field& line, int32_t& NTMP, AtomTable& atoms);
 
-// Reads the whole-system file open on unit 10: sets NTMP, creates and fills
-// the atom table, reports the atom count on the console and closes unit 10.
+// The stage with a watcher: reads the whole-system file open on unit 10
+// (sets NTMP, creates and fills the atom table), calls
+// watch.atoms_read(file, atoms) while the file is still open, where the
+// program reports the atom count, and closes unit 10. A template
+// parameter, as the other stages' watchers are.
+template <class Watch>
+void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms, Watch& watch) {
+  Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  read_atoms(file, line, NTMP, atoms);
+  watch.atoms_read(file, atoms);
+  close_file(file);
+}
+
+// The line " There are N atoms in the whole system" on the console.
+void report_atom_count(const AtomTable& atoms);
+
+// The program's stage: the loop above, reporting the atom count.
 void read_whole_system(Field& line, int32_t& NTMP, AtomTable& atoms);
 
 }  // namespace quindrelax

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
+#include "dialogue/run_stages.h"
 #include "fragments/fragments.h"
 #include "generate/atom_line.h"
 #include "generate/generate.h"
@@ -18,6 +19,7 @@
 #include "plan/list_hints.h"
 #include "tool/run_stop.h"
 #include "tool/text.h"
+#include "tool/where.h"
 #include "chem/system.h"
 #include "textio/errors.h"
 #include "textio/fields.h"
@@ -28,13 +30,6 @@
 namespace quindrelax {
 
 namespace {
-
-// Where the replay stands, for the location of a run error.
-struct Where {
-  std::string file;
-  int64_t line = 0;
-  int32_t fragment = 0;
-};
 
 bool is_blank_of(char c) {
   return text_class(c) == TextClass::blank;
@@ -189,15 +184,66 @@ struct ForeseenCopy {
   void close() {}
 };
 
-// The definition loop as check watches it: where each answer stands, which
-// answer defined each fragment, and the findings of each answer before the
-// loop applies it.
-struct DefinitionWatch {
+// The fragments 1 to `upto` as the run writes them; fragments after the
+// last named one never get a file, so they are not listed.
+void list_fragments(CheckResult& r, const FragmentTable& table,
+                    const std::vector<int64_t>& answer_of, int32_t upto) {
+  const int32_t listed = std::min(upto, LAST_NAMED_FRAGMENT);
+  for (int32_t k = 1; k <= listed; ++k) {
+    CheckedFragment f;
+    f.number = k;
+    f.answer_line = answer_of[static_cast<std::size_t>(k - 1)];
+    f.atoms = fragment_atoms(table, k);
+    r.fragments.push_back(std::move(f));
+  }
+}
+
+// The run as check watches it (run_stages): where each answer stands, the
+// paths not found, the whole-system file and its inspection, which answer
+// defined each fragment and the findings of each answer before the loop
+// applies it, the template's traps and every fragment file as the run would
+// open and write it.
+struct ReplayWatch {
   CheckResult& r;
+  WholeSystem& system;
+  const AtomRules& rules;
   Where& where;
-  Channel& in;
-  std::vector<int64_t>& answer_of;  // per fragment, the line of its answer
-  int32_t asked = 0;                // the last prompt: those before it are defined
+  TemplateFindings& findings;
+  Field& line;
+  const FragmentTable& table;
+  Channel& in = console_input();
+  std::vector<int64_t> answer_of{};  // per fragment, the line of its answer
+  int32_t asked = 0;                 // the last prompt: those before it are defined
+  bool reading_system = false;       // a run error now is at a line of the file
+
+  void ask_path(int32_t) { where = {ANSWERS, in.records_taken + 1, 0}; }
+  void path_not_found(const Field& path) {
+    where.line = in.records_taken;
+    std::string message = "the path " + c_quoted(without_blanks(path, SPACE)) +
+                          " is not found; the run asks again and takes the next line as the path.";
+    if (path.starts_with(BYTE_ORDER_MARK)) {
+      message =
+          "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
+          "asks again and takes the next line as the path.";
+    }
+    r.problems.push_back(
+        make_problem(ProblemKind::path_not_found, ANSWERS, in.records_taken, message));
+  }
+  void open_system(const Field& path) {
+    r.system = std::string(without_blanks(trimmed(path), SPACE));
+    system.name = std::string(trimmed(path));
+    where = {r.system, 0, 0};
+    reading_system = true;
+  }
+  void atoms_read(Channel& file, const AtomTable&) {
+    reading_system = false;
+    note_atoms_read(system, file);
+  }
+  void system_read() {
+    r.system_read = true;
+    r.atom_count = system.atoms.atom_count;
+    inspect_atoms(system, rules, r.problems);
+  }
 
   void ask(int32_t k) {
     where = {ANSWERS, in.records_taken + 1, k};
@@ -260,24 +306,23 @@ struct DefinitionWatch {
     }
     std::fill(answer_of.begin(), answer_of.end(), where.line);
   }
-};
 
-// The run, step by step as the program makes it.
-// The fragments 1 to `upto` as the run writes them; fragments after the
-// last named one never get a file, so they are not listed.
-void list_fragments(CheckResult& r, const FragmentTable& table,
-                    const std::vector<int64_t>& answer_of, int32_t upto) {
-  const int32_t listed = std::min(upto, LAST_NAMED_FRAGMENT);
-  for (int32_t k = 1; k <= listed; ++k) {
-    CheckedFragment f;
-    f.number = k;
-    f.answer_line = answer_of[static_cast<std::size_t>(k - 1)];
-    const int32_t count = FRAGNATM(table, k);
-    f.atoms.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int32_t i = 1; i <= count; ++i) f.atoms.push_back(FRAGATM(table, i, k));
-    r.fragments.push_back(std::move(f));
+  // The definitions are complete: the fragments as the run writes them,
+  // then the template's traps, looked for once before the first file.
+  void begin_files(int32_t NFRAG) {
+    r.definitions_complete = true;
+    list_fragments(r, table, answer_of, NFRAG);
+    if (NFRAG >= 1) {
+      where = {TEMPLATE_NAME, 0, 1};
+      look_at_template(line, r.problems, findings);
+    }
   }
-}
+  ForeseenCopy fragment_file(int32_t k) {
+    where = {TEMPLATE_NAME, 0, k};
+    return ForeseenCopy{line, system.atoms, table, k, answer_of[static_cast<std::size_t>(k - 1)],
+                        where};
+  }
+};
 
 void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& where,
             TemplateFindings& findings) {
@@ -292,61 +337,18 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   Channel& in = console_input();
   Field line = make_field(LINE_BUFFER_LENGTH);
   Field definition = make_field(DEFINITION_BUFFER_LENGTH);
-
-  // The path loop.
-  for (;;) {
-    where = {ANSWERS, in.records_taken + 1, 0};
-    read_record(in, line);
-    where.line = in.records_taken;
-    if (file_exists(line)) break;
-    std::string message = "the path " + c_quoted(without_blanks(line, SPACE)) +
-                          " is not found; the run asks again and takes the next line as the path.";
-    if (line.starts_with(BYTE_ORDER_MARK)) {
-      message =
-          "the line begins with a UTF-8 byte-order mark, so the path is not found; the run "
-          "asks again and takes the next line as the path.";
-    }
-    problems.push_back(
-        make_problem(ProblemKind::path_not_found, ANSWERS, in.records_taken, message));
-  }
-  r.system = std::string(without_blanks(trimmed(line), SPACE));
-
-  // The whole-system file.
-  int64_t error_line = 0;
-  try {
-    read_system(trimmed(line), system, &error_line);
-  } catch (const RunStop&) {
-    where = {r.system, error_line, 0};
-    throw;
-  }
-  r.system_read = true;
-  r.atom_count = system.atoms.atom_count;
-  inspect_atoms(system, rules, problems);
-
-  // The count and the definitions, through the run's own loop.
   int32_t NFRAG = 0;
   FragmentTable table;
-  std::vector<int64_t> answer_of;
-  DefinitionWatch watch{r, where, in, answer_of};
+  ReplayWatch watch{r, system, rules, where, findings, line, table};
   try {
-    define_fragments(line, definition, system.NTMP, NFRAG, table, watch);
+    run_stages(line, definition, system.NTMP, system.atoms, NFRAG, table, watch);
   } catch (const RunStop&) {
+    if (watch.reading_system) where.line = file_unit(UNIT_SYSTEM_FILE).records_taken;
     // A definition that stops the run leaves those before it defined.
-    if (watch.asked > 1) list_fragments(r, table, answer_of, watch.asked - 1);
+    if (!r.definitions_complete && watch.asked > 1) {
+      list_fragments(r, table, watch.answer_of, watch.asked - 1);
+    }
     throw;
-  }
-  r.definitions_complete = true;
-  list_fragments(r, table, answer_of, NFRAG);
-
-  // The fragment file stage through the run's own template copy, without
-  // its files.
-  for (int32_t k = 1; k <= NFRAG; ++k) {
-    const int64_t answer_line = answer_of[static_cast<std::size_t>(k - 1)];
-    where = {TEMPLATE_NAME, 0, k};
-    if (k == 1) look_at_template(line, problems, findings);
-    make_fragment_file_name(line, k);
-    ForeseenCopy copy{line, system.atoms, table, k, answer_line, where};
-    copy_template(line, copy);
   }
 
   // The final pause, and what it leaves unread.

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "generate/generate.h"
 #include "textio/fields.h"
 

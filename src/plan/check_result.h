@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "tool/problems.h"
+#include "tool/where.h"
 
 namespace quindrelax {
-
-// The file the answers on standard input are named by in problems.
-inline constexpr const char* ANSWERS = "<stdin>";
 
 struct CheckedFragment {
   int32_t number = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "fragments/fragments.h"
 #include "generate/generate.h"
 #include "tool/ranges.h"

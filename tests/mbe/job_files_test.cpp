@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "mbe/write/job_files.h"
 #include "tool/run_stop.h"
 #include "support/files.h"

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
+#include "dialogue/run_stages.h"
 #include "fragments/fragments.h"
 #include "generate/atom_line.h"
 #include "tool/run_stop.h"
@@ -16,14 +17,29 @@ namespace quindrelax {
 
 namespace {
 
-// Watches the definition loop, silently: the line of the answers that each
-// answer is on, for messages.
-struct DefinitionLines {
+// Watches the run silently (run_stages): where the reading stands, the name
+// of the whole-system file and the line of its first atom, and the line of
+// the answers that defined each fragment. It has no fragment_file: the run
+// ends after the definitions.
+struct AnswerLines {
   Channel& in;
-  AnswerPlace& where;
+  Where& where;
   MbeInput& input;
+  bool reading_system = false;  // a run error now is at a line of the file
 
-  void ask(int32_t) { where = {ANSWERS_NAME, in.records_taken + 1}; }
+  void ask_path(int32_t) { where = {ANSWERS, in.records_taken + 1}; }
+  void path_not_found(const Field&) {}
+  void open_system(const Field& path) {
+    input.system.name = std::string(trimmed(path));
+    where = {input.system.name, 0};
+    reading_system = true;
+  }
+  void atoms_read(Channel& file, const AtomTable&) {
+    reading_system = false;
+    note_atoms_read(input.system, file);
+  }
+  void system_read() {}
+  void ask(int32_t) { where = {ANSWERS, in.records_taken + 1}; }
   void counted(int32_t) { input.count_line = in.records_taken; }
   void answer(const Definition& d) {
     if (d.shortcut) {
@@ -46,33 +62,21 @@ bool fits_atom_line(double v) {
 
 }  // namespace
 
-void read_answers(MbeInput& input, AnswerPlace& where) {
+void read_answers(MbeInput& input, Where& where) {
   Channel& in = console_input();
   Field line = make_field(LINE_BUFFER_LENGTH);
   Field definition = make_field(DEFINITION_BUFFER_LENGTH);
 
-  // The path loop.
-  for (;;) {
-    where = {ANSWERS_NAME, in.records_taken + 1};
-    read_record(in, line);
-    if (file_exists(line)) break;
-  }
-
-  // The whole-system file.
   WholeSystem& system = input.system;
-  int64_t error_line = 0;
-  try {
-    read_system(trimmed(line), system, &error_line);
-  } catch (const RunStop&) {
-    where = {system.name, error_line};
-    throw;
-  }
-
-  // The count and the definitions, through the run's own loop.
-  DefinitionLines lines{in, where, input};
+  AnswerLines lines{in, where, input};
   int32_t NFRAG = 0;
   FragmentTable table;
-  define_fragments(line, definition, system.NTMP, NFRAG, table, lines);
+  try {
+    run_stages(line, definition, system.NTMP, system.atoms, NFRAG, table, lines);
+  } catch (const RunStop&) {
+    if (lines.reading_system) where.line = file_unit(UNIT_SYSTEM_FILE).records_taken;
+    throw;
+  }
   const int32_t count = std::max(NFRAG, int32_t{0});
 
   // The atoms of every fragment, checked as the fragment file stage checks
@@ -83,15 +87,15 @@ void read_answers(MbeInput& input, AnswerPlace& where) {
   m = Monomers{};
   std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
   for (int32_t k = 1; k <= count && input.problem.empty(); ++k) {
-    where = {ANSWERS_NAME, answer_line(input, k)};
-    const std::string at = at_line(ANSWERS_NAME, where.line);
-    const int32_t atoms = FRAGNATM(table, k);
-    if (atoms <= 0) {
+    where = {ANSWERS, answer_line(input, k)};
+    const std::string at = at_line(ANSWERS, where.line);
+    const std::vector<int32_t> atoms = fragment_atoms(table, k);
+    if (atoms.empty()) {
       input.problem = at + "fragment " + std::to_string(k) +
                       " has no atoms: every monomer of an expansion needs at least one";
     }
-    for (int32_t i = 1; i <= atoms && input.problem.empty(); ++i) {
-      const int32_t n = FRAGATM(table, i, k);
+    for (std::size_t i = 0; i < atoms.size() && input.problem.empty(); ++i) {
+      const int32_t n = atoms[i];
       check_atom_number(system.atoms, n);
       int32_t& o = owner[static_cast<std::size_t>(n)];
       if (o == k) {
@@ -108,7 +112,7 @@ void read_answers(MbeInput& input, AnswerPlace& where) {
     m.start.push_back(m.atoms.size());
   }
   if (count == 0) {
-    input.problem = at_line(ANSWERS_NAME, input.count_line) +
+    input.problem = at_line(ANSWERS, input.count_line) +
                     "the answers define no fragments: give a fragment count of 1 or more";
   }
   if (!input.problem.empty()) return;

@@ -9,11 +9,9 @@
 
 #include "mbe/sets/kept_sets.h"
 #include "chem/system.h"
+#include "tool/where.h"
 
 namespace quindrelax {
-
-// How the answers on standard input are named in messages.
-inline constexpr const char* ANSWERS_NAME = "<stdin>";
 
 struct MbeInput {
   WholeSystem system;
@@ -32,18 +30,13 @@ inline int64_t answer_line(const MbeInput& input, int32_t k) {
                                  : input.answer_line[static_cast<std::size_t>(k - 1)];
 }
 
-// Where the reading stood: the file and line a run error belongs to.
-struct AnswerPlace {
-  std::string file;
-  int64_t line = 0;
-};
-
 // Reads the path of the whole-system file (asking again for one that is not
 // found, as the run does), the file, the fragment count and the definitions,
-// and checks every atom number as the fragment file stage does. A run error
-// throws RunStop (run_stop.h, with its hook installed) with `where` set. The
-// final pause of the run is not read: nothing follows the definitions.
-void read_answers(MbeInput& input, AnswerPlace& where);
+// and checks every atom number as the fragment file stage does, through the
+// run's own loop (run_stages). A run error throws RunStop (run_stop.h, with
+// its hook installed) with `where` set to the file and line it belongs to.
+// The final pause of the run is not read: nothing follows the definitions.
+void read_answers(MbeInput& input, Where& where);
 
 // What a set of fragments must be to be monomers: at least one, each with
 // atoms, no atom twice (the reading finds these), and coordinates that an

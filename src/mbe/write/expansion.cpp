@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "tool/cli.h"
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"

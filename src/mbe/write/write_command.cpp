@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
+#include "dialogue/buffers.h"
 #include "generate/template_copy.h"
 #include "mbe/write/answers.h"
 #include "mbe/write/charges.h"
@@ -58,7 +58,7 @@ int write_command(int argc, char** argv) {
   }
 
   MbeInput input;
-  AnswerPlace where;
+  Where where;
   try {
     read_answers(input, where);
   } catch (const RunStop& stop) {
