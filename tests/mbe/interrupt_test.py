@@ -98,6 +98,45 @@ def run_case(mbe, name, sig, ignored, status, said, told, whole):
     return [f"{name}: write ended five times before the signal reached it"]
 
 
+def template_changed_meanwhile(mbe):
+    """write stopped once its first job file is there, the template's method
+    changed, write let go on: every job is made from the template as it was
+    when write read it."""
+    with tempfile.TemporaryDirectory() as work:
+        for file, data in (("he.gjf", SYSTEM), ("template.gjf", TEMPLATE),
+                           ("answers.txt", ANSWERS)):
+            with open(os.path.join(work, file), "wb") as f:
+                f.write(data)
+        first = os.path.join(work, "mbe", "job_00001.gjf")
+        with open(os.path.join(work, "answers.txt"), "rb") as answers:
+            p = subprocess.Popen([mbe, "write"], cwd=work, stdin=answers,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stopped = False
+        while p.poll() is None:
+            if os.path.exists(first):
+                p.send_signal(signal.SIGSTOP)
+                stopped = True
+                break
+            time.sleep(0.0005)
+        if stopped:
+            with open(os.path.join(work, "template.gjf"), "wb") as f:
+                f.write(TEMPLATE.replace(b"#p hf", b"#p mp2/6-31g").replace(b"[GEOMETRY]\n",
+                                                                             b"\n[GEOMETRY]\n"))
+            p.send_signal(signal.SIGCONT)
+        out, err = p.communicate(timeout=120)
+        if p.returncode != 0 or out.decode() != WHOLE:
+            return [f"template_changed: status {p.returncode}, {out!r}, {err!r}"]
+        if not stopped:
+            return ["template_changed: write ended before its first job file was seen"]
+        folder = os.path.join(work, "mbe")
+        methods = set()
+        for name in os.listdir(folder):
+            if name.endswith(".gjf"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    methods.add(f.read().split(b"\n")[1])
+        return [] if methods == {b"#p hf"} else [f"template_changed: routes {methods}"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
@@ -105,11 +144,12 @@ def main():
     failures = []
     for case in CASES:
         failures += run_case(os.path.abspath(args.mbe), *case)
+    failures += template_changed_meanwhile(os.path.abspath(args.mbe))
     for failure in failures:
         print(f"FAIL {failure}")
     if failures:
         return 1
-    print(f"all {len(CASES)} passed")
+    print(f"all {len(CASES) + 1} passed")
     return 0
 
 

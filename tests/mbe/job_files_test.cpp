@@ -1,15 +1,15 @@
-// The job files: the template read once for its charge lines, each job
-// copied with its own atoms, charge line and checkpoint, and a template that
-// changes between the reading and a copy refused.
+// The job files: the template read once into memory, each job made from it
+// with its own atoms, charge line and files, a template changed after the
+// reading changing nothing, and the Link 0 lines that name files.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dialogue/buffers.h"
 #include "mbe/write/job_files.h"
-#include "tool/run_stop.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "tool/run_stop.h"
 
 using namespace quindrelax;
 
@@ -36,47 +36,90 @@ struct Fixture {
   }
 };
 
+// Job files end their lines as Gaussian on the platform reads them.
+std::string lines(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += JOB_LINE_END;
+    else
+      out += c;
+  }
+  return out;
+}
+
 TEST(JobFiles, ChargeLinesAtomsAndCheckpointOfTheJob) {
   Fixture f;
   TemplatePlan plan;
   ASSERT_EQ(read_template_plan(f.line, plan), "");
   EXPECT_EQ(plan.charge_lines, (std::vector<int64_t>{6, 15}));
-  EXPECT_EQ(plan.lines, 16);
+  EXPECT_EQ(plan.lines.size(), 16U);
   const int32_t basis[] = {1, 2};
   std::string scratch;
-  write_job_file(f.line, "job_7.gjf", f.input, plan, JobContent{basis, 0b10, "-1 1", "job_7.chk"},
-                 scratch);
+  EXPECT_EQ(
+      write_job_file("job_7.gjf", f.input, plan, JobContent{basis, 0b10, "-1 1", "job_7"}, scratch),
+      "");
   EXPECT_EQ(read_file("job_7.gjf"),
-            "%Chk=job_7.chk\r\n#p hf\r\n\r\nt\r\n\r\n-1 1\r\n"
-            "Na-Bq         1.00000000    2.00000000    3.00000000\r\n"
-            "Cl12         -1.00000000    0.00000000    0.50000000\r\n\r\n"
-            "--Link1--\r\n%chk=job_7.chk\r\n#p mp2 geom=check\r\n\r\nt\r\n\r\n-1 1\r\n\r\n");
+            lines("%Chk=job_7.chk\n#p hf\n\nt\n\n-1 1\n"
+                  "Na-Bq         1.00000000    2.00000000    3.00000000\n"
+                  "Cl12         -1.00000000    0.00000000    0.50000000\n\n"
+                  "--Link1--\n%chk=job_7.chk\n#p mp2 geom=check\n\nt\n\n-1 1\n\n"));
 }
 
-TEST(JobFiles, ATemplateChangedSinceItWasReadIsRefused) {
-  const char* const changed[] = {
-      // Another charge line where the plan has one.
-      "%Chk=w.chk\n#p hf\n\nt\n\n0 2\n[GEOMETRY]\n\n--Link1--\n%chk=w.chk\n#p mp2\n\nt\n\n0 1\n\n",
-      // A title of two lines: the charge lines move.
-      "%Chk=w.chk\n#p hf\n\nt\nu\n\n0 1\n[GEOMETRY]\n\n--Link1--\n%chk=w.chk\n#p mp2\n\nt\n\n0 "
-      "1\n\n",
-      // Cut short.
-      "%Chk=w.chk\n#p hf\n\nt\n\n0 1\n[GEOMETRY]\n\n"};
+TEST(JobFiles, ATemplateChangedAfterTheReadingChangesNothing) {
+  const char* const changed[] = {// Another method and another charge line.
+                                 "%Chk=w.chk\n#p mp2/6-31g\n\nt\n\n0 2\n[GEOMETRY]\n\n",
+                                 // The marker moved, a title of two lines.
+                                 "%Chk=w.chk\n#p hf\n\nt\nu\n\n0 1\n\n[GEOMETRY]\n",
+                                 // Gone.
+                                 nullptr};
   for (const char* text : changed) {
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(text ? text : "removed");
     Fixture f;
     TemplatePlan plan;
     ASSERT_EQ(read_template_plan(f.line, plan), "");
-    write_file("template.gjf", text);
     const int32_t basis[] = {1};
     std::string scratch;
-    EXPECT_THROW(write_job_file(f.line, "job_1.gjf", f.input, plan,
-                                JobContent{basis, 0b1, "1 1", "job_1.chk"}, scratch),
-                 TemplateChanged);
+    ASSERT_EQ(
+        write_job_file("job_1.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
+        "");
+    if (text)
+      write_file("template.gjf", text);
+    else
+      std::remove("template.gjf");
+    ASSERT_EQ(
+        write_job_file("job_2.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
+        "");
+    EXPECT_EQ(read_file("job_2.gjf"), read_file("job_1.gjf"));
+    EXPECT_NE(read_file("job_1.gjf").find("#p hf"), std::string::npos);
   }
 }
 
-TEST(JobFiles, OldCheckpointOfAnEarlierStepIsTheJobsOwn) {
+TEST(JobFiles, ALineLongerThanTheLineBufferIsRefused) {
+  struct Case {
+    std::size_t length;  // of the route line
+    bool refused;
+  };
+  for (const Case c : {Case{200, false}, Case{201, true}, Case{450, true}}) {
+    Fixture f;
+    std::string route = "#p b3lyp/def2svp empiricaldispersion=gd3bj";
+    route.resize(c.length, 'x');
+    write_file("template.gjf", "%chk=a.chk\n" + route + "\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+    TemplatePlan plan;
+    const std::string problem = read_template_plan(f.line, plan);
+    EXPECT_EQ(problem,
+              c.refused ? "template.gjf:2: the line has " + std::to_string(c.length) +
+                              " characters, more than the 200 of a line that are read: every job "
+                              "would get only its first 200 (a route cut there may be another "
+                              "method). Break it into lines of at most 200 characters (a route "
+                              "section may go on over several lines)."
+                        : "")
+        << c.length;
+  }
+}
+
+// Each Link 0 line of the second step, what the job file has in its place.
+TEST(JobFiles, FilesAJobWritesAreItsOwn) {
   struct Case {
     const char* name;
     const char* step_two_link0;  // the Link 0 lines of the second step
@@ -84,16 +127,34 @@ TEST(JobFiles, OldCheckpointOfAnEarlierStepIsTheJobsOwn) {
   };
   const Case cases[] = {
       {"the first step's file, the next step's own", "%oldchk=w.chk\n%chk=v.chk\n",
-       "%oldchk=job_7.chk\r\n%chk=job_7.chk\r\n"},
+       "%oldchk=job_7.chk\n%chk=job_7.chk\n"},
       {"in another case, blanks before the key and around the name", "  %OldChk=  w.chk\n",
-       "  %OldChk=job_7.chk\r\n"},
-      {"a file from outside is kept", "%oldchk=other.chk\n", "%oldchk=other.chk\r\n"},
-      {"a name in another case is another file", "%oldchk=W.chk\n", "%oldchk=W.chk\r\n"},
-      {"a name that only begins as the checkpoint's", "%oldchk=w.chk.old\n",
-       "%oldchk=w.chk.old\r\n"},
+       "  %OldChk=job_7.chk\n"},
+      {"blanks around the =", "%OldChk = w.chk\n%Chk = v.chk\n",
+       "%OldChk =job_7.chk\n%Chk =job_7.chk\n"},
+      {"a file from outside is kept", "%oldchk=other.chk\n", "%oldchk=other.chk\n"},
+      {"a name in another case is another file", "%oldchk=W.chk\n", "%oldchk=W.chk\n"},
+      {"a name that only begins as the checkpoint's", "%oldchk=w.chk.old\n", "%oldchk=w.chk.old\n"},
       {"before the %chk= line that names it, a file from outside",
        "%oldchk=v.chk\n%chk=v.chk\n%oldchk=v.chk\n",
-       "%oldchk=v.chk\r\n%chk=job_7.chk\r\n%oldchk=job_7.chk\r\n"},
+       "%oldchk=v.chk\n%chk=job_7.chk\n%oldchk=job_7.chk\n"},
+      {"a checkpoint without an extension: Gaussian's .chk", "%chk=v\n%oldchk=v\n",
+       "%chk=job_7.chk\n%oldchk=job_7.chk\n"},
+      {"a checkpoint with another extension keeps it",
+       "%chk=/home/me/v.ck\n%oldchk=/home/me/v.ck\n", "%chk=job_7.ck\n%oldchk=job_7.ck\n"},
+      {"the read-write file, with its extension", "%RWF=/scratch/me/big.rwf\n", "%RWF=job_7.rwf\n"},
+      {"the integral and derivative files, any case", "%int=a.int\n%D2E = b.d2e\n%sChk=c\n",
+       "%int=job_7.int\n%D2E =job_7.d2e\n%sChk=job_7\n"},
+      {"two keys of one extension stay two files", "%SChk=saved.chk\n%chk=w.chk\n",
+       "%SChk=job_7_schk.chk\n%chk=job_7.chk\n"},
+      {"a directory is kept: Gaussian makes its own files there", "%rwf=/scratch/me/\n",
+       "%rwf=/scratch/me/\n"},
+      {"several read-write files with their sizes", "%rwf=/s1/a.rwf,60GB,/s2/,-1\n",
+       "%rwf=job_7.rwf,60GB,/s2/,-1\n"},
+      {"two files of a list: one name each", "%rwf=/s1/a.rwf,60GB,/s2/b.rwf,-1\n",
+       "%rwf=job_7_1.rwf,60GB,job_7_2.rwf,-1\n"},
+      {"other Link 0 lines are copied", "%mem=1GB\n%nprocshared=4\n%nosave\n",
+       "%mem=1GB\n%nprocshared=4\n%nosave\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,12 +166,13 @@ TEST(JobFiles, OldCheckpointOfAnEarlierStepIsTheJobsOwn) {
     ASSERT_EQ(read_template_plan(f.line, plan), "");
     const int32_t basis[] = {1};
     std::string scratch;
-    write_job_file(f.line, "job_7.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_7.chk"},
-                   scratch);
-    const std::string atom = "Na            1.00000000    2.00000000    3.00000000\r\n";
+    ASSERT_EQ(
+        write_job_file("job_7.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_7"}, scratch),
+        "");
+    const std::string atom = "Na            1.00000000    2.00000000    3.00000000\n";
     EXPECT_EQ(read_file("job_7.gjf"),
-              "%Chk=job_7.chk\r\n#p hf\r\n\r\nt\r\n\r\n1 1\r\n" + atom + "\r\n--Link1--\r\n" +
-                  c.written + "#p mp2 guess=read\r\n\r\nt\r\n\r\n1 1\r\n" + atom + "\r\n");
+              lines("%Chk=job_7.chk\n#p hf\n\nt\n\n1 1\n" + atom + "\n--Link1--\n" + c.written +
+                    "#p mp2 guess=read\n\nt\n\n1 1\n" + atom + "\n"));
   }
 }
 
@@ -122,7 +184,8 @@ TEST(JobFiles, CheckpointLines) {
   const Case cases[] = {
       {"%chk=a.chk", true},     {"%CHK=a", true},    {"  %Chk=a", true},   {"%chk", false},
       {"%oldchk=a.chk", false}, {"%mem=1GB", false}, {"chk=a.chk", false}, {"", false},
-      {"%chk =a", false}};
+      {"%chk =a", true},        {"%Chk = a", true},  {"\t%chk\t=a", true}, {"%chkx=a", false},
+      {"%schk=a", false}};
   for (const Case& c : cases) EXPECT_EQ(is_checkpoint_line(c.text), c.checkpoint) << c.text;
 }
 
@@ -133,7 +196,7 @@ TEST(JobFiles, OldCheckpointLines) {
   };
   const Case cases[] = {
       {"%oldchk=a.chk", true}, {"%OLDCHK=a", true}, {"  %OldChk=a", true}, {"%oldchk", false},
-      {"%chk=a.chk", false},   {"oldchk=a", false}, {"", false},           {"%oldchk =a", false},
+      {"%chk=a.chk", false},   {"oldchk=a", false}, {"", false},           {"%oldchk =a", true},
       {"% oldchk=a", false}};
   for (const Case& c : cases) EXPECT_EQ(is_old_checkpoint_line(c.text), c.old_checkpoint) << c.text;
 }

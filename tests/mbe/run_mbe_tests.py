@@ -137,6 +137,10 @@ TOO_MANY = (b"quindrelax-mbe: the expansion would make more than 10000000 jobs: 
             b"a shorter one or a lower order\n")
 
 
+# The line end of a job file: as Gaussian on the platform reads its inputs.
+JOB_LINE_END = {"posix": b"\n", "windows": b"\r\n"}
+
+
 def heliums(n):
     """A system of n helium atoms in a row, 3.5 apart."""
     lines = "".join(f"He {3.5 * i:.3f} 0.0 0.0\n" for i in range(n))
@@ -199,6 +203,37 @@ def charge_lines_are(expected):
     return check
 
 
+def water_dimer(bohr):
+    """A water dimer, its coordinates in angstrom or (Units=Bohr) in bohr."""
+    atoms = [("O", -1.551007, -0.114520, 0.000000), ("H", -1.934259, 0.762503, 0.000000),
+             ("H", -0.599677, 0.040712, 0.000000), ("O", 1.350625, 0.111469, 0.000000),
+             ("H", 1.680398, -0.373741, -0.758561), ("H", 1.680398, -0.373741, 0.758561)]
+    scale = 1 / 0.529177210903 if bohr else 1
+    lines = "".join(f"{e} {x * scale:.6f} {y * scale:.6f} {z * scale:.6f}\n" for e, x, y, z in atoms)
+    route = "#p hf Units=Bohr" if bohr else "#p hf"
+    return f"{route}\n\nwater dimer\n\n0 1\n{lines}\n".encode()
+
+
+BOHR_TEMPLATE = b"%chk=w.chk\n#p hf/sto-3g units(au)\n\nwater\n\n0 1\n[GEOMETRY]\n\n"
+DIMER_ANSWERS = b"w.gjf\n2\n1-3\n4-6\n"
+
+
+def same_jobs_as_in_angstrom(folder):
+    """The jobs.tsv of the dimer in bohr is that of the dimer in angstrom
+    (fragments, basis, atoms, charges and formulas, row by row)."""
+    with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
+        got = f.read()
+    expected = (b"job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula\n"
+                b"1\tjob_0001.gjf\t1\t1\t3\t0\t1\t10\tH2O\n"
+                b"2\tjob_0002.gjf\t2\t2\t3\t0\t1\t10\tH2O\n"
+                b"3\tjob_0003.gjf\t1,2\t1,2\t6\t0\t1\t20\tH4O2\n")
+    wrong = [] if got.split(b"\n", 1)[1] == expected else [f"jobs.tsv {got!r}"]
+    with open(os.path.join(folder, "job_0003.gjf"), "rb") as f:
+        if b"O            -2.93097800" not in f.read():
+            wrong.append("job_0003.gjf does not keep the coordinates in bohr")
+    return wrong
+
+
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
       output="mbe", prepare=None, limit=None, check=None):
     """A case of quindrelax-mbe write. inputs: files of the working folder from
@@ -244,7 +279,7 @@ def five_digit_numbers(folder):
             rows[-2] != b"11325\tjob_11325.gjf\t149,150\t149,150\t2\t0\t1\t4\tHe2":
         wrong.append(f"rows {rows[2]!r} ... {rows[-2]!r}")
     with open(os.path.join(folder, "job_11325.gjf"), "rb") as f:
-        if not f.read().startswith(b"%chk=job_11325.chk\r\n"):
+        if not f.read().startswith(b"%chk=job_11325.chk" + JOB_LINE_END[ARGS.platform]):
             wrong.append("job_11325.gjf names another checkpoint")
     return wrong
 
@@ -395,6 +430,51 @@ WRITE_CASES = [
     C("charges_file_missing", 2, args=["--charges", "ions.txt"],
       stderr=b"quindrelax-mbe: ions.txt: cannot be read: No such file or directory: give "
              b"--charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]\n"),
+    # Units=Bohr: distances and cutoffs in angstrom, the job files in the
+    # system's numbers; the same jobs as in angstrom (the closest atoms of the
+    # two waters are 1.95 angstrom, 3.69 bohr apart).
+    C("water_dimer_in_angstrom", args=["--cutoff", "2.5"], inputs={"template.gjf": "one_step.gjf"},
+      files={"w.gjf": water_dimer(False)}, stdin=DIMER_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=lambda folder: [w for w in same_jobs_as_in_angstrom(folder) if "bohr" not in w]),
+    C("water_dimer_in_bohr", args=["--cutoff", "2.5"], inputs={},
+      files={"w.gjf": water_dimer(True), "template.gjf": BOHR_TEMPLATE}, stdin=DIMER_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=same_jobs_as_in_angstrom),
+    C("template_in_angstrom_system_in_bohr", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"w.gjf": water_dimer(True)}, stdin=DIMER_ANSWERS,
+      stderr=b"quindrelax-mbe: template.gjf:3: the route of this step reads the coordinates in "
+             b"angstrom, but w.gjf gives them in bohr (Units=Bohr), and the jobs keep its "
+             b"numbers: add Units=Bohr to the route of the template\n"),
+    C("template_in_bohr_system_in_angstrom", 2, inputs={},
+      files={"w.gjf": water_dimer(False), "template.gjf": BOHR_TEMPLATE}, stdin=DIMER_ANSWERS,
+      stderr=b"quindrelax-mbe: template.gjf:2: the route of this step reads the coordinates in "
+             b"bohr, but w.gjf gives them in angstrom, and the jobs keep its numbers: remove "
+             b"Units=Bohr from the route of the template\n"),
+    # One reading of the template: a line the line buffer would cut is refused.
+    C("template_long_route_refused", 2, args=["--charges", "ions.txt"],
+      files={"ions.txt": IONS, "template.gjf": b"#p b3lyp/def2tzvp " + b"x" * 170 +
+             b" empiricaldispersion=gd3bj\n\nt\n\n0 1\n[GEOMETRY]\n\n"},
+      stderr=b"quindrelax-mbe: template.gjf:1: the line has 214 characters, more than the 200 of a "
+             b"line that are read: every job would get only its first 200 (a route cut there may "
+             b"be another method). Break it into lines of at most 200 characters (a route section "
+             b"may go on over several lines).\n"),
+    # No shared files: every Link 0 file a job writes is its own.
+    C("link0_files_own", args=["--order", "1", "--charges", "ions.txt"],
+      files={"ions.txt": IONS, "template.gjf":
+             b"%Chk = first.chk\n%RWF=/scratch/me/big.rwf\n%Int=/scratch/me/\n%mem=1GB\n"
+             b"#p hf/sto-3g\n\nfirst\n\n0 1\n[GEOMETRY]\n\n--Link1--\n%oldchk = first.chk\n"
+             b"%chk=second\n%D2E=x.d2e\n%SChk=s.chk\n%rwf=/s1/a,60GB,/s2/b,-1\n"
+             b"#p mp2/sto-3g guess=read\n\nsecond\n\n0 1\n[GEOMETRY]\n\n"},
+      stdout=summary("mbe: 5 jobs for 5 monomers (nocp), listed in mbe/jobs.tsv")),
+    # Gaussian's own counterpoise on jobs that carry their ghost atoms.
+    C("counterpoise_with_vmfc_refused", 2, args=["--bsse", "vmfc", "--charges", "ions.txt"],
+      files={"ions.txt": IONS, "template.gjf":
+             b"#p hf/sto-3g\n\nt\n\n0 1\n[GEOMETRY]\n\n--Link1--\n#p mp2 Counterpoise=2\n\n"
+             b"t\n\n0 1\n[GEOMETRY]\n\n"},
+      stderr=b"quindrelax-mbe: template.gjf:9: the route asks for Counterpoise, but --bsse vmfc "
+             b"makes the counterpoise jobs itself (each with its ghost atoms), and Gaussian would "
+             b"add its own to each: remove Counterpoise from the route\n"),
     # The folder.
     C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("link_named_as_folder_refused", 2, prepare=dangling_link,
@@ -609,6 +689,11 @@ def group_write():
                 changed = sorted(set(left) ^ set(before) |
                                  {k for k in left if k in before and left[k] != before[k]})
                 fail(name, f"the working folder changed beyond {output}: {changed}")
+            if case["name"] == "write_fails_part_way":
+                # Whichever file was being written, nothing of the folder is left.
+                if not re.fullmatch(rb"quindrelax-mbe: mbe/job_\d{4}\.gjf: cannot be written: "
+                                    rb"File too large; nothing is left of mbe\n", err):
+                    fail(name, f"standard error {err!r}")
             if not output:
                 continue
             if case["check"]:
@@ -621,17 +706,17 @@ def group_write():
                 shutil.copytree(os.path.join(work, output), expected_folder, symlinks=True)
                 continue
             got = tree(os.path.join(work, output))
+            if ARGS.platform == "windows":
+                # The job files of the Windows build end their lines in CR LF,
+                # every one of them; the expected folders hold LF.
+                for rel, data in got.items():
+                    if rel.endswith(".gjf") and isinstance(data, bytes):
+                        got[rel] = lf(data, f"{output}/{rel}")
             expected = tree(expected_folder)
             for rel in sorted(set(got) | set(expected)):
                 if got.get(rel) != expected.get(rel):
                     fail(name, f"{output}/{rel} differs from cases/{name}/{rel}"
                                f" (got {str(got.get(rel))[:300]})")
-        if case["name"] == "write_fails_part_way":
-            # Whatever line was being written, nothing of the folder is left.
-            if not err.startswith(b"quindrelax-mbe: quindrelax: severe (38): "):
-                fail(name, f"standard error {err!r}")
-            if not err.endswith(b"; nothing is left of mbe\n"):
-                fail(name, f"standard error {err!r}")
 
 
 # docs

@@ -169,7 +169,7 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
   return {};
 }
 
-std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& e,
+std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expansion& e,
                        const TemplatePlan& plan, OutputFolder& folder) {
   const int width = job_number_width(e.jobs.size());
   Manifest head;
@@ -180,7 +180,6 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
   for (const int64_t added : e.kept.added) head.added += added;
   std::string manifest;  // the rows, the head put before them at the end
 
-  Field line = make_field(LINE_BUFFER_LENGTH);
   FormulaCounter counter;
   ManifestRow row;
   std::string scratch;
@@ -192,11 +191,15 @@ std::string write_jobs(const WriteOptions& o, MbeInput& input, const Expansion& 
     const std::span<const int32_t> basis = job_basis(e.kept, job);
     const JobSpin s = job_spin(e.spins, real.monomers());
     const std::string charge_line = std::to_string(s.charge) + " " + std::to_string(s.multiplicity);
-    const std::string checkpoint = job_stem(number, width) + ".chk";
+    const std::string stem = job_stem(number, width);
     row.job = number;
     row.file = job_file_name(number, width);
-    write_job_file(line, output_file(folder, row.file), input, plan,
-                   JobContent{basis, job.real, charge_line, checkpoint}, scratch);
+    if (std::string problem =
+            write_job_file(output_file(folder, row.file), input, plan,
+                           JobContent{basis, job.real, charge_line, stem}, scratch);
+        !problem.empty()) {
+      return problem;
+    }
 
     row.fragments.assign(real.monomers().begin(), real.monomers().end());
     row.basis.assign(basis.begin(), basis.end());

@@ -34,12 +34,12 @@ struct Expansion {
 std::string plan_expansion(const WriteOptions& options, MbeInput& input,
                            const std::vector<ChargeRule>& rules, Expansion& expansion);
 
-// Writes every job file and jobs.tsv into the folder, made before. A run
-// error of the library throws RunStop, a template changed meanwhile
-// TemplateChanged; a manifest that cannot be written is a text. A signal
-// caught (interruptions.h) stops the writing before the next file.
-std::string write_jobs(const WriteOptions& options, MbeInput& input, const Expansion& expansion,
-                       const TemplatePlan& plan, OutputFolder& folder);
+// Writes every job file and jobs.tsv into the folder, made before, each job
+// from the one reading of the template: empty, or why a file cannot be
+// written. A signal caught (interruptions.h) stops the writing before the
+// next file.
+std::string write_jobs(const WriteOptions& options, const MbeInput& input,
+                       const Expansion& expansion, const TemplatePlan& plan, OutputFolder& folder);
 
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);

@@ -1,148 +1,156 @@
-// One job file through the program's template copy.
+// The job files, each made from the one reading of the template.
 #include "mbe/write/job_files.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "chem/charge_line.h"
+#include "chem/link0.h"
+#include "chem/route_units.h"
+#include "dialogue/buffers.h"
 #include "generate/atom_line.h"
 #include "generate/template_copy.h"
 #include "mbe/write/composition.h"
-#include "chem/charge_line.h"
-#include "chem/link0.h"
-#include "textio/records.h"
-#include "textio/units.h"
+#include "textio/editing.h"
 
 namespace quindrelax {
 
 namespace {
 
-// True when text, after its leading spaces, begins with key in any case.
-bool begins_with_key(std::string_view text, std::string_view key) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first != std::string_view::npos && starts_with_key(text.substr(first), key);
-}
-
-// The file a "%chk=" or "%oldchk=" line names: the text after its "=",
-// without the blanks before and after it, as Gaussian takes the name. Names
-// are compared as these texts, byte for byte (file names are case-sensitive);
-// nothing else (quotes, an extension Gaussian would add) is made of them.
-std::string_view named_file(std::string_view text) {
-  std::string_view name = text.substr(text.find('=') + 1);
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  name.remove_prefix(first);
-  return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
 std::string at_template_line(int64_t n) {
   return std::string(TEMPLATE_NAME) + ":" + std::to_string(n) + ": ";
 }
 
-// The template as the copy meets it, nothing written: its job steps and
-// where the markers are.
+// The template as the copy meets it, nothing written: every line kept as
+// the copies will use it, its job steps, where the markers are, the first
+// line the line buffer cuts.
 struct TemplateReading {
   TemplatePlan& plan;
   JobSteps steps{};
   int64_t first_marker = 0;
+  int64_t long_line = 0;
+  std::size_t long_length = 0;
+  // The files the %Chk lines met so far name, as the template spells them,
+  // and the extension each was given: an %OldChk line naming one of them
+  // reads what an earlier step of the same job wrote, which is the job's own
+  // checkpoint in the copy.
+  std::vector<std::pair<std::string, std::string>> checkpoints_named{};
 
   void open() {}
   void line(const TemplateLine& l) {
+    if (l.length > LINE_BUFFER_LENGTH && long_line == 0) {
+      long_line = l.number;
+      long_length = l.length;
+    }
+    PlannedLine p;
     if (read_step_line(steps, l.text)) {
       plan.charge_lines.push_back(l.number);
-      plan.charge_texts.emplace_back(l.text);
-    }
-    if (l.marker && first_marker == 0) first_marker = l.number;
-    plan.lines = l.number;
-  }
-  void close() { end_job_steps(steps); }
-};
-
-// The copy of one job: the charge lines are the plan's, found by the job-step
-// reader once for all jobs, each held against the line the copy meets.
-struct JobCopy {
-  const std::string& path;
-  MbeInput& input;
-  const TemplatePlan& plan;
-  const JobContent& job;
-  std::string& checkpoint_line;
-  // The files the "%chk=" lines met so far name, as the template spells them:
-  // an "%oldchk=" line naming one of them reads what an earlier step of the
-  // same job wrote, which is the job's own checkpoint in the copy.
-  std::vector<std::string> checkpoints_named{};
-  Channel& out = file_unit(UNIT_FRAGMENT_FILE);
-  std::size_t next_charge = 0;
-  int64_t lines = 0;
-  bool changed = false;
-
-  void open() { open_replace(UNIT_FRAGMENT_FILE, path); }
-  void line(const TemplateLine& l) {
-    lines = l.number;
-    const bool charge_line =
-        next_charge < plan.charge_lines.size() && l.number == plan.charge_lines[next_charge];
-    if (charge_line && l.text != plan.charge_texts[next_charge++]) changed = true;
-    if (l.marker) {
-      write_atoms();
-    } else if (charge_line) {
-      write_record(out, job.charge_line);
-    } else if (is_checkpoint_line(l.text)) {
-      const std::string_view name = named_file(l.text);
-      if (!name.empty()) checkpoints_named.emplace_back(name);
-      write_own_checkpoint(l.text);
-    } else if (is_old_checkpoint_line(l.text) && names_an_earlier_checkpoint(l.text)) {
-      write_own_checkpoint(l.text);
+      p.kind = PlannedLine::charge;
+    } else if (l.marker) {
+      p.kind = PlannedLine::marker;
+      if (first_marker == 0) first_marker = l.number;
     } else {
-      write_record(out, l.text);
+      own_files(l.text, p);
     }
+    if (steps.section == StepSection::route && !steps.steps.empty()) {
+      if (plan.routes.size() < steps.steps.size()) {
+        plan.routes.emplace_back(steps.steps.back().route_line, std::string());
+      }
+      plan.routes.back().second += ' ';
+      plan.routes.back().second += l.text;
+    }
+    plan.lines.push_back(std::move(p));
   }
   void close() {
-    close_file(out);
-    if (changed || lines != plan.lines || next_charge != plan.charge_lines.size()) {
-      throw TemplateChanged{};
-    }
+    end_job_steps(steps);
+    qualify_own_files();
   }
 
-  // The key as the template spells it, the job's own file after it.
-  void write_own_checkpoint(std::string_view text) {
-    const std::size_t key_end = text.find('=') + 1;
-    checkpoint_line.assign(text.substr(0, key_end));
-    checkpoint_line += job.checkpoint;
-    write_record(out, checkpoint_line);
-  }
-
-  // An "%oldchk=" line that names no earlier "%chk=" file names one from
-  // outside the jobs, given on purpose, and is copied as it is.
-  bool names_an_earlier_checkpoint(std::string_view text) const {
-    const std::string_view name = named_file(text);
-    for (const std::string& c : checkpoints_named)
-      if (c == name) return true;
-    return false;
-  }
-
-  void write_atoms() {
-    AtomTable& atoms = input.system.atoms;
-    for (std::size_t i = 0; i < job.basis.size(); ++i) {
-      const bool real = (job.real >> i) & 1U;
-      for (int32_t n : monomer_atoms(input.monomers, job.basis[i])) {
-        if (real) {
-          write_atom_line(out, atoms, n);
-          continue;
+  // Files of two keys that would get one name: each key's but %Chk's gets
+  // its key between stem and extension.
+  void qualify_own_files() {
+    std::vector<std::pair<std::string, std::string>> taken;  // (key, extension)
+    for (const PlannedLine& p : plan.lines) {
+      if (p.kind != PlannedLine::own_file) continue;
+      const std::string key = link0_key(p.text);
+      for (const Link0Part& part : p.parts) {
+        if (part.file) {
+          taken.emplace_back(key == key_word(OLD_CHECKPOINT_KEY) ? key_word(CHECKPOINT_KEY) : key,
+                             part.text);
         }
-        check_atom_number(atoms, n);
-        const std::string_view label =
-            trimmed(std::string_view(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH));
-        const double* xyz = atom_coordinates(atoms, n);
-        write_atom_line(out, ghost_label(label, input.labels[static_cast<std::size_t>(n - 1)]),
-                        xyz[0], xyz[1], xyz[2]);
+      }
+    }
+    for (PlannedLine& p : plan.lines) {
+      if (p.kind != PlannedLine::own_file) continue;
+      const std::string key = link0_key(p.text);
+      if (key == key_word(CHECKPOINT_KEY) || key == key_word(OLD_CHECKPOINT_KEY)) continue;
+      for (Link0Part& part : p.parts) {
+        if (!part.file) continue;
+        for (const auto& [other, extension] : taken) {
+          if (other != key && extension == part.text) part.qualifier = "_" + key;
+        }
       }
     }
   }
+
+  // A Link 0 line naming a file the job writes, or an %OldChk line naming an
+  // earlier checkpoint, becomes one of the job's own files; any other line
+  // is copied.
+  void own_files(std::string_view text, PlannedLine& p) {
+    p.text = std::string(text);
+    const Link0Line l = read_link0_line(text);
+    if (l.kind == Link0Line::written) {
+      p.kind = PlannedLine::own_file;
+      p.text = l.head;
+      p.parts = link0_parts(l);
+      if (l.checkpoint) checkpoints_named.emplace_back(l.value, p.parts.front().text);
+      return;
+    }
+    if (l.kind != Link0Line::old_checkpoint) return;
+    for (const auto& [name, extension] : checkpoints_named) {
+      if (name != l.value) continue;
+      p.kind = PlannedLine::own_file;
+      p.text = l.head;
+      p.parts = {Link0Part{extension, true}};
+    }
+  }
 };
+
+void append_atom_line(std::string& out, std::string_view label, const double* xyz) {
+  const std::size_t start = out.size();
+  out += label.substr(0, ATMNAME_LENGTH);
+  out.resize(start + ATMNAME_LENGTH, ' ');
+  for (int d = 0; d < 3; ++d) append_fixed(out, xyz[d], COORDINATE_WIDTH, COORDINATE_DECIMALS);
+  out += JOB_LINE_END;
+}
+
+void append_atoms(std::string& out, const MbeInput& input, const JobContent& job) {
+  AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
+  for (std::size_t i = 0; i < job.basis.size(); ++i) {
+    const bool real = (job.real >> i) & 1U;
+    for (int32_t n : monomer_atoms(input.monomers, job.basis[i])) {
+      const std::string_view label(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH);
+      const double* xyz = atom_coordinates(atoms, n);
+      if (real) {
+        append_atom_line(out, label, xyz);
+        continue;
+      }
+      append_atom_line(
+          out, ghost_label(trimmed(label), input.labels[static_cast<std::size_t>(n - 1)]), xyz);
+    }
+  }
+}
 
 }  // namespace
 
 bool is_checkpoint_line(std::string_view text) {
-  return begins_with_key(text, CHECKPOINT_KEY);
+  const Link0Line l = read_link0_line(text);
+  return l.kind == Link0Line::written && l.checkpoint;
 }
 
 bool is_old_checkpoint_line(std::string_view text) {
-  return begins_with_key(text, OLD_CHECKPOINT_KEY);
+  return read_link0_line(text).kind == Link0Line::old_checkpoint;
 }
 
 std::string read_template_plan(Field& line, TemplatePlan& plan) {
@@ -150,6 +158,16 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
   TemplateReading reading{plan};
   copy_template(line, reading);
   const JobSteps& s = reading.steps;
+  if (reading.long_line > 0) {
+    return at_template_line(reading.long_line) + "the line has " +
+           std::to_string(reading.long_length) + " characters, more than the " +
+           std::to_string(LINE_BUFFER_LENGTH) +
+           " of a line that are read: every job would get only its first " +
+           std::to_string(LINE_BUFFER_LENGTH) +
+           " (a route cut there may be another method). Break it into lines of at most " +
+           std::to_string(LINE_BUFFER_LENGTH) +
+           " characters (a route section may go on over several lines).";
+  }
   if (s.unreadable_line > 0) {
     return at_template_line(s.unreadable_line) + s.unreadable +
            " Each job step needs its route section (from a line that begins with #), a blank "
@@ -175,13 +193,54 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
            "\", so the jobs would have no atoms: put it on the line after the charge and "
            "multiplicity line.";
   }
+  for (const JobStep& step : s.steps) {
+    if (step.charge_line == 0) continue;
+    bool bohr = false;
+    for (const auto& [first, route] : plan.routes) {
+      if (first == step.route_line) bohr = route_in_bohr(route);
+    }
+    plan.units.push_back({step.route_line, bohr});
+  }
   return {};
 }
 
-void write_job_file(Field& line, const std::string& path, MbeInput& input, const TemplatePlan& plan,
-                    const JobContent& job, std::string& scratch) {
-  JobCopy copy{path, input, plan, job, scratch};
-  copy_template(line, copy);
+void format_job_file(std::string& out, const MbeInput& input, const TemplatePlan& plan,
+                     const JobContent& job) {
+  out.clear();
+  for (const PlannedLine& l : plan.lines) {
+    switch (l.kind) {
+      case PlannedLine::copied:
+        out += l.text;
+        break;
+      case PlannedLine::marker:
+        append_atoms(out, input, job);
+        continue;
+      case PlannedLine::charge:
+        out += job.charge_line;
+        break;
+      case PlannedLine::own_file:
+        out += l.text;
+        out += own_link0_value(l.parts, job.stem);
+        break;
+    }
+    out += JOB_LINE_END;
+  }
+}
+
+std::string write_job_file(const std::string& path, const MbeInput& input, const TemplatePlan& plan,
+                           const JobContent& job, std::string& scratch) {
+  format_job_file(scratch, input, plan, job);
+  // A new file: the folder is new, made by this process.
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool written =
+      f != nullptr && std::fwrite(scratch.data(), 1, scratch.size(), f) == scratch.size();
+  int error = errno;
+  if (f != nullptr && std::fclose(f) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) return path + ": cannot be written: " + std::strerror(error);
+  return {};
 }
 
 }  // namespace quindrelax

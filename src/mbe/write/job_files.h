@@ -1,8 +1,9 @@
-// The job files: the template copied as the program copies it, with the
-// job's atoms (real and ghost) in place of every "[GEOMETRY]" line, the
-// job's charge and multiplicity in place of each job step's line, and the
-// job's own checkpoint in every "%chk=" line and in every "%oldchk=" line
-// that names the file of an earlier "%chk=" line.
+// The job files: the template, read once into memory, copied as the program
+// copies it, with the job's atoms (real and ghost) in place of every
+// "[GEOMETRY]" line, the job's charge and multiplicity in place of each job
+// step's line, and the job's own file in every Link 0 line that names a
+// file the job writes (and in an %OldChk line that names the file of an
+// earlier %Chk line).
 #pragma once
 
 #include <cstdint>
@@ -13,30 +14,45 @@
 
 #include "geometry/geometry.h"
 #include "mbe/write/answers.h"
+#include "mbe/write/link0.h"
 #include "textio/fields.h"
 
 namespace quindrelax {
 
-// What the copies need of the template, read once before them: the charge
-// and multiplicity line of each job step (line numbers ascending, and the
-// text of each), and how many lines it has.
-struct TemplatePlan {
-  std::vector<int64_t> charge_lines;
-  std::vector<std::string> charge_texts;
-  int64_t lines = 0;
+// One line of the template as the copies use it.
+struct PlannedLine {
+  enum Kind { copied, marker, charge, own_file } kind = copied;
+  std::string text;              // copied: as the line buffer holds it; own_file: the head
+  std::vector<Link0Part> parts;  // own_file: the parts of its value
 };
 
-// Reads the template once, as the copy will, through the job-step reader:
-// empty when every job step can be read and a marker line is there for the
-// atoms; otherwise why not, naming the template's line ("template.gjf:5:
-// ..."), with what to change.
+// The units of a job step that takes its geometry from the job (it has a
+// charge line), for the check against the whole system's.
+struct StepUnits {
+  int64_t route_line = 0;
+  bool bohr = false;
+};
+
+// The template as every job is made from it, read once before the first:
+// its lines, the charge and multiplicity line of each job step (line
+// numbers ascending), the units of each step with atoms, and the routes of
+// all steps joined (for the Counterpoise keyword).
+struct TemplatePlan {
+  std::vector<PlannedLine> lines;
+  std::vector<int64_t> charge_lines;
+  std::vector<StepUnits> units;
+  std::vector<std::pair<int64_t, std::string>> routes;  // (first line, text) per step
+};
+
+// Reads the template once through the program's template copy and the
+// job-step reader of src/chem/charge_line.h: empty when every job step can
+// be read, a marker line is there for the atoms and no line is longer than
+// the line buffer; otherwise why not, naming the template's line
+// ("template.gjf:5: ..."), with what to change.
 std::string read_template_plan(Field& line, TemplatePlan& plan);
 
-// Thrown by write_job_file when the template no longer has the lines the
-// plan found (it was changed while the jobs were being written).
-struct TemplateChanged {};
-
-// A "%chk=" line of Link 0, in any case, blanks before it allowed.
+// A "%chk=" line of Link 0, in any case, blanks before it and around "="
+// allowed.
 bool is_checkpoint_line(std::string_view text);
 // A "%oldchk=" line of Link 0, matched as "%chk=" is.
 bool is_old_checkpoint_line(std::string_view text);
@@ -46,13 +62,24 @@ struct JobContent {
   std::span<const int32_t> basis;  // the monomers whose atoms it holds, ascending
   uint8_t real = 0;                // bit i: basis[i] is real, else its atoms are ghosts
   std::string_view charge_line;    // "0 1"
-  std::string_view checkpoint;     // "job_0001.chk"
+  std::string_view stem;           // "job_0001": the job's own files are named so
 };
 
-// Writes the job file at path (a new file; the library's open and record
-// writing, so every line ends in CR LF and a failure is a run error).
-// scratch is a buffer the caller keeps from job to job.
-void write_job_file(Field& line, const std::string& path, MbeInput& input, const TemplatePlan& plan,
-                    const JobContent& job, std::string& scratch);
+// The line end of a job file: LF, or CR LF in the Windows build, as Gaussian
+// on the platform reads its inputs.
+#ifdef _WIN32
+inline constexpr std::string_view JOB_LINE_END = "\r\n";
+#else
+inline constexpr std::string_view JOB_LINE_END = "\n";
+#endif
+
+// The bytes of one job file, into text (cleared first).
+void format_job_file(std::string& text, const MbeInput& input, const TemplatePlan& plan,
+                     const JobContent& job);
+
+// Writes the job file at path (a new file, one write): empty, or
+// "PATH: cannot be written: REASON".
+std::string write_job_file(const std::string& path, const MbeInput& input, const TemplatePlan& plan,
+                           const JobContent& job, std::string& scratch);
 
 }  // namespace quindrelax

@@ -2,7 +2,9 @@
 // folder. Everything is read and every job checked before the folder is
 // made; a failure while writing, or a signal that ends the process, takes
 // the folder away again.
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/buffers.h"
@@ -29,6 +31,49 @@ namespace {
 int refuse(const std::string& message) {
   say_error(message);
   return 2;
+}
+
+// Whether the route words ask Gaussian for counterpoise of its own.
+bool asks_counterpoise(std::string_view route) {
+  constexpr std::string_view KEY = "counterpoise";
+  std::string lower(route);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t at = lower.find(KEY); at != std::string::npos; at = lower.find(KEY, at + 1)) {
+    const bool starts =
+        at == 0 || std::string_view(" \t,#/(").find(lower[at - 1]) != std::string_view::npos;
+    const std::size_t end = at + KEY.size();
+    const bool ends = end == lower.size() ||
+                      std::string_view(" \t=(,)").find(lower[end]) != std::string_view::npos;
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The template held against the system and the options: the units of every
+// step with atoms those of the whole-system file (the job files keep its
+// numbers); no Counterpoise keyword with --bsse vmfc, whose jobs carry their
+// ghost atoms already.
+std::string template_fits(const WriteOptions& o, const MbeInput& input, const TemplatePlan& plan) {
+  const bool system_bohr = input.system.length_unit != 1.0;
+  for (const StepUnits& u : plan.units) {
+    if (u.bohr == system_bohr) continue;
+    return std::string(TEMPLATE_NAME) + ":" + std::to_string(u.route_line) +
+           ": the route of this step reads the coordinates in " + (u.bohr ? "bohr" : "angstrom") +
+           ", but " + input.system.name + " gives them in " +
+           (system_bohr ? "bohr (Units=Bohr)" : "angstrom") + ", and the jobs keep its numbers: " +
+           (system_bohr ? "add Units=Bohr to the route of the template"
+                        : "remove Units=Bohr from the route of the template");
+  }
+  if (o.bsse == Bsse::vmfc) {
+    for (const auto& [line, route] : plan.routes) {
+      if (!asks_counterpoise(route)) continue;
+      return std::string(TEMPLATE_NAME) + ":" + std::to_string(line) +
+             ": the route asks for Counterpoise, but --bsse vmfc makes the counterpoise jobs "
+             "itself (each with its ghost atoms), and Gaussian would add its own to each: "
+             "remove Counterpoise from the route";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -81,6 +126,9 @@ int write_command(int argc, char** argv) {
   } catch (const RunStop& stop) {
     return refuse(std::string(TEMPLATE_NAME) + ": cannot be read: " + stop.report);
   }
+  if (const std::string problem = template_fits(o, input, plan); !problem.empty()) {
+    return refuse(problem);
+  }
 
   OutputFolder folder;
   std::string why;
@@ -96,16 +144,11 @@ int write_command(int argc, char** argv) {
   // From here a signal that would end the process is held until the folder
   // is taken away again.
   catch_interruptions();
-  std::string problem, what_to_do;
+  std::string problem;
   try {
     problem = write_jobs(o, input, e, plan, folder);
   } catch (const RunStop& stop) {
     problem = stop.report;
-  } catch (const TemplateChanged&) {
-    problem = std::string(TEMPLATE_NAME) +
-              ": changed while the jobs were written (its charge and multiplicity lines are not "
-              "where they were)";
-    what_to_do = ": write again once the template stays as it is";
   } catch (...) {
     remove_output(folder);
     end_interruptions();
@@ -120,7 +163,7 @@ int write_command(int argc, char** argv) {
   end_interruptions();
   if (!problem.empty()) {
     remove_output(folder);
-    return refuse(problem + "; nothing is left of " + o.output + what_to_do);
+    return refuse(problem + "; nothing is left of " + o.output);
   }
   write_out(stdout, o.output + ": " + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
                         " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +

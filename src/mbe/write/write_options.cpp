@@ -27,7 +27,7 @@ const char* const usage_text =
     "      --order=N          sets of 1 to N monomers (1 to 4; default 2)\n"
     "      --cutoff=R2[,R3[,R4]]  keep a set of k monomers only when each pair of\n"
     "                         them comes within Rk (the shortest distance between\n"
-    "                         their atoms, in the units of the coordinates); a\n"
+    "                         their atoms, in angstrom, also for Units=Bohr); a\n"
     "                         cutoff not given is the one before it; without\n"
     "                         --cutoff every set is kept\n"
     "      --bsse=nocp|vmfc   nocp (default): one job per set, its atoms real;\n"
