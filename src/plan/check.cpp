@@ -308,11 +308,16 @@ struct ReplayWatch {
   }
 
   // The definitions are complete: the fragments as the run writes them,
-  // then the template's traps, looked for once before the first file.
+  // then the lock of the folder as the run takes it, and the template's
+  // traps, looked for once before the first file.
   void begin_files(int32_t NFRAG) {
     r.definitions_complete = true;
     list_fragments(r, table, answer_of, NFRAG);
     if (NFRAG >= 1) {
+      // The lock the run takes before its first fragment file.
+      where = {ANSWERS, answer_of[0], 1};
+      make_fragment_file_name(line, 1);
+      foresee_folder_lock(line, r.problems);
       where = {TEMPLATE_NAME, 0, 1};
       look_at_template(line, r.problems, findings);
     }

@@ -1,6 +1,7 @@
-// Fragment files of an earlier run with more fragments: the run overwrites
-// frag_0001.gjf to its own count and leaves every later one, so a loop over
-// frag_*.gjf would submit them as well.
+// The folder beside the run's files: its lock, which another run may hold,
+// and fragment files of an earlier run with more fragments (the run
+// overwrites frag_0001.gjf to its own count and leaves every later one, so a
+// loop over frag_*.gjf would submit them as well).
 #include "plan/check_folder.h"
 
 #include <algorithm>
@@ -11,7 +12,10 @@
 
 #include "dialogue/buffers.h"
 #include "generate/generate.h"
+#include "textio/errors.h"
 #include "textio/fields.h"
+#include "textio/records.h"
+#include "textio/units.h"
 
 namespace quindrelax {
 
@@ -36,6 +40,29 @@ int32_t fragment_number(const std::string& name, Field& line) {
 }
 
 }  // namespace
+
+void foresee_folder_lock(Field& line, Problems& out) {
+  const FolderLock lock = folder_lock_now();
+  if (lock == FolderLock::free) return;
+  const std::string name(trimmed(line));
+  if (lock == FolderLock::held) {
+    out.push_back(make_problem(
+        ProblemKind::folder_held, name, 0,
+        "another run holds the lock of this folder now, so the run would stop with error 30 "
+        "before it makes or empties " +
+            name + "; wait for that run to end, or run in another folder."));
+  } else {
+    out.push_back(make_problem(
+        ProblemKind::folder_unlockable, name, 0,
+        "no way to lock this folder works: the run would lock it through its lock file " +
+            std::string(FOLDER_LOCK_FILE) +
+            " (the folder may not be listed by every user who may add files to it), which it "
+            "can neither make nor open here, so it would stop with error 30 rather than write "
+            "unlocked; remove what stands in the lock file's place, or run in a folder you may "
+            "list."));
+  }
+  fatal_io_error(30, UNIT_FRAGMENT_FILE, prepare_file_name(line));
+}
 
 void folder_problems(CheckResult& r) {
   if (!r.count_read) return;

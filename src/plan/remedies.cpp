@@ -50,7 +50,8 @@ constexpr Remedy table[] = {
     {30, 11, RunInput::any, "30, unit 11 (a fragment file)",
      "the fragment file is a symbolic link, or an input of this run under another name (the "
      "template, the whole-system file, or the file the answers are redirected from or the "
-     "output into): remove it, or run in another folder."},
+     "output or the reports into), or another run holds the folder: remove it, run in another "
+     "folder, or wait for the other run to end."},
     {38, 11, RunInput::any, "38, unit 11 (a fragment file)",
      "a fragment file of that name exists and may only be read: remove it, or make it "
      "writable."},

@@ -93,9 +93,10 @@ void os_note_standard_stream(int stream);
 // lock at all. On POSIX the lock is an flock of the folder; a folder that
 // cannot be opened for reading (not listable, no descriptor left), or one
 // whose mode lets some users add files but not list them, is locked through
-// a lock file in it as well (LOCK_FILE of os_posix.cpp), made when missing
-// and removed by os_exit. Taken once: a later call returns true at once.
+// a lock file in it as well (OS_FOLDER_LOCK_FILE), made when missing and
+// removed by os_exit. Taken once: a later call returns true at once.
 bool os_lock_current_folder();
+inline constexpr char OS_FOLDER_LOCK_FILE[] = ".quindrelax.lock";
 // What os_lock_current_folder would meet now, found by taking each lock it
 // takes without waiting and releasing it at once, without making anything:
 // 0 the lock would be taken (or the run would go on unlocked where nothing

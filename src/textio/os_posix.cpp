@@ -339,7 +339,7 @@ namespace {
 
 // The lock file of a folder that a run cannot lock through ".": one its user
 // may not list, or a run left without a descriptor for it.
-constexpr char LOCK_FILE[] = ".quindrelax.lock";
+constexpr const char* LOCK_FILE = OS_FOLDER_LOCK_FILE;
 
 // The lock file this run made and holds, by identity, removed when the
 // process ends (os_exit). Set on the main thread and read by whichever

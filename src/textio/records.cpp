@@ -409,6 +409,8 @@ void lock_current_folder(int unit, std::string_view first_name_field) {
   if (!os_lock_current_folder()) fatal_io_error(30, unit, prepare_file_name(first_name_field));
 }
 
+static_assert(std::string_view(FOLDER_LOCK_FILE) == OS_FOLDER_LOCK_FILE);
+
 FolderLock folder_lock_now() {
   switch (os_probe_current_folder_lock()) {
     case 1:

@@ -73,6 +73,8 @@ void lock_current_folder(int unit, std::string_view first_name_field);
 // waiting and releasing it at once (nothing is made): for tools that check
 // a run before it is made.
 enum class FolderLock { free, held, impossible };
+// The lock file of a folder that cannot be locked through itself (POSIX).
+inline constexpr char FOLDER_LOCK_FILE[] = ".quindrelax.lock";
 FolderLock folder_lock_now();
 // Counts the file that standard input is redirected from, when it is a
 // regular file, among those no fragment file may be, as the program's

@@ -31,6 +31,7 @@ TEST(Remedies, ByErrorUnitAndInput) {
       {59, -5, RunInput::system_file, "a word where a coordinate belongs"},
       {408, 0, RunInput::answers, "beyond the atoms"},
       {30, 11, RunInput::answers, "symbolic link"},
+      {30, 11, RunInput::answers, "another run holds the folder"},
       {43, 11, RunInput::answers, "more than 9999 fragments"},
       {38, 11, RunInput::any, "may only be read"},
       {9, 11, RunInput::answers, "may not be written"},

@@ -150,6 +150,28 @@ def folder(name):
     return lambda work: os.mkdir(os.path.join(work, name))
 
 
+# The locks the test holds on folders, as another run would: released when
+# the check group ends.
+HELD_LOCKS = []
+
+
+def held_by_another_run(work):
+    """The folder's lock taken as a run takes it (flock on the folder) and
+    held while check and the program run there."""
+    import fcntl
+    fd = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    HELD_LOCKS.append(fd)
+
+
+def lock_file_in_the_way(work):
+    """A folder where some users may add files but not list them, so that
+    every run locks it through its lock file, and a symbolic link where the
+    lock file would be, which no run opens."""
+    os.symlink("elsewhere.lock", os.path.join(work, ".quindrelax.lock"))
+    os.chmod(work, 0o733)
+
+
 def setup(folder, files):
     for name, content in files.items():
         if content is None:
@@ -544,6 +566,12 @@ def check_cases():
          {"answers.txt": trimer_ok, "answers_in": "answers.txt",
           "prepare": hard_link("frag_0003.gjf", "answers.txt")}, 2, {"run_error"}),
         ("fragment_files_replaced", trimer_ok, {"frag_0001.gjf": "an earlier run\n"}, 0, set()),
+        # The lock of the folder, taken by check and released at once.
+        ("folder_held", trimer_ok, {"prepare": held_by_another_run}, 2, {"folder_held", "run_error"},
+         {"text": "frag_0001.gjf: folder_held: another run holds the lock of this folder now"}),
+        ("folder_unlockable", trimer_ok, {"prepare": lock_file_in_the_way}, 2,
+         {"folder_unlockable", "run_error"},
+         {"text": "its lock file .quindrelax.lock (the folder may not be listed"}),
         ("stale_fragment_files", trimer_ok, stale, 1, {"stale_fragment_files"},
          {"text": "3 fragment files from frag_0004.gjf to frag_0009.gjf"}),
         # The charge and multiplicity of the template against each fragment.
@@ -699,6 +727,10 @@ NOT_UNDER_WINE = {
                            "permissions say, so the probe cannot see the refusal the run then "
                            "meets (Windows itself refuses such an open by the folder's access "
                            "list)",
+    "folder_held": "the Windows programs lock a folder with a handle that shares no right to "
+                   "add files, which the test's flock of the folder does not take",
+    "folder_unlockable": "the Windows programs lock a folder with a handle of it, never through "
+                         "a lock file",
     "terminal": "Wine reads a Unix terminal as a console, whose input ends only with a "
                 "Ctrl-Z line: Ctrl-D, the end of the answers here, never reaches the program",
 }
@@ -761,6 +793,9 @@ def group_check():
             check_text_agrees(name, doc, lines)
             check_reports_say(name, expect, doc, text)
             compare_with_program(name, work, make, answers, doc, answers_in)
+    for fd in HELD_LOCKS:
+        os.close(fd)
+    HELD_LOCKS.clear()
     group_check_unprivileged()
     group_check_json_shape()
 
