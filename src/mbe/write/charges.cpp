@@ -8,6 +8,7 @@
 
 #include "tool/plural.h"
 #include "tool/ranges.h"
+#include "tool/whole_file.h"
 
 namespace quindrelax {
 
@@ -243,6 +244,16 @@ bool read_charge_rules(std::string_view text, std::string_view path, std::vector
     rules.push_back(std::move(rule));
   }
   return true;
+}
+
+Refused read_charges_file(const std::string& path, std::vector<ChargeRule>& rules) {
+  std::string text, why;
+  if (!read_whole_file(path, text, why)) {
+    return Refusal{path, "cannot be read: " + why,
+                   "give --charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]"};
+  }
+  if (!read_charge_rules(text, path, rules, why)) return Refusal{"", why, ""};
+  return std::nullopt;
 }
 
 bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<ChargeRule>& rules,

@@ -9,6 +9,7 @@
 
 #include "chem/spin.h"
 #include "mbe/write/composition.h"
+#include "tool/refusal.h"
 
 namespace quindrelax {
 
@@ -32,6 +33,11 @@ struct ChargeRule {
 // "PATH:LINE: what is wrong, and what to write" for the first bad line.
 bool read_charge_rules(std::string_view text, std::string_view path, std::vector<ChargeRule>& rules,
                        std::string& error);
+
+// The charges file of --charges read whole and its lines read as above: a
+// refusal for a file that cannot be read (what to give instead) or for its
+// first bad line (the reader's sentence, which names the line).
+Refused read_charges_file(const std::string& path, std::vector<ChargeRule>& rules);
 
 struct MonomerSpin {
   int32_t charge = 0;

@@ -12,6 +12,7 @@
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"
 #include "textio/fields.h"
+#include "tool/run_stop.h"
 
 namespace quindrelax {
 
@@ -80,19 +81,19 @@ std::string sets_text(const KeptSets& kept) {
   return text;
 }
 
-std::string plan_expansion(const WriteOptions& o, MbeInput& input,
-                           const std::vector<ChargeRule>& rules, Expansion& e) {
+Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector<ChargeRule>& rules,
+                       Expansion& e) {
   int32_t bad_atom = 0;
   if (!monomer_facts(input.labels, input.monomers, e.facts, bad_atom)) {
     const std::string label(
         trimmed(std::string_view(text_at(input.system.atoms.ATMNAME, bad_atom), ATMNAME_LENGTH)));
-    return input.system.name + ":" + std::to_string(atom_line(input.system, bad_atom)) +
-           ": the label \"" + label + "\" of atom " + std::to_string(bad_atom) +
-           " names no element, so its electrons are unknown: write an element symbol or an "
-           "atomic number (a ghost atom: Bq or H-Bq)";
+    return Refusal{input.system.name + ":" + std::to_string(atom_line(input.system, bad_atom)),
+                   "the label \"" + label + "\" of atom " + std::to_string(bad_atom) +
+                       " names no element, so its electrons are unknown",
+                   "write an element symbol or an atomic number (a ghost atom: Bq or H-Bq)"};
   }
   std::string error;
-  if (!monomer_spins(e.facts, rules, o.charges, e.spins, error)) return error;
+  if (!monomer_spins(e.facts, rules, o.charges, e.spins, error)) return Refusal{"", error, ""};
   if (const std::vector<std::string> problems =
           charge_problems(e.facts, e.spins, system_charge(input));
       !problems.empty()) {
@@ -101,7 +102,7 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
       if (!text.empty()) text += "\n" + std::string(program_name()) + ": ";
       text += p;
     }
-    return text + "; nothing was written";
+    return Refusal{"", text + "; nothing was written", ""};
   }
 
   std::vector<MonomerPair> pairs;
@@ -115,16 +116,17 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
     pairs = close_monomer_pairs(angstrom_coordinates(input.system, scaled), input.monomers, reach,
                                 search);
     if (search.too_dense) {
-      return "--cutoff " + o.cutoff_text + ": atom " + std::to_string(search.dense_atom + 1) +
-             " has " + std::to_string(search.dense_candidates) +
-             " atoms near it, too many to search the pairs in reasonable time: give a shorter "
-             "cutoff";
+      return Refusal{"--cutoff " + o.cutoff_text,
+                     "atom " + std::to_string(search.dense_atom + 1) + " has " +
+                         std::to_string(search.dense_candidates) +
+                         " atoms near it, too many to search the pairs in reasonable time",
+                     "give a shorter cutoff"};
     }
   }
   const int32_t monomers = monomer_count(input.monomers);
-  const std::string too_many = "the expansion would make more than " +
-                               std::to_string(LARGEST_JOB_COUNT) +
-                               " jobs: give a cutoff, a shorter one or a lower order";
+  const Refusal too_many{
+      "", "the expansion would make more than " + std::to_string(LARGEST_JOB_COUNT) + " jobs",
+      "give a cutoff, a shorter one or a lower order"};
   // The sets within the cutoffs, then every subset of them: the increment
   // of a set needs the energy of each of its subsets.
   if (!find_kept_sets(monomers, o.order, o.cutoffs, pairs, LARGEST_JOB_COUNT, e.kept) ||
@@ -164,13 +166,15 @@ std::string plan_expansion(const WriteOptions& o, MbeInput& input,
     text +=
         "give these fragments their charge and multiplicity in --charges (lines SELECTOR "
         "CHARGE [MULTIPLICITY]); nothing was written";
-    return text;
+    return Refusal{"", text, ""};
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expansion& e,
-                       const TemplatePlan& plan, OutputFolder& folder) {
+namespace {
+
+Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expansion& e,
+                        const TemplatePlan& plan, OutputFolder& folder) {
   const int width = job_number_width(e.jobs.size());
   Manifest head;
   head.version = quindrelax_version();
@@ -184,7 +188,7 @@ std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expan
   ManifestRow row;
   std::string scratch;
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
-    if (interruption() != 0) return "interrupted";
+    if (interruption() != 0) return Refusal{"", "interrupted", ""};
     const Job& job = e.jobs[j];
     const auto number = static_cast<int32_t>(j + 1);
     const RealMonomers real(e, job);
@@ -198,7 +202,7 @@ std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expan
             write_job_file(output_file(folder, row.file), input, plan,
                            JobContent{basis, job.real, charge_line, stem}, scratch);
         !problem.empty()) {
-      return problem;
+      return Refusal{"", std::move(problem), ""};
     }
 
     row.fragments.assign(real.monomers().begin(), real.monomers().end());
@@ -213,7 +217,7 @@ std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expan
     append_manifest_row(manifest, row);
   }
 
-  if (interruption() != 0) return "interrupted";
+  if (interruption() != 0) return Refusal{"", "interrupted", ""};
   head.declared_rows = static_cast<int64_t>(e.jobs.size());
   head.declared_digest = manifest_digest(manifest);
   manifest.insert(0, manifest_head(head));
@@ -223,8 +227,19 @@ std::string write_jobs(const WriteOptions& o, const MbeInput& input, const Expan
       f != nullptr && std::fwrite(manifest.data(), 1, manifest.size(), f) == manifest.size();
   const int error = errno;
   if (f != nullptr && std::fclose(f) != 0) written = false;
-  if (!written) return path + ": cannot be written: " + std::strerror(error);
-  return {};
+  if (!written) return Refusal{path, std::string("cannot be written: ") + std::strerror(error), ""};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Refused write_jobs(const WriteOptions& o, const MbeInput& input, const Expansion& e,
+                   const TemplatePlan& plan, OutputFolder& folder) {
+  try {
+    return write_every_job(o, input, e, plan, folder);
+  } catch (const RunStop& stop) {
+    return Refusal{"", stop.report, ""};
+  }
 }
 
 }  // namespace quindrelax

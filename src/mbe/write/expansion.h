@@ -15,6 +15,7 @@
 #include "mbe/write/output_folder.h"
 #include "mbe/write/write_options.h"
 #include "tool/plural.h"
+#include "tool/refusal.h"
 
 namespace quindrelax {
 
@@ -29,17 +30,18 @@ struct Expansion {
 };
 
 // The monomers' facts and spins (the notes on odd monomers go to standard
-// error), the kept sets and the jobs, each job checked: an empty text, or
-// why not (with the file and line or the option, and what to change).
-std::string plan_expansion(const WriteOptions& options, MbeInput& input,
-                           const std::vector<ChargeRule>& rules, Expansion& expansion);
+// error), the kept sets and the jobs, each job checked: none, or a refusal
+// (with the file and line or the option, and what to change).
+Refused plan_expansion(const WriteOptions& options, MbeInput& input,
+                       const std::vector<ChargeRule>& rules, Expansion& expansion);
 
 // Writes every job file and jobs.tsv into the folder, made before, each job
-// from the one reading of the template: empty, or why a file cannot be
-// written. A signal caught (interruptions.h) stops the writing before the
-// next file.
-std::string write_jobs(const WriteOptions& options, const MbeInput& input,
-                       const Expansion& expansion, const TemplatePlan& plan, OutputFolder& folder);
+// from the one reading of the template: none, or a refusal for a file that
+// cannot be written (or a run error of the library). A signal caught
+// (interruptions.h) stops the writing before the next file. The refusal
+// says nothing of the folder, which the caller takes away.
+Refused write_jobs(const WriteOptions& options, const MbeInput& input, const Expansion& expansion,
+                   const TemplatePlan& plan, OutputFolder& folder);
 
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);

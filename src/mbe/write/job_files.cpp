@@ -13,6 +13,7 @@
 #include "generate/template_copy.h"
 #include "mbe/write/composition.h"
 #include "textio/editing.h"
+#include "tool/run_stop.h"
 
 namespace quindrelax {
 
@@ -202,6 +203,18 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
     plan.units.push_back({step.route_line, bohr});
   }
   return {};
+}
+
+Refused read_template_file(TemplatePlan& plan) {
+  try {
+    Field line = make_field(LINE_BUFFER_LENGTH);
+    if (std::string problem = read_template_plan(line, plan); !problem.empty()) {
+      return Refusal{"", std::move(problem), ""};
+    }
+  } catch (const RunStop& stop) {
+    return Refusal{std::string(TEMPLATE_NAME), "cannot be read: " + stop.report, ""};
+  }
+  return std::nullopt;
 }
 
 void format_job_file(std::string& out, const MbeInput& input, const TemplatePlan& plan,

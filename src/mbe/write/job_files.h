@@ -16,6 +16,7 @@
 #include "mbe/write/answers.h"
 #include "mbe/write/link0.h"
 #include "textio/fields.h"
+#include "tool/refusal.h"
 
 namespace quindrelax {
 
@@ -50,6 +51,11 @@ struct TemplatePlan {
 // the line buffer; otherwise why not, naming the template's line
 // ("template.gjf:5: ..."), with what to change.
 std::string read_template_plan(Field& line, TemplatePlan& plan);
+
+// The plan of TEMPLATE_NAME as a step of write: read_template_plan in a
+// line buffer of its own, a refusal for what it finds or for a template
+// that cannot be read.
+Refused read_template_file(TemplatePlan& plan);
 
 // A "%chk=" line of Link 0, in any case, blanks before it and around "="
 // allowed.

@@ -18,19 +18,23 @@ bool name_taken(const std::string& path) {
   return fs::exists(status);
 }
 
-bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why) {
+Refusal folder_taken(const std::string& path) {
+  return {path, "exists; it may hold the logs of jobs already run, so it is not touched",
+          "remove it, or give another folder with --output"};
+}
+
+Refused make_output_folder(const std::string& path, OutputFolder& folder) {
   folder = OutputFolder{path, false, {}, {}};
-  if (name_taken(path)) {
-    why = "exists";
-    return false;
-  }
+  if (name_taken(path)) return folder_taken(path);
   std::error_code ec;
   if (!fs::create_directory(path, ec)) {
-    why = ec ? ec.message() : "exists";
-    return false;
+    // Made by another writer in the meantime: taken, as above.
+    if (!ec) return folder_taken(path);
+    return Refusal{path, "cannot be made: " + ec.message(),
+                   "give --output a new folder in a folder that exists and can be written"};
   }
   folder.made = true;
-  return true;
+  return std::nullopt;
 }
 
 const std::string& output_file(OutputFolder& folder, const std::string& name) {

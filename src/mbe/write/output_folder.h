@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/refusal.h"
+
 namespace quindrelax {
 
 // A folder made by this process and the files it has put there so far
@@ -22,9 +24,13 @@ struct OutputFolder {
 // nowhere) has the name.
 bool name_taken(const std::string& path);
 
-// Makes the folder; false, with why set, when the name is taken (nothing is
-// touched then) or the folder cannot be made.
-bool make_output_folder(const std::string& path, OutputFolder& folder, std::string& why);
+// The refusal of a name that is taken: the folder may hold the logs of jobs
+// already run, so it is not touched.
+Refusal folder_taken(const std::string& path);
+
+// Makes the folder; a refusal when the name is taken (nothing is touched
+// then) or the folder cannot be made.
+Refused make_output_folder(const std::string& path, OutputFolder& folder);
 
 // The path of a file in the folder, remembered as one to take away on
 // failure; valid until the next call.
