@@ -147,8 +147,7 @@ void note_atoms_read(WholeSystem& system, Channel& file) {
 std::span<const double> angstrom_coordinates(const WholeSystem& s, std::vector<double>& scaled) {
   const int32_t count = s.atoms.atom_count;
   if (count == 0) return {};
-  AtomTable& atoms = const_cast<AtomTable&>(s.atoms);
-  const std::span<const double> xyz(atom_coordinates(atoms, 1),
+  const std::span<const double> xyz(atom_coordinates(s.atoms, 1),
                                     3 * static_cast<std::size_t>(count));
   if (s.length_unit == 1.0) return xyz;
   scaled.assign(xyz.begin(), xyz.end());
@@ -319,8 +318,8 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
   std::sort(found.search.coincident.begin(), found.search.coincident.end(),
             [](const Bond& x, const Bond& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; });
   for (const Bond& b : found.search.coincident) {
-    const double* p = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.i + 1);
-    const double* q = atom_coordinates(const_cast<AtomTable&>(s.atoms), b.j + 1);
+    const double* p = atom_coordinates(s.atoms, b.i + 1);
+    const double* q = atom_coordinates(s.atoms, b.j + 1);
     const double d =
         s.length_unit * std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
                                   (p[2] - q[2]) * (p[2] - q[2]));

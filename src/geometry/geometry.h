@@ -30,6 +30,14 @@ struct AtomTable {
 inline double* atom_coordinates(AtomTable& atoms, int32_t n) {
   return &real_at(atoms.XYZ, 1, n);
 }
+// The same for reading, filling nothing: the column of every atom read is
+// stored (and so is every column before it), and a column in the table's
+// bounds that no atom reached reads as zeros.
+inline const double* atom_coordinates(const AtomTable& atoms, int32_t n) {
+  static constexpr double zeros[3] = {0.0, 0.0, 0.0};
+  const double* xyz = stored_real_column(atoms.XYZ, n);
+  return xyz != nullptr ? xyz : zeros;
+}
 
 // Number of records of the file on the channel; the file is rewound before
 // and after counting. Stops quietly at the first read that is not a record.

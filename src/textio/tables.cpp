@@ -94,6 +94,15 @@ double& real_at(RealTable& table, int32_t row, int32_t column) {
   return table.values[column_start + (row - 1)];
 }
 
+const double* stored_real_column(const RealTable& table, int32_t column) {
+  if (column < 1 || column > table.columns) [[unlikely]] {
+    check_subscript(table.name, 2, column, 1, table.columns);
+  }
+  const std::size_t column_start = (static_cast<std::size_t>(column) - 1) * table.rows;
+  if (table.rows < 1 || column_start + table.rows > table.values.size()) return nullptr;
+  return table.values.data() + column_start;
+}
+
 TextTable create_text_table(std::string_view name, int32_t count, int32_t length) {
   TextTable table;
   table.name = name;

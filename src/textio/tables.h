@@ -33,6 +33,10 @@ struct RealTable {
 RealTable create_real_table(std::string_view name, int32_t rows, int32_t columns);
 // Element (row, column) after both subscripts passed their checks.
 double& real_at(RealTable& table, int32_t row, int32_t column);
+// Column `column` for reading, row 1 first, after its subscript passed the
+// check real_at makes; nullptr for a column not yet reached, whose elements
+// read as 0. Fills nothing, so a read-only view of a table needs no cast.
+const double* stored_real_column(const RealTable& table, int32_t column);
 
 // Text entries of a fixed length with one subscript (ATMNAME), blank.
 struct TextTable {

@@ -217,6 +217,43 @@ TEST_F(Tables, RealTableChecksTheLastSubscriptFirstAndLowerBeforeUpper) {
   }
 }
 
+TEST_F(Tables, AStoredColumnIsReadInPlaceAndFillsNothing) {
+  RealTable xyz = create_real_table("XYZ", 3, 5);
+  const RealTable& view = xyz;
+  // No column is reached yet: every one reads as zeros, and none is stored.
+  for (int32_t c = 1; c <= 5; ++c) EXPECT_EQ(stored_real_column(view, c), nullptr) << c;
+  EXPECT_TRUE(xyz.values.empty());
+  real_at(xyz, 2, 3) = 7.5;
+  // Reaching column 3 stores columns 1 to 3 at least; the view of a stored
+  // column is its storage, and viewing stores nothing more.
+  const std::size_t stored = xyz.values.size();
+  ASSERT_GE(stored, 9u);
+  for (int32_t c = 1; c <= 5; ++c) {
+    const double* column = stored_real_column(view, c);
+    if (3u * static_cast<std::size_t>(c) <= stored) {
+      EXPECT_EQ(column, xyz.values.data() + 3 * (c - 1)) << c;
+    } else {
+      EXPECT_EQ(column, nullptr) << c;
+    }
+  }
+  EXPECT_EQ(stored_real_column(view, 3)[1], 7.5);
+  EXPECT_EQ(xyz.values.size(), stored);
+  // Outside the table the view fails as the reference does.
+  struct Case {
+    int32_t column;
+    std::string report;
+  } cases[] = {
+      {0, "(3): Subscript #2 of the array XYZ has value 0 which is less than the lower bound of 1"},
+      {6,
+       "(2): Subscript #2 of the array XYZ has value 6 which is greater than the upper bound of 5"},
+  };
+  for (const Case& c : cases) {
+    FatalStop stop = fatal_stop_of([&] { stored_real_column(view, c.column); });
+    EXPECT_EQ(stop.number, 408) << c.column;
+    EXPECT_EQ(stop.report, bounds_report(c.report)) << c.column;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Subscript and substring checks
 

@@ -149,8 +149,8 @@ std::string monomer_problem(const MbeInput& input) {
 std::span<const double> coordinates(const MbeInput& input) {
   const int32_t count = input.system.atoms.atom_count;
   if (count == 0) return {};
-  AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
-  return std::span<const double>(atom_coordinates(atoms, 1), 3 * static_cast<std::size_t>(count));
+  return std::span<const double>(atom_coordinates(input.system.atoms, 1),
+                                 3 * static_cast<std::size_t>(count));
 }
 
 }  // namespace quindrelax
