@@ -17,7 +17,7 @@
 
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 #include "chem/system.h"
 
 using namespace quindrelax;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   try {
     read_system(argv[1], system, nullptr);
   } catch (const RunStop& stop) {
-    std::fprintf(stderr, "%s\n", stop.report.c_str());
+    std::fprintf(stderr, "%s\n", report_line(stop).c_str());
     return 2;
   }
   const int atoms_each = number(argv[2]);

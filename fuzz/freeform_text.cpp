@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const ExactBytes text(data + 1, size - 1);
   try {
     read_items(text.view(), data[0]);
-  } catch (const FatalStop& stop) {
+  } catch (const RunStop& stop) {
     check_fatal_stop(stop);
     // A text source reports on unit -5, and only these errors can arise.
     FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64);

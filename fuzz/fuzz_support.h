@@ -30,11 +30,11 @@ namespace quindrelax {
     }                                                                                     \
   } while (0)
 
-// Done once per process: the hook that throws FatalStop, and standard output
+// Done once per process: the hook that throws RunStop, and standard output
 // (the console channel the stages write to) connected to /dev/null.
 inline void fuzz_setup() {
   static const bool done = [] {
-    set_fatal_hook(throw_fatal_stop);
+    report_run_errors_as_values();
     int null_fd = ::open("/dev/null", O_WRONLY);
     if (null_fd >= 0) {
       ::dup2(null_fd, 1);
@@ -46,7 +46,7 @@ inline void fuzz_setup() {
 }
 
 // A fatal stop must carry a number of the catalogue and its report line.
-inline void check_fatal_stop(const FatalStop& stop) {
+inline void check_fatal_stop(const RunStop& stop) {
   FUZZ_CHECK(stop.number > 0);
   FUZZ_CHECK(stop.report.rfind("quindrelax: severe (", 0) == 0);
   FUZZ_CHECK(!stop.report.empty() && stop.report.back() == '\n');

@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
       read_counts();
     }
-  } catch (const FatalStop& stop) {
+  } catch (const RunStop& stop) {
     check_fatal_stop(stop);
     // Only the count prompt may fail, and only as a free-form read can.
     FUZZ_CHECK(data[0] % 2 == 1);

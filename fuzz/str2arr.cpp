@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     STR2ARR(definition, count, ArrayColumn{&entries, extent});
     FUZZ_CHECK(count >= 0 && count <= extent);
     FUZZ_CHECK(entries.length == count);
-  } catch (const FatalStop& stop) {
+  } catch (const RunStop& stop) {
     check_fatal_stop(stop);
     FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64 || stop.number == 408);
     // Whatever was stored stays within the column.

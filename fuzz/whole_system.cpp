@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       for (int row = 1; row <= 3; ++row) append_fixed(out, real_at(atoms.XYZ, row, n), 14, 8);
       FUZZ_CHECK(out.size() == 52);
     }
-  } catch (const FatalStop& stop) {
+  } catch (const RunStop& stop) {
     check_fatal_stop(stop);
     FUZZ_CHECK(stop.number == 24 || stop.number == 59 || stop.number == 64 || stop.number == 408);
     const bool on_file =

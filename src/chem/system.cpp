@@ -12,7 +12,7 @@
 #include "generate/atom_line.h"
 #include "tool/ranges.h"
 #include "tool/plural.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/realconv.h"

@@ -44,7 +44,7 @@ std::span<const double> angstrom_coordinates(const WholeSystem& system,
                                              std::vector<double>& scaled);
 
 // Opens the file on unit 10 and reads it through the program's own reading
-// stage, then closes it. A run error throws RunStop (run_stop.h) with
+// stage, then closes it. A run error throws RunStop (textio/errors.h) with
 // *error_line set to the line of the file that was being read.
 void read_system(std::string_view path, WholeSystem& system, int64_t* error_line);
 

@@ -7,7 +7,6 @@
 
 #include "tool/cli.h"
 #include "mbe/commands.h"
-#include "tool/run_stop.h"
 #include "textio/errors.h"
 
 using namespace quindrelax;
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const RunStop& stop) {
     // A run error of the library outside a command's own handling.
-    say_error(stop.report);
+    say_error(report_line(stop));
     return 2;
   }
 }

@@ -17,7 +17,6 @@
 #include "plan/check_template.h"
 #include "plan/remedies.h"
 #include "plan/list_hints.h"
-#include "tool/run_stop.h"
 #include "tool/text.h"
 #include "tool/where.h"
 #include "chem/system.h"
@@ -409,8 +408,9 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
                            : r.system_read || where.file != r.system ? RunInput::any
                                                                      : RunInput::system_file;
     std::string message =
-        "the run would end with error " + std::to_string(stop.number) + ": " + stop.report;
-    if (const std::string_view remedy = remedy_for(stop.number, report_unit(stop.report), input);
+        "the run would end with error " + std::to_string(stop.number) + ": " + report_line(stop);
+    if (const std::string_view remedy =
+            remedy_for(stop.number, report_unit(report_line(stop)), input);
         !remedy.empty()) {
       message += "; ";
       message += remedy;
@@ -418,7 +418,7 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
     Problem p = make_problem(ProblemKind::run_error, where.file, where.line, std::move(message));
     p.fragment = where.fragment;
     p.error = stop.number;
-    p.report = stop.report;
+    p.report = report_line(stop);
     ending.push_back(std::move(p));
   }
   if (r.system_read) {

@@ -14,7 +14,6 @@
 #include "plan/check.h"
 #include "plan/check_report.h"
 #include "tool/cli.h"
-#include "tool/run_stop.h"
 #include "tool/text.h"
 #include "plan/suggest.h"
 #include "textio/errors.h"
@@ -149,7 +148,7 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const RunStop& stop) {
     // A run error outside the replay (reading an input the tool itself needs).
-    say_error(stop.report);
+    say_error(report_line(stop));
     return 2;
   }
 }

@@ -12,7 +12,7 @@
 #include "chem/formula.h"
 #include "tool/json.h"
 #include "plan/remedies.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 #include "tool/text.h"
 #include "chem/system.h"
 #include "textio/fields.h"
@@ -30,16 +30,16 @@ std::string tool_line(std::string_view text) {
 // program's error and report line.
 Problem read_stop(const SuggestResult& r, int64_t line, const RunStop& stop) {
   std::string message =
-      "the run would end with error " + std::to_string(stop.number) + ": " + stop.report;
+      "the run would end with error " + std::to_string(stop.number) + ": " + report_line(stop);
   if (const std::string_view remedy =
-          remedy_for(stop.number, report_unit(stop.report), RunInput::system_file);
+          remedy_for(stop.number, report_unit(report_line(stop)), RunInput::system_file);
       !remedy.empty()) {
     message += "; ";
     message += remedy;
   }
   Problem p = make_problem(ProblemKind::run_error, r.system, line, std::move(message));
   p.error = stop.number;
-  p.report = stop.report;
+  p.report = report_line(stop);
   return p;
 }
 
@@ -106,7 +106,7 @@ void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vect
   } catch (const RunStop& stop) {
     r.stops.push_back(std::to_string(NFRAG) + " fragments of a file of " +
                       std::to_string(system.NTMP) +
-                      " lines: quindrelax would stop after the count with " + stop.report);
+                      " lines: quindrelax would stop after the count with " + report_line(stop));
     r.status = 2;
   }
   if (NFRAG > LAST_NAMED_FRAGMENT) {
@@ -154,7 +154,7 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
     r.stops.push_back(file_place(path, error_line) +
                       (error_line > 0 ? "quindrelax would stop reading here: "
                                       : "quindrelax would stop on this file: ") +
-                      stop.report);
+                      report_line(stop));
     r.problems.push_back(read_stop(r, error_line, stop));
     return r;
   }

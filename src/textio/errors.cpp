@@ -208,6 +208,22 @@ void set_fatal_hook(FatalHook hook) {
   fatal_hook = hook;
 }
 
+std::string report_line(const RunStop& stop) {
+  return stop.report.substr(0, stop.report.find('\n'));
+}
+
+namespace {
+
+[[noreturn]] void throw_run_stop(int number, const std::string& report) {
+  throw RunStop{number, report};
+}
+
+}  // namespace
+
+void report_run_errors_as_values() {
+  set_fatal_hook(throw_run_stop);
+}
+
 namespace {
 
 void memory_exhausted() {

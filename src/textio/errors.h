@@ -69,4 +69,17 @@ void ignore_file_size_limit();
 using FatalHook = void (*)(int number, const std::string& report);
 void set_fatal_hook(FatalHook hook);
 
+// A run error as a value: the one way the companions and the tests catch a
+// fatal stop.
+struct RunStop {
+  int number;          // the error number; -1 for none (fatal_stop_of in the tests)
+  std::string report;  // the whole report as the program writes it before the
+                       // call trace: the report line and its line feed
+};
+// The report line alone, without its line feed, as the companions quote it.
+std::string report_line(const RunStop& stop);
+// Sets the fatal hook to one that throws the stop as a RunStop, so that a
+// tool can say which error a run would end with and go on.
+void report_run_errors_as_values();
+
 }  // namespace quindrelax

@@ -67,7 +67,7 @@ TEST(STR2ARR, ItemLongerThan80CharactersIsCut) {
   // 79 blanks inside quotes would be cut; a long number is cut to 80 digits.
   std::string item = std::string(80, '1') + "-5";
   // The cut text holds 80 ones and no hyphen: a number beyond the 32-bit range.
-  FatalStop stop = fatal_stop_of([&] { parse(item.c_str(), 200); });
+  RunStop stop = fatal_stop_of([&] { parse(item.c_str(), 200); });
   EXPECT_EQ(stop.number, 64);
   std::string shorter = "1-" + std::string(2, '0') + "3" + std::string(78, ' ') + "9";
   EXPECT_EQ(parse(shorter.c_str(), 200), (std::vector<int32_t>{1, 2, 3}));
@@ -94,14 +94,14 @@ TEST(STR2ARR, RefusesBadItems) {
       {"1-3-5", 64, internal64}, {"2147483648", 64, internal64}, {"1-2147483648", 64, internal64},
   };
   for (const ErrorCase& c : cases) {
-    FatalStop stop = fatal_stop_of([&] { parse(c.definition, 200); });
+    RunStop stop = fatal_stop_of([&] { parse(c.definition, 200); });
     EXPECT_EQ(stop.number, c.number) << c.definition;
     EXPECT_EQ(stop.report, c.report) << c.definition;
   }
 }
 
 TEST(STR2ARR, MoreNumbersThanTheExtentFailOnARRAY) {
-  FatalStop stop = fatal_stop_of([] { parse("1-3,4", 3); });
+  RunStop stop = fatal_stop_of([] { parse("1-3,4", 3); });
   EXPECT_EQ(stop.number, 408);
   EXPECT_EQ(stop.report,
             "quindrelax: severe (408): bounds: (2): Subscript #1 of the array ARRAY has value 4 "
@@ -167,7 +167,7 @@ TEST(STR2ARR, AFullListRefusesTheNextItemBeforeReadingIt) {
     ArrayColumn column{&entries, 17};
     int32_t count = -1;
     // The stop must come from the parser itself, not from reading back.
-    FatalStop stop = fatal_stop_of([&] { STR2ARR(definition, count, column); });
+    RunStop stop = fatal_stop_of([&] { STR2ARR(definition, count, column); });
     EXPECT_EQ(stop.number, row.number) << row.definition;
     EXPECT_EQ(stop.report, row.report) << row.definition;
     EXPECT_LE(entries.length, 17) << row.definition << ": stored beyond the extent";
@@ -226,7 +226,7 @@ TEST(FragmentTable, ShortcutOverEarlierDefinitions) {
 
 TEST(FragmentTable, ShortcutBeyondCapacityAndEmptyTables) {
   FragmentTable table = create_fragment_table(14, 2);
-  FatalStop stop = fatal_stop_of([&] { fill_contiguous(table, 15); });
+  RunStop stop = fatal_stop_of([&] { fill_contiguous(table, 15); });
   EXPECT_EQ(stop.report,
             "quindrelax: severe (408): bounds: (2): Subscript #1 of the array FRAGATM has value 15 "
             "which is greater than the upper bound of 14\n\n");
@@ -243,7 +243,7 @@ TEST(FragmentTable, ShortcutBeyondCapacityAndEmptyTables) {
 
 TEST(FragmentTable, SizeCheckWithoutStorage) {
   // 60000 x 20000 fits in 32 bits, times 4 does not: 179, never 41.
-  FatalStop stop = fatal_stop_of([] { create_fragment_table(60000, 20000); });
+  RunStop stop = fatal_stop_of([] { create_fragment_table(60000, 20000); });
   EXPECT_EQ(stop.number, 179);
   // A table that fits is created without touching storage for its entries.
   FragmentTable big = create_fragment_table(1000000, 1000);

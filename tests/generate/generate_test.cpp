@@ -70,7 +70,7 @@ TEST_P(Template, GivesTheFragmentFile) {
   AtomTable atoms = one_atom();
   FragmentTable fragments = one_fragment();
   Field line = make_field(200);
-  const FatalStop stop = fatal_stop_of([&] { write_fragment_files(line, 1, atoms, fragments); });
+  const RunStop stop = fatal_stop_of([&] { write_fragment_files(line, 1, atoms, fragments); });
   EXPECT_EQ(stop.number, c.error);
   if (c.error == 39) {
     EXPECT_EQ(stop.report, "quindrelax: severe (39): error during read, unit 10, file " +

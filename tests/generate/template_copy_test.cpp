@@ -62,7 +62,7 @@ TEST(TemplateCopy, AMissingTemplateIsFatalBeforeTheOutputOpens) {
   TempFolder folder("quindrelax-copy", true);
   Field line = make_field(200);
   RecordingCopy copy;
-  const FatalStop stop = fatal_stop_of([&] { copy_template(line, copy); });
+  const RunStop stop = fatal_stop_of([&] { copy_template(line, copy); });
   EXPECT_EQ(stop.number, 29);
   EXPECT_TRUE(copy.seen.empty());
 }

@@ -131,7 +131,7 @@ TEST_F(ReadWholeSystem, FileTextsToAtomsOrToTheError) {
     Field line = make_field(200);
     int32_t NTMP = -1;
     AtomTable atoms;
-    FatalStop stop{-1, ""};
+    RunStop stop{-1, ""};
     const std::string console =
         written_to(1, [&] { stop = fatal_stop_of([&] { read_whole_system(line, NTMP, atoms); }); });
     EXPECT_EQ(NTMP, c.lines);

@@ -9,7 +9,7 @@
 #include "mbe/write/job_files.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 
 using namespace quindrelax;
 

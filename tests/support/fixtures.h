@@ -13,11 +13,11 @@
 
 namespace quindrelax {
 
-// Tests that run with fatal stops turned into FatalStop exceptions; the hook
+// Tests that run with fatal stops turned into RunStop exceptions; the hook
 // is removed after each test.
 class CatchFatalStops : public ::testing::Test {
  protected:
-  void SetUp() override { set_fatal_hook(throw_fatal_stop); }
+  void SetUp() override { report_run_errors_as_values(); }
   void TearDown() override { set_fatal_hook(nullptr); }
 };
 

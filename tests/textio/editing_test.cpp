@@ -754,7 +754,7 @@ TEST_F(WithFatalHook, FormatIntoFieldOverflowIsError66) {
   };
   for (const auto& c : cases) {
     Field field(c.length, 'x');
-    const FatalStop stop = fatal_stop_of([&] { c.write(field); });
+    const RunStop stop = fatal_stop_of([&] { c.write(field); });
     if (stop.number == -1) {
       ADD_FAILURE() << c.name << ": no fatal stop";
     } else {
@@ -767,7 +767,7 @@ TEST_F(WithFatalHook, FormatIntoFieldOverflowIsError66) {
 
 TEST_F(WithFatalHook, OverflowLeavesTheFieldBlankBeyondWhatFitted) {
   Field field(8, 'x');
-  EXPECT_THROW(format_into_field(field, fragment_file_name, {3}), FatalStop);
+  EXPECT_THROW(format_into_field(field, fragment_file_name, {3}), RunStop);
   EXPECT_EQ(field, "frag_   ");
 }
 

@@ -250,7 +250,7 @@ TEST(FatalHook, ClosesTheFilesAndHandsOverTheReportLine) {
   TempFolder folder("quindrelax-errors");
   open_replace(UNIT_FRAGMENT_FILE, folder.file("frag_0001.gjf"));
   write_record(file_unit(UNIT_FRAGMENT_FILE), "written before");
-  const FatalStop stop =
+  const RunStop stop =
       fatal_stop_of([] { fatal_io_error(29, UNIT_SYSTEM_FILE, "/w/template.gjf"); });
   set_fatal_hook(nullptr);
   EXPECT_EQ(stop.number, 29);
@@ -274,7 +274,7 @@ TEST(FatalHook, ControlCharactersOfANameAreShownAsQuestionMarks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown_name(c.name), c.shown);
-    const FatalStop stop = fatal_stop_of([&] { fatal_io_error(24, UNIT_SYSTEM_FILE, c.name); });
+    const RunStop stop = fatal_stop_of([&] { fatal_io_error(24, UNIT_SYSTEM_FILE, c.name); });
     set_fatal_hook(nullptr);
     EXPECT_EQ(stop.report,
               "quindrelax: severe (24): end-of-file during read, unit 10, file " + c.shown + "\n");

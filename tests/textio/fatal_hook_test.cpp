@@ -51,7 +51,7 @@ class FatalHook : public ::testing::TestWithParam<StopCase> {};
 TEST_P(FatalHook, ReachedEveryTime) {
   const StopCase& c = GetParam();
   for (int round = 0; round < 3; ++round) {
-    const FatalStop stop = fatal_stop_of(c.raise);
+    const RunStop stop = fatal_stop_of(c.raise);
     EXPECT_EQ(stop.number, c.number) << "round " << round;
     EXPECT_EQ(stop.report, c.report) << "round " << round;
   }

@@ -61,7 +61,7 @@ std::string expected_line(int number, int unit, std::string_view name) {
 // line into *line).
 template <class F>
 int error_of(F&& f, std::string* line = nullptr) {
-  const FatalStop stop = fatal_stop_of(f);
+  const RunStop stop = fatal_stop_of(f);
   if (stop.number == -1) return 0;
   if (line != nullptr) *line = stop.report.substr(0, stop.report.find('\n'));
   return stop.number;

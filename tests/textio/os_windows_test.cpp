@@ -161,7 +161,7 @@ TEST_F(WindowsOpen, ErrorsByCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    FatalStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
+    RunStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
     EXPECT_EQ(stop.number, c.number);
     EXPECT_EQ(stop.report, report_line(c.number, {c.unit, c.name}) + "\n");
     EXPECT_FALSE(file_unit(c.unit).is_open);
@@ -207,7 +207,7 @@ TEST_F(WindowsOpen, ReadOnlyFileReadsButIsNotEmptied) {
   read_record(file_unit(UNIT_SYSTEM_FILE), field);
   EXPECT_EQ(field, padded("keep", 10));
   close_file(file_unit(UNIT_SYSTEM_FILE));
-  FatalStop stop = fatal_stop_of([] { open_replace(UNIT_FRAGMENT_FILE, "ro.gjf"); });
+  RunStop stop = fatal_stop_of([] { open_replace(UNIT_FRAGMENT_FILE, "ro.gjf"); });
   EXPECT_EQ(stop.number, 38);
   EXPECT_EQ(stop.report, report_line(38, {11, absolute("ro.gjf")}) + "\n");
   EXPECT_EQ(read_file("ro.gjf"), "keep\r\n");
@@ -262,7 +262,7 @@ TEST_F(WindowsOpen, TheProbeForeseesWhatTheOpenDoes) {
     if (existed && !std::filesystem::is_directory(c.name)) {
       EXPECT_EQ(read_file(c.name), before);
     }
-    FatalStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, c.name); });
+    RunStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, c.name); });
     EXPECT_EQ(stop.number, expected == 0 ? -1 : expected);
     if (stop.number == -1) close_file(file_unit(UNIT_FRAGMENT_FILE));
     close_file(file_unit(UNIT_SYSTEM_FILE));
@@ -285,7 +285,7 @@ TEST_F(WindowsOpen, TheProbeAndTheOpenRefuseASymbolicLink) {
       GTEST_SKIP() << "this file system shows symbolic links as their targets";
     }
     EXPECT_EQ(replace_error("frag_0001.gjf"), 30);
-    FatalStop stop = fatal_stop_of([] { open_replace(UNIT_FRAGMENT_FILE, "frag_0001.gjf"); });
+    RunStop stop = fatal_stop_of([] { open_replace(UNIT_FRAGMENT_FILE, "frag_0001.gjf"); });
     EXPECT_EQ(stop.number, 30);
     EXPECT_EQ(read_file("target.gjf"), "kept\r\n");
     EXPECT_FALSE(std::filesystem::exists("nowhere.gjf"));
@@ -376,7 +376,7 @@ TEST(WindowsConsoleInput, ADiskFileIsLeftJustPastTheLineTaken) {
   ::CloseHandle(write_end);
   read_record(in, field, &status);
   require(status == -1, "a closed pipe is end of file");
-  FatalStop stop = fatal_stop_of([&] { skip_record(in); });
+  RunStop stop = fatal_stop_of([&] { skip_record(in); });
   require(stop.report == report_line(24, {-4, "CONIN$"}) + "\n", "error 24 on CONIN$");
   ::ExitProcess(0);
 }

@@ -54,7 +54,7 @@ Outcome convert(std::string_view text) {
 
 // The same text through the reader as a text source: error 0, 59 or 64.
 int read_real(std::string_view text, double& v) {
-  const FatalStop stop = fatal_stop_of([&] { free_form_read(text_source(text), {real_item(v)}); });
+  const RunStop stop = fatal_stop_of([&] { free_form_read(text_source(text), {real_item(v)}); });
   return stop.number == -1 ? 0 : stop.number;
 }
 

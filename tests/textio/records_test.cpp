@@ -332,7 +332,7 @@ TEST_F(Records, ReadWithoutStatusEndsWithError24AtEveryEndOfFile) {
     open_existing(UNIT_SYSTEM_FILE, "case.txt");
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
       Field field = make_field(c.length);
-      FatalStop stop = fatal_stop_of([&] { read_record(file_unit(UNIT_SYSTEM_FILE), field); });
+      RunStop stop = fatal_stop_of([&] { read_record(file_unit(UNIT_SYSTEM_FILE), field); });
       if (c.reads[i]) {
         EXPECT_EQ(stop.number, -1) << "read " << i;
         EXPECT_EQ(shown(field), shown(padded(*c.reads[i], c.length))) << "read " << i;
@@ -448,7 +448,7 @@ TEST_F(Records, SkipRecordTakesOneRecordWhateverItHolds) {
   Field field = make_field(10);
   read_record(unit, field);
   EXPECT_EQ(field, padded("third", 10));
-  FatalStop stop = fatal_stop_of([&] { skip_record(unit); });
+  RunStop stop = fatal_stop_of([&] { skip_record(unit); });
   EXPECT_EQ(stop.number, 24);
   EXPECT_EQ(stop.report, "quindrelax: severe (24): end-of-file during read, unit 10, file " +
                              absolute("skip.txt") + "\n");
@@ -507,7 +507,7 @@ TEST_F(Records, AFailedReadIsStatus39OrError39) {
   read_record(folder_channel, field, &status);
   EXPECT_EQ(status, 39);
   EXPECT_EQ(field, before);
-  FatalStop stop = fatal_stop_of([&] { read_record(folder_channel, field); });
+  RunStop stop = fatal_stop_of([&] { read_record(folder_channel, field); });
   EXPECT_EQ(stop.number, 39);
   EXPECT_EQ(stop.report, "quindrelax: severe (39): error during read, unit 10, file /some/where\n");
   EXPECT_EQ(field, before);
@@ -557,7 +557,7 @@ TEST_F(Records, AFailedWriteIsError38) {
   full.fd = ::open("/dev/full", O_WRONLY);
   full.is_open = true;
   ASSERT_GE(full.fd, 0);
-  FatalStop stop = fatal_stop_of([&] { write_record(full, "line"); });
+  RunStop stop = fatal_stop_of([&] { write_record(full, "line"); });
   EXPECT_EQ(stop.number, 38);
   EXPECT_EQ(stop.report, "quindrelax: severe (38): error during write, unit 11, file /dev/full\n");
   ::close(full.fd);
@@ -571,7 +571,7 @@ TEST_F(Records, RewindAndCloseFailures) {
   piped.name = absolute("piped");
   piped.fd = ends[0];  // a pipe cannot be repositioned
   piped.is_open = true;
-  FatalStop stop = fatal_stop_of([&] { rewind_file(piped); });
+  RunStop stop = fatal_stop_of([&] { rewind_file(piped); });
   EXPECT_EQ(stop.number, 20);
   EXPECT_EQ(stop.report,
             "quindrelax: severe (20): REWIND error, unit 10, file " + absolute("piped") + "\n");
@@ -658,7 +658,7 @@ TEST(ConsoleInput, ARegularFileIsLeftJustPastTheLineTaken) {
     f.expect(read_rest(0) == "tail\n", "the rest is left for others");
     read_record(in, field, &status);
     f.expect(status == -1, "end of console input");
-    FatalStop stop = fatal_stop_of([&] { read_record(in, field); });
+    RunStop stop = fatal_stop_of([&] { read_record(in, field); });
     f.expect(stop.number == 24, "error 24 without status");
     f.expect(
         stop.report == "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n",
@@ -703,7 +703,7 @@ TEST(ConsoleInput, APipeIsNotReadPastTheLineFeed) {
     f.expect(status == 0 && field == padded("last", 200), "last line without LF");
     read_record(in, field, &status);
     f.expect(status == -1 && field == padded("last", 200), "closed pipe is end of file");
-    FatalStop stop = fatal_stop_of([&] { skip_record(in); });
+    RunStop stop = fatal_stop_of([&] { skip_record(in); });
     f.expect(stop.number == 24 &&
                  stop.report ==
                      "quindrelax: severe (24): end-of-file during read, unit -4, file CONIN$\n",
@@ -977,7 +977,7 @@ TEST(FileNamesInTheRootFolder, OneSlashBeforeTheName) {
       f.expect(got == c.expected, "prepared " + shown(c.field) + " as " + shown(got));
     }
     const std::string missing = "quindrelax-no-such-file.gjf";
-    FatalStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, missing); });
+    RunStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, missing); });
     f.expect(
         stop.report == "quindrelax: severe (29): file not found, unit 10, file /" + missing + "\n",
         "report: " + stop.report);
@@ -1067,7 +1067,7 @@ TEST_F(FileNames, OpenErrorsByCause) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(shown(c.field));
-    FatalStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
+    RunStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
     EXPECT_EQ(stop.number, c.number);
     EXPECT_EQ(stop.report, expected_report(c));
     EXPECT_FALSE(file_unit(c.unit).is_open);
@@ -1109,7 +1109,7 @@ TEST_F(FileNames, ReplaceModeRefusesLinksAndTheFilesRead) {
   for (const char* name : {"to_template.gjf", "dangling.gjf", "to_folder.gjf", "same_as_mol.gjf",
                            "same_as_template.gjf", "mol.gjf"}) {
     SCOPED_TRACE(name);
-    FatalStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, name); });
+    RunStop stop = fatal_stop_of([&] { open_replace(UNIT_FRAGMENT_FILE, name); });
     EXPECT_EQ(stop.number, 30);
     EXPECT_EQ(stop.report, report_line(30, {11, absolute(name)}) + "\n");
     open_existing(UNIT_SYSTEM_FILE, "template.gjf");  // the stop closed it
@@ -1170,12 +1170,12 @@ TEST_F(FileNames, PermissionFailuresOfAnUnprivilegedUser) {
          "permission to access file denied, unit 10, file " + absolute_name("secret.gjf")},
     };
     for (const OpenCase& c : cases) {
-      FatalStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
+      RunStop stop = fatal_stop_of([&] { open_in(c.mode, c.unit, c.field); });
       f.expect(stop.number == c.number, c.field + ": number " + std::to_string(stop.number));
       f.expect(stop.report == expected_report(c), c.field + ": report " + stop.report);
     }
     // A read-only file opens in existing-file mode for reading only.
-    FatalStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, "ro.gjf"); });
+    RunStop stop = fatal_stop_of([&] { open_existing(UNIT_SYSTEM_FILE, "ro.gjf"); });
     f.expect(stop.number == -1, "ro.gjf opens: " + stop.report);
     f.expect(!file_unit(UNIT_SYSTEM_FILE).may_write, "ro.gjf is read only");
     Field field = make_field(10);

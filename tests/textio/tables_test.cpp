@@ -77,7 +77,7 @@ TEST_F(Tables, SizeCheckStepByStepIn32Bits) {
   for (const Case& c : cases) {
     std::string shown;
     for (int64_t f : c.factors) shown += std::to_string(f) + " ";
-    FatalStop stop = fatal_stop_of([&] {
+    RunStop stop = fatal_stop_of([&] {
       switch (c.factors.size()) {
         case 0:
           check_table_size({});
@@ -104,7 +104,7 @@ TEST_F(Tables, SizeCheckStepByStepIn32Bits) {
 
 TEST_F(Tables, CreationChecksTheSizeBeforeAskingForStorage) {
   // These would need more than 4 GiB; the size check stops them first.
-  FatalStop stop = fatal_stop_of([] { create_real_table("XYZ", 3, 178956971); });
+  RunStop stop = fatal_stop_of([] { create_real_table("XYZ", 3, 178956971); });
   EXPECT_EQ(stop.number, 179);
   EXPECT_EQ(stop.report, size_overflow);
   stop = fatal_stop_of([] { create_text_table("ATMNAME", 429496730, 10); });
@@ -172,7 +172,7 @@ TEST_F(Tables, EmptyTablesAreMadeButEverySubscriptFails) {
        "1"},
   };
   for (const Case& c : cases) {
-    FatalStop stop = fatal_stop_of(c.use);
+    RunStop stop = fatal_stop_of(c.use);
     EXPECT_EQ(stop.number, 408);
     EXPECT_EQ(stop.report, bounds_report(c.report));
   }
@@ -207,7 +207,7 @@ TEST_F(Tables, RealTableChecksTheLastSubscriptFirstAndLowerBeforeUpper) {
        "bound of 5"},
   };
   for (const Case& c : cases) {
-    FatalStop stop = fatal_stop_of([&] { real_at(xyz, c.row, c.column); });
+    RunStop stop = fatal_stop_of([&] { real_at(xyz, c.row, c.column); });
     if (c.report.empty()) {
       EXPECT_EQ(stop.number, -1) << c.row << "," << c.column;
     } else {
@@ -248,7 +248,7 @@ TEST_F(Tables, AStoredColumnIsReadInPlaceAndFillsNothing) {
        "(2): Subscript #2 of the array XYZ has value 6 which is greater than the upper bound of 5"},
   };
   for (const Case& c : cases) {
-    FatalStop stop = fatal_stop_of([&] { stored_real_column(view, c.column); });
+    RunStop stop = fatal_stop_of([&] { stored_real_column(view, c.column); });
     EXPECT_EQ(stop.number, 408) << c.column;
     EXPECT_EQ(stop.report, bounds_report(c.report)) << c.column;
   }
@@ -283,7 +283,7 @@ TEST_F(Tables, SubscriptChecks) {
       {"XYZ", 2, 1, 1, 2147483647, ""},
   };
   for (const Case& c : cases) {
-    FatalStop stop =
+    RunStop stop =
         fatal_stop_of([&] { check_subscript(c.name, c.position, c.value, c.lower, c.upper); });
     if (c.report.empty()) {
       EXPECT_EQ(stop.number, -1) << c.name << " " << c.value;
@@ -321,7 +321,7 @@ TEST_F(Tables, SubstringChecks) {
        "length of 2000"},
   };
   for (const Case& c : cases) {
-    FatalStop stop = fatal_stop_of([&] { check_substring(c.name, c.start, c.end, c.length); });
+    RunStop stop = fatal_stop_of([&] { check_substring(c.name, c.start, c.end, c.length); });
     if (c.report.empty()) {
       EXPECT_EQ(stop.number, -1) << c.name << "(" << c.start << ":" << c.end << ")";
     } else {
@@ -334,7 +334,7 @@ TEST_F(Tables, SubstringChecks) {
 
 TEST_F(Tables, AtomZeroGivesTheWholeReportLine) {
   TextTable names = create_text_table("ATMNAME", 6, 10);
-  FatalStop stop = fatal_stop_of([&] { text_at(names, 0); });
+  RunStop stop = fatal_stop_of([&] { text_at(names, 0); });
   EXPECT_EQ(stop.number, 408);
   EXPECT_EQ(stop.report,
             "quindrelax: severe (408): bounds: (3): Subscript #1 of the array ATMNAME has value 0 "

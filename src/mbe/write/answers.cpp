@@ -7,7 +7,7 @@
 #include "dialogue/run_stages.h"
 #include "fragments/fragments.h"
 #include "generate/atom_line.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/records.h"

@@ -33,7 +33,7 @@ inline int64_t answer_line(const MbeInput& input, int32_t k) {
 // Reads the path of the whole-system file (asking again for one that is not
 // found, as the run does), the file, the fragment count and the definitions,
 // and checks every atom number as the fragment file stage does, through the
-// run's own loop (run_stages). A run error throws RunStop (run_stop.h, with
+// run's own loop (run_stages). A run error throws RunStop (textio/errors.h, with
 // its hook installed) with `where` set to the file and line it belongs to.
 // The final pause of the run is not read: nothing follows the definitions.
 void read_answers(MbeInput& input, Where& where);

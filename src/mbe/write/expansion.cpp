@@ -12,7 +12,7 @@
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"
 #include "textio/fields.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 
 namespace quindrelax {
 
@@ -238,7 +238,7 @@ Refused write_jobs(const WriteOptions& o, const MbeInput& input, const Expansion
   try {
     return write_every_job(o, input, e, plan, folder);
   } catch (const RunStop& stop) {
-    return Refusal{"", stop.report, ""};
+    return Refusal{"", report_line(stop), ""};
   }
 }
 

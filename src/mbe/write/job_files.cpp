@@ -13,7 +13,7 @@
 #include "generate/template_copy.h"
 #include "mbe/write/composition.h"
 #include "textio/editing.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 
 namespace quindrelax {
 
@@ -212,7 +212,7 @@ Refused read_template_file(TemplatePlan& plan) {
       return Refusal{"", std::move(problem), ""};
     }
   } catch (const RunStop& stop) {
-    return Refusal{std::string(TEMPLATE_NAME), "cannot be read: " + stop.report, ""};
+    return Refusal{std::string(TEMPLATE_NAME), "cannot be read: " + report_line(stop), ""};
   }
   return std::nullopt;
 }

@@ -20,7 +20,7 @@
 #include "mbe/write/output_folder.h"
 #include "tool/refusal.h"
 #include "mbe/write/write_options.h"
-#include "tool/run_stop.h"
+#include "textio/errors.h"
 #include "textio/records.h"
 
 namespace quindrelax {
@@ -42,7 +42,7 @@ Refused read_monomers(MbeInput& input) {
     read_answers(input, where);
   } catch (const RunStop& stop) {
     return Refusal{where.file + ":" + std::to_string(where.line),
-                   "the answers stop the run here, with the report '" + stop.report +
+                   "the answers stop the run here, with the report '" + report_line(stop) +
                        "'; 'quindrelax-plan check < ANSWERS' says what to change",
                    ""};
   }
