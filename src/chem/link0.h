@@ -3,8 +3,9 @@
 // at the start of a text whose leading blanks the caller has taken away.
 #pragma once
 
-#include <cctype>
 #include <string_view>
+
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -26,11 +27,7 @@ constexpr std::string_view key_word(std::string_view key) {
 
 // True when text begins with key (written in lowercase), in any case.
 inline bool starts_with_key(std::string_view text, std::string_view key) {
-  if (text.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != key[i]) return false;
-  }
-  return true;
+  return starts_ignoring_case(text, key);
 }
 
 }  // namespace quindrelax

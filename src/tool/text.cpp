@@ -73,6 +73,11 @@ std::string_view without_leading_blanks(std::string_view text, std::string_view 
   return text.substr(first == std::string_view::npos ? text.size() : first);
 }
 
+std::string_view without_trailing_blanks(std::string_view text, std::string_view blanks) {
+  const std::size_t last = text.find_last_not_of(blanks);
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
 bool only_blanks(std::string_view text, std::string_view blanks) {
   return text.find_first_not_of(blanks) == std::string_view::npos;
 }
@@ -120,6 +125,10 @@ std::optional<double> whole_real(std::string_view token, Plus plus) {
   return value;
 }
 
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), control);
+}
+
 std::string c_quoted(std::string_view text, std::size_t limit) {
   std::string out = "\"";
   for (char c : text.substr(0, limit)) append_escaped(out, c);
@@ -128,18 +137,23 @@ std::string c_quoted(std::string_view text, std::size_t limit) {
 }
 
 std::string c_name(std::string_view name, std::size_t limit) {
-  if (std::any_of(name.begin(), name.end(), control)) return c_quoted(name, limit);
+  if (has_control_character(name)) return c_quoted(name, limit);
   std::string out(name.substr(0, limit));
   if (name.size() > limit) out += "...";
   return out;
 }
 
-std::string file_place(std::string_view file, int64_t line) {
+std::string file_line(std::string_view file, int64_t line) {
   std::string out = c_name(file);
   if (line > 0) {
     out += ':';
     out += std::to_string(line);
   }
+  return out;
+}
+
+std::string file_place(std::string_view file, int64_t line) {
+  std::string out = file_line(file, line);
   out += ": ";
   return out;
 }

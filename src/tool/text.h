@@ -26,6 +26,8 @@ inline constexpr std::string_view LINE_BLANKS = " \t\r";
 std::string_view without_blanks(std::string_view text, std::string_view blanks = BLANKS);
 // The text without the blanks at its start.
 std::string_view without_leading_blanks(std::string_view text, std::string_view blanks = BLANKS);
+// The text without the blanks at its end.
+std::string_view without_trailing_blanks(std::string_view text, std::string_view blanks = BLANKS);
 // True when the text is empty or holds only blanks.
 bool only_blanks(std::string_view text, std::string_view blanks = BLANKS);
 // The words of a text, in order: the runs of characters between blanks.
@@ -84,6 +86,10 @@ std::optional<Int> whole_integer(std::string_view token, Plus plus = Plus::refus
 // are none.
 std::optional<double> whole_real(std::string_view token, Plus plus = Plus::refused);
 
+// The text holds a control character (codes 0-31 and 127), which no
+// message, terminal or script can show as it is.
+bool has_control_character(std::string_view text);
+
 // A text between double quotes as a user must see it: control characters
 // (codes 0-31 and 127), the backslash and the double quote written as C
 // escapes ("\r", "\t", "\033"), cut after `limit` characters with "...".
@@ -94,8 +100,10 @@ std::string c_quoted(std::string_view text, std::size_t limit = 60);
 // taken for "mol.gjf" and no name can move the terminal's cursor.
 std::string c_name(std::string_view name, std::size_t limit = std::string_view::npos);
 
-// "FILE:LINE: ", or "FILE: " for line 0, the file as c_name shows it: the
-// one way a message names its place in a file.
-std::string file_place(std::string_view file, int64_t line = 0);
+// "FILE:LINE", or "FILE" for line 0, the file as c_name shows it: the one
+// way a message names its place in a file. file_place adds the ": " a
+// message goes on after.
+std::string file_line(std::string_view file, int64_t line = 0);
+std::string file_place(std::string_view file, int64_t line = 0);  // "FILE:LINE: "
 
 }  // namespace quindrelax

@@ -235,7 +235,7 @@ TEST_P(ChargeProblems, AreNamedWithWhatToWrite) {
   ASSERT_TRUE(read_charge_rules(t.file, "ions.txt", rules, error)) << error;
   ASSERT_TRUE(monomer_spins(facts, rules, "ions.txt", spins, error)) << error;
   SystemCharge system;
-  system.where = "w.gjf:5";
+  system.where = "w.gjf:5: ";
   system.stated = t.stated;
   system.charge = t.charge;
   system.multiplicity = t.multiplicity;

@@ -54,6 +54,12 @@ TEST(GaussianNumber, ReadsFortranAndPlainNotation) {
       {"+76", true, 76},
       {"1.7e308", true, 1.7e308},
       {"1e-400", true, 0},  // too small for a double: its zero
+      // One sign at most, and no infinity.
+      {"+-1.5", false, 0},
+      {"++1.5", false, 0},
+      {"+", false, 0},
+      {"+Infinity", false, 0},
+      {"+.5D0", true, 0.5},
   };
   for (const Case& c : cases) {
     std::optional<double> v = gaussian_number(c.text);

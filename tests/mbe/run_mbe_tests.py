@@ -427,6 +427,15 @@ WRITE_CASES = [
       files={"ions.txt": b"Na 1\n\nBr -1\n"},
       stderr=b"quindrelax-mbe: ions.txt:3: no fragment has the formula Br (the fragments are "
              b"H2O, Na, Cl, HO): correct the formula or remove the line\n"),
+    # A file or folder named with a control character is shown with its C
+    # escapes, so that the name cannot clear the terminal.
+    C("charges_file_named_with_an_escape", 2, args=["--charges", "ions\x1b[2J.txt"],
+      files={"ions\x1b[2J.txt": b"Na 1\n\nBr -1\n"},
+      stderr=b"quindrelax-mbe: \"ions\\033[2J.txt\":3: no fragment has the formula Br (the "
+             b"fragments are H2O, Na, Cl, HO): correct the formula or remove the line\n"),
+    C("existing_folder_named_with_an_escape", 2, args=["--output", "out\x1b[2J"],
+      prepare=lambda work: os.mkdir(os.path.join(work, "out\x1b[2J")),
+      stderr=b"quindrelax-mbe: \"out\\033[2J\"" + EXISTS),
     C("charges_file_missing", 2, args=["--charges", "ions.txt"],
       stderr=b"quindrelax-mbe: ions.txt: cannot be read: No such file or directory: give "
              b"--charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]\n"),
@@ -644,6 +653,12 @@ def run_write(case, work):
 # The cases that cannot hold under Wine, with why; each is named in the
 # output as not run.
 NOT_UNDER_WINE = {
+    "charges_file_named_with_an_escape": "a control character may not stand in a Windows file "
+                                         "name, so Wine gives the program no way to name the "
+                                         "file",
+    "existing_folder_named_with_an_escape": "a control character may not stand in a Windows "
+                                            "file name, so Wine gives the program no way to "
+                                            "name the folder",
     "link_named_as_folder_refused": "Wine shows a dangling Unix symbolic link as no entry, so "
                                     "the name is refused only as the folder is made ('mbe: "
                                     "cannot be made: File exists'), not before as an entry "

@@ -166,6 +166,32 @@ TEST(Link0, ProcessorsAndMemoryOfEveryStep) {
   EXPECT_EQ(got[3].value, std::nullopt);
 }
 
+// A line as Gaussian reads it: a CR is a blank at either end, as in the
+// template's charge lines.
+TEST(Link0, ACarriageReturnIsABlank) {
+  const std::vector<Link0Setting> got = link0_resources("\r%nprocshared=2\r\n\t%mem=1GB\r\r\n");
+  ASSERT_EQ(got.size(), 2U);
+  EXPECT_EQ(got[0].text, "%nprocshared=2");
+  EXPECT_EQ(got[0].value, 2U);
+  EXPECT_EQ(got[1].text, "%mem=1GB");
+  EXPECT_EQ(got[1].value, 1ULL << 30);
+}
+
+TEST(Link0, AFileNamedWithAControlCharacterIsShownEscaped) {
+  TaskResources task;
+  task.cpus = 4;
+  std::vector<ResourceWarning> warnings;
+  check_link0_resources(task, "m\033[2J/job_0001.gjf", "%nprocshared=8\n", warnings);
+  check_link0_resources(task, "m\r/job_0001.gjf", "%mem=1GB\n", warnings);
+  ASSERT_EQ(warnings.size(), 2U);
+  EXPECT_EQ(warnings[0].message,
+            "\"m\\033[2J/job_0001.gjf\":1: %nprocshared=8, but --cpus=4: Gaussian would use "
+            "more processors than Slurm gives it");
+  EXPECT_EQ(warnings[1].message,
+            "\"m\\r/job_0001.gjf\": no %nprocshared line, but --cpus=4: Gaussian would use "
+            "fewer processors than Slurm gives it");
+}
+
 TEST(Link0, AWarningOncePerKindWithTheFilesAlike) {
   TaskResources task;
   task.cpus = 4;

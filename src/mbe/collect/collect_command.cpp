@@ -80,7 +80,7 @@ int collect_command(int argc, char** argv) {
   std::vector<OrderEnergy> orders;
   if (failures.empty() &&
       !many_body_energies(sum_jobs, manifest.bsse == "vmfc", manifest.order, orders, error)) {
-    say_error(path_in(o.dir, MANIFEST_NAME) + ": " + error);
+    say_error(file_place(path_in(o.dir, MANIFEST_NAME)) + error);
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json({}, collected, failures, error));
     return finish(2);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "tool/text.h"
 #include "tool/whole_file.h"
 
 namespace quindrelax {
@@ -26,29 +27,6 @@ constexpr std::string_view PSEUDOPOTENTIALS = "Pseudopotential Parameters";
 constexpr std::string_view ARCHIVE_START = " 1\\1\\";
 constexpr std::string_view ARCHIVE_END = "\\\\@";
 
-std::string_view trim_left(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return s.substr(i);
-}
-
-std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool is_blank(std::string_view s) {
-  return trim_left(s).empty();
-}
-
-// The first blank-delimited word of text.
-std::string_view first_word(std::string_view text) {
-  text = trim_left(text);
-  size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-  return text.substr(0, end);
-}
-
 std::optional<double> log_value(std::string_view text);
 
 // The number that follows marker in line, when the line holds it.
@@ -59,11 +37,7 @@ std::optional<double> number_after(std::string_view line, std::string_view marke
 }
 
 std::optional<long> integer_word(std::string_view text) {
-  std::string_view word = first_word(text);
-  long value = 0;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (ec != std::errc() || end != word.data() + word.size() || word.empty()) return std::nullopt;
-  return value;
+  return whole_integer<long>(first_word(text));
 }
 
 // "l301" from "... in /g16/l301.exe at ..." or from "... by link 9999."
@@ -96,7 +70,7 @@ struct StepReader {
 void read_line(std::string_view line, StepReader& r) {
   ++r.lines;
   if (r.in_archive) {
-    if (is_blank(line)) {
+    if (only_blanks(line)) {
       r.in_archive = false;
       return;
     }
@@ -104,7 +78,7 @@ void read_line(std::string_view line, StepReader& r) {
     if (r.step.archive.find(ARCHIVE_END) != std::string::npos) r.in_archive = false;
     return;
   }
-  std::string_view text = trim_left(line);
+  std::string_view text = without_leading_blanks(line);
   if (r.step.termination == Termination::error) {
     if (r.step.error_link.empty() && text.starts_with(ERROR_TERMINATION))
       r.step.error_link = link_named(text);
@@ -115,7 +89,7 @@ void read_line(std::string_view line, StepReader& r) {
   } else if (text.starts_with(ERROR_TERMINATION)) {
     r.step.termination = Termination::error;
     r.step.error_link = link_named(text);
-    r.step.error_message = std::string(trim_left(r.last_nonblank));
+    r.step.error_message = std::string(without_leading_blanks(r.last_nonblank));
   } else if (line.starts_with(ARCHIVE_START)) {
     r.step.archive.assign(line.substr(1));
     r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
@@ -144,7 +118,7 @@ void read_line(std::string_view line, StepReader& r) {
     const size_t b = text.find(BETA_ELECTRONS, a);
     const std::optional<long> alpha = integer_word(text.substr(0, a));
     if (b != std::string_view::npos && alpha &&
-        first_word(text.substr(0, a)).size() == trim_right(text.substr(0, a)).size()) {
+        first_word(text.substr(0, a)).size() == without_trailing_blanks(text.substr(0, a)).size()) {
       const std::string_view between =
           text.substr(a + ALPHA_ELECTRONS.size(), b - a - ALPHA_ELECTRONS.size());
       if (const std::optional<long> beta = integer_word(between)) {
@@ -155,7 +129,7 @@ void read_line(std::string_view line, StepReader& r) {
   } else if (text.starts_with(PSEUDOPOTENTIALS)) {
     r.step.pseudopotentials = true;
   }
-  if (!is_blank(line)) r.last_nonblank.assign(line);
+  if (!only_blanks(line)) r.last_nonblank.assign(line);
 }
 
 }  // namespace
@@ -233,7 +207,7 @@ GaussianLog read_gaussian_log(std::string_view text) {
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view trimmed = trim_left(line);
+    std::string_view trimmed = without_leading_blanks(line);
     // Nothing but the next step follows a normal termination in a log:
     // any other line after it begins a step too, one without a termination.
     bool marker = trimmed.find(NEXT_STEP) != std::string_view::npos ||

@@ -126,7 +126,7 @@ JobOutcome judged(JobState state, std::string source, std::string why) {
 // A judgement of what the log at source holds: the reason names it first
 // (a control character in the name shown as a C escape).
 JobOutcome judged_log(JobState state, const std::string& source, const std::string& why) {
-  return judged(state, source, c_name(source) + ": " + why);
+  return judged(state, source, file_place(source) + why);
 }
 
 }  // namespace

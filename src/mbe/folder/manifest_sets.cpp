@@ -25,7 +25,7 @@ std::size_t row_line(int32_t job) {
 }
 
 std::string at_row(std::string_view path, int32_t job, const std::string& what) {
-  return c_name(path) + ":" + std::to_string(row_line(job)) + ": " + what;
+  return file_place(path, static_cast<int64_t>(row_line(job))) + what;
 }
 
 Set subset(const Set& set, uint32_t mask) {
@@ -52,16 +52,16 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
   const std::string again = "; write the jobs again, or restore jobs.tsv as write made it";
   if (m.declared_rows < 0 || m.declared_digest.empty()) {
     if (note != nullptr)
-      *note = c_name(path) +
-              ": has no rows= and digest= on its first line (written by an earlier "
+      *note = file_place(path) +
+              "has no rows= and digest= on its first line (written by an earlier "
               "version): an edit of it cannot be told";
   } else if (m.declared_rows != static_cast<int64_t>(m.rows.size())) {
-    return c_name(path) + ":" + std::to_string(m.rows.size() + 3) + ": " +
+    return file_place(path, static_cast<int64_t>(m.rows.size() + 3)) +
            std::to_string(m.rows.size()) +
            " rows, where the first line says rows=" + std::to_string(m.declared_rows) +
            " (cut short, or edited)" + again;
   } else if (m.declared_digest != m.rows_digest) {
-    return c_name(path) + ":1: the rows are not those of digest=" + m.declared_digest +
+    return file_place(path, 1) + "the rows are not those of digest=" + m.declared_digest +
            " (edited: they give " + m.rows_digest + ")" + again;
   }
   const bool vmfc = m.bsse == "vmfc";

@@ -16,6 +16,7 @@
 #include "mbe/slurm/slurm_resources.h"
 #include "mbe/slurm/slurm_script.h"
 #include "mbe/slurm/slurm_values.h"
+#include "tool/text.h"
 #include "tool/whole_file.h"
 
 namespace quindrelax {
@@ -43,13 +44,13 @@ std::string write_whole(const std::string& path, std::string_view text, bool rep
   // Binary: the script runs under bash on the cluster, which takes a CR
   // before each line feed for part of the line, so Windows writes LF too.
   std::FILE* out = std::fopen(temporary.c_str(), "wbx");
-  if (out == nullptr) return temporary + ": cannot be created: " + reason_of(errno);
+  if (out == nullptr) return file_place(temporary) + "cannot be created: " + reason_of(errno);
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const int write_error = errno;
   if (std::fclose(out) != 0 || !written) {
     const int saved = written ? errno : write_error;
     std::remove(temporary.c_str());
-    return temporary + ": cannot be written: " + reason_of(saved);
+    return file_place(temporary) + "cannot be written: " + reason_of(saved);
   }
   std::error_code ec;
   if (replace) {
@@ -58,10 +59,10 @@ std::string write_whole(const std::string& path, std::string_view text, bool rep
     std::filesystem::create_hard_link(temporary, path, ec);
     std::remove(temporary.c_str());
   }
-  if (ec == std::errc::file_exists) return path + " exists: give --force to replace it";
+  if (ec == std::errc::file_exists) return c_name(path) + " exists: give --force to replace it";
   if (ec) {
     std::remove(temporary.c_str());
-    return path + ": cannot be written: " + ec.message();
+    return file_place(path) + "cannot be written: " + ec.message();
   }
   return "";
 }
@@ -84,7 +85,7 @@ int slurm_command(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::canonical(request.folder, ec);
   if (ec) {
-    say_error(request.folder + ": " + ec.message());
+    say_error(file_place(request.folder) + ec.message());
     return 2;
   }
   script.folder = absolute.string();
@@ -100,8 +101,8 @@ int slurm_command(int argc, char** argv) {
     }
   }
   if (has_control_character(script.folder)) {
-    say_error(request.folder +
-              ": its absolute path holds a control character, which the "
+    say_error(file_place(request.folder) +
+              "its absolute path holds a control character, which the "
               "script cannot show safely; move the folder");
     return 2;
   }
@@ -118,7 +119,7 @@ int slurm_command(int argc, char** argv) {
   const std::string target = in_folder(request.folder, SLURM_SCRIPT_NAME);
   if (!request.force &&
       std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) {
-    say_error(target + " exists: give --force to replace it");
+    say_error(c_name(target) + " exists: give --force to replace it");
     return 2;
   }
 
@@ -133,7 +134,7 @@ int slurm_command(int argc, char** argv) {
   for (const ManifestRow& row : manifest.rows) {
     const std::string path = in_folder(request.folder, row.file);
     if (!read_whole_file(path, input, why)) {
-      say_error(path + ": cannot be read: " + why);
+      say_error(file_place(path) + "cannot be read: " + why);
       return 2;
     }
     check_link0_resources(task, path, input, warnings);

@@ -4,13 +4,13 @@
 
 #include <getopt.h>
 
-#include <charconv>
-#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "mbe/slurm/slurm_values.h"
 #include "tool/cli.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -48,25 +48,9 @@ int slurm_usage(std::string_view message) {
 }
 
 bool parse_count(const char* text, int64_t& value) {
-  const char* end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, value);
-  return ec == std::errc() && ptr == end && value >= 1;
-}
-
-// CMD split into words at blanks and tabs.
-std::vector<std::string> program_words(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ' || text[i] == '\t') {
-      ++i;
-      continue;
-    }
-    const std::size_t end = text.find_first_of(" \t", i);
-    words.emplace_back(text.substr(i, end == std::string_view::npos ? end : end - i));
-    i = end == std::string_view::npos ? text.size() : end;
-  }
-  return words;
+  const std::optional<int64_t> given = whole_integer<int64_t>(text);
+  if (given) value = *given;
+  return given && value >= 1;
 }
 
 }  // namespace
@@ -109,7 +93,9 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
     const std::string value = optarg != nullptr ? optarg : "";
     switch (c) {
       case OPTION_PROGRAM:
-        script.program = program_words(value);
+        script.program.clear();
+        // CMD split into words at blanks and tabs.
+        for (const std::string_view word : words(value)) script.program.emplace_back(word);
         if (script.program.empty() || has_control_character(value)) {
           return slurm_usage("invalid --program '" + value +
                              "': a command, its words separated by blanks");

@@ -4,6 +4,7 @@
 #include "tool/cli.h"
 #include "mbe/slurm/link0_resources.h"
 #include "mbe/slurm/slurm_values.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -34,7 +35,7 @@ void check_link0_resources(const TaskResources& task, const std::string& path,
   const int64_t cpus = task.cpus > 0 ? task.cpus : 1;
   bool names_processors = false;
   for (const Link0Setting& setting : settings) {
-    const std::string place = path + ":" + std::to_string(setting.line) + ": ";
+    const std::string place = file_place(path, setting.line);
     if (setting.kind == Link0Kind::processors) {
       names_processors = true;
       if (!setting.value || static_cast<int64_t>(*setting.value) == cpus) continue;
@@ -52,7 +53,7 @@ void check_link0_resources(const TaskResources& task, const std::string& path,
   }
   if (!names_processors && cpus > 1) {
     add(warnings, path, "p",
-        path + ": no %nprocshared line, but --cpus=" + std::to_string(cpus) +
+        file_place(path) + "no %nprocshared line, but --cpus=" + std::to_string(cpus) +
             ": Gaussian would use fewer processors than Slurm gives it");
   }
 }

@@ -2,44 +2,21 @@
 // write them.
 #include "mbe/slurm/slurm_values.h"
 
-#include <charconv>
 #include <cstddef>
+
+#include "tool/text.h"
 
 namespace quindrelax {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (!is_digit(c)) return false;
-  }
-  return true;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // Digits, then a unit; the number times the unit's bytes, or nothing when
 // the digits are missing or the product does not fit.
 std::optional<uint64_t> scaled(std::string_view digits, uint64_t unit) {
   if (!all_digits(digits)) return std::nullopt;
-  uint64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  const std::optional<uint64_t> given = whole_integer<uint64_t>(digits);
+  if (!given) return std::nullopt;
+  const uint64_t value = *given;
   if (value != 0 && unit > UINT64_MAX / value) return std::nullopt;
   return value * unit;
 }
@@ -48,14 +25,14 @@ constexpr uint64_t KIB = 1024;
 
 // The power of 1024 of a unit letter K, M, G, T; 0 for any other.
 uint64_t letter_scale(char c) {
-  switch (upper(c)) {
-    case 'K':
+  switch (ascii_lower(c)) {
+    case 'k':
       return KIB;
-    case 'M':
+    case 'm':
       return KIB * KIB;
-    case 'G':
+    case 'g':
       return KIB * KIB * KIB;
-    case 'T':
+    case 't':
       return KIB * KIB * KIB * KIB;
     default:
       return 0;
@@ -63,13 +40,6 @@ uint64_t letter_scale(char c) {
 }
 
 }  // namespace
-
-bool has_control_character(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
 
 bool slurm_name_ok(std::string_view text, bool list) {
   if (text.empty()) return false;
@@ -121,10 +91,10 @@ std::optional<uint64_t> slurm_mem_bytes(std::string_view text) {
 std::optional<uint64_t> gaussian_mem_bytes(std::string_view text) {
   constexpr uint64_t WORD = 8;
   if (text.size() >= 2) {
-    const char last = upper(text.back());
+    const char last = ascii_lower(text.back());
     const uint64_t scale = letter_scale(text[text.size() - 2]);
-    if (scale != 0 && (last == 'B' || last == 'W')) {
-      return scaled(text.substr(0, text.size() - 2), last == 'B' ? scale : scale * WORD);
+    if (scale != 0 && (last == 'b' || last == 'w')) {
+      return scaled(text.substr(0, text.size() - 2), last == 'b' ? scale : scale * WORD);
     }
   }
   return scaled(text, WORD);

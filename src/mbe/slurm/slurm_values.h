@@ -11,10 +11,6 @@
 
 namespace quindrelax {
 
-// The text holds a control character (codes 0-31 and 127), which neither
-// a usage message nor the script can show as it is.
-bool has_control_character(std::string_view text);
-
 // A partition or account name: letters, digits, '_', '-' and '.'; with
 // `list`, several joined by commas ("short,long").
 bool slurm_name_ok(std::string_view text, bool list);

@@ -8,6 +8,7 @@
 #include "fragments/fragments.h"
 #include "generate/atom_line.h"
 #include "textio/errors.h"
+#include "tool/text.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
 #include "textio/records.h"
@@ -51,10 +52,6 @@ struct AnswerLines {
   }
 };
 
-std::string at_line(const std::string& file, int64_t line) {
-  return file + ":" + std::to_string(line) + ": ";
-}
-
 // One that is not a finite number fits no atom line of a job.
 bool fits_atom_line(double v) {
   return std::isfinite(v) && coordinate_fits(v);
@@ -88,7 +85,7 @@ void read_answers(MbeInput& input, Where& where) {
   std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
   for (int32_t k = 1; k <= count && input.problem.empty(); ++k) {
     where = {ANSWERS, answer_line(input, k)};
-    const std::string at = at_line(ANSWERS, where.line);
+    const std::string at = file_place(ANSWERS, where.line);
     const std::vector<int32_t> atoms = fragment_atoms(table, k);
     if (atoms.empty()) {
       input.problem = at + "fragment " + std::to_string(k) +
@@ -112,7 +109,7 @@ void read_answers(MbeInput& input, Where& where) {
     m.start.push_back(m.atoms.size());
   }
   if (count == 0) {
-    input.problem = at_line(ANSWERS, input.count_line) +
+    input.problem = file_place(ANSWERS, input.count_line) +
                     "the answers define no fragments: give a fragment count of 1 or more";
   }
   if (!input.problem.empty()) return;
@@ -131,7 +128,7 @@ std::string monomer_problem(const MbeInput& input) {
     for (int d = 0; d < 3; ++d) {
       const double v = xyz[3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(d)];
       if (fits_atom_line(v)) continue;
-      const std::string at = at_line(input.system.name, atom_line(input.system, n));
+      const std::string at = file_place(input.system.name, atom_line(input.system, n));
       // Not a number, or infinite: no atom is there, and no distance to it.
       if (!std::isfinite(v)) {
         return at + "a coordinate of atom " + std::to_string(n) +

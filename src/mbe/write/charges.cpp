@@ -2,13 +2,12 @@
 #include "mbe/write/charges.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <set>
 
 #include "tool/plural.h"
 #include "tool/ranges.h"
 #include "tool/whole_file.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -17,9 +16,6 @@ namespace {
 constexpr std::string_view LINE_FORM =
     "write SELECTOR CHARGE [MULTIPLICITY], for example \"Na 1\", \"3-17 -1\" or \"25 0 2\"";
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -27,31 +23,11 @@ bool is_lower(char c) {
   return c >= 'a' && c <= 'z';
 }
 
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-std::vector<std::string_view> split_blanks(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 // A whole decimal integer, the sign optional ("+1", "-2", "0").
 bool whole_number(std::string_view text, int32_t& value) {
-  if (!text.empty() && text[0] == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || !is_digit(text[0])) return false;
-  }
-  if (text.empty()) return false;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && ptr == text.data() + text.size();
+  const std::optional<int32_t> given = whole_integer<int32_t>(text, Plus::taken);
+  if (given) value = *given;
+  return given.has_value();
 }
 
 bool fragment_number(std::string_view text, int32_t& value) {
@@ -74,7 +50,7 @@ bool read_formula(std::string_view text, std::vector<std::pair<int32_t, int64_t>
   std::size_t i = 0;
   while (i < text.size()) {
     if (!is_upper(text[i])) {
-      why = quoted(text) + " is not a formula: an element symbol begins with a capital letter";
+      why = c_quoted(text) + " is not a formula: an element symbol begins with a capital letter";
       return false;
     }
     std::size_t j = i + 1;
@@ -82,14 +58,14 @@ bool read_formula(std::string_view text, std::vector<std::pair<int32_t, int64_t>
     const std::string_view symbol = text.substr(i, j - i);
     const int Z = element_number(symbol);
     if (Z == 0) {
-      why = quoted(symbol) + " in " + quoted(text) + " is not an element symbol";
+      why = c_quoted(symbol) + " in " + c_quoted(text) + " is not an element symbol";
       return false;
     }
     std::size_t k = j;
     while (k < text.size() && is_digit(text[k])) ++k;
     int32_t count = 1;
     if (k > j && (!whole_number(text.substr(j, k - j), count) || count < 1)) {
-      why = "the count " + quoted(text.substr(j, k - j)) + " in " + quoted(text) +
+      why = "the count " + c_quoted(text.substr(j, k - j)) + " in " + c_quoted(text) +
             " is not a number of atoms";
       return false;
     }
@@ -119,38 +95,38 @@ bool read_selector(std::string_view text, ChargeRule& rule, std::string& why) {
       if (fragment_number(text.substr(0, dash), rule.first) &&
           fragment_number(text.substr(dash + 1), rule.last) && rule.first >= 1) {
         if (rule.last >= rule.first) return true;
-        why = "the range " + quoted(text) + " runs backwards: write the lower number first";
+        why = "the range " + c_quoted(text) + " runs backwards: write the lower number first";
         return false;
       }
     }
-    why = quoted(text) + " is neither a fragment number nor a range such as 3-17";
+    why = c_quoted(text) + " is neither a fragment number nor a range such as 3-17";
     return false;
   }
   if (is_upper(text[0])) {
     rule.kind = ChargeRule::formula;
     return read_formula(text, rule.elements, why);
   }
-  why = quoted(text) + " is not a fragment number, a range such as 3-17 or a formula such as Na";
+  why = c_quoted(text) + " is not a fragment number, a range such as 3-17 or a formula such as Na";
   return false;
 }
 
 bool read_rule(std::string_view text, ChargeRule& rule, std::string& why) {
-  const std::vector<std::string_view> words = split_blanks(text);
-  if (words.size() < 2 || words.size() > 3) {
-    why = std::to_string(words.size()) + (words.size() == 1 ? " value" : " values") + "; " +
+  const std::vector<std::string_view> values = words(text);
+  if (values.size() < 2 || values.size() > 3) {
+    why = std::to_string(values.size()) + (values.size() == 1 ? " value" : " values") + "; " +
           std::string(LINE_FORM);
     return false;
   }
-  if (!read_selector(words[0], rule, why)) return false;
-  if (!whole_number(words[1], rule.charge) || rule.charge < -LARGEST_CHARGE_VALUE ||
+  if (!read_selector(values[0], rule, why)) return false;
+  if (!whole_number(values[1], rule.charge) || rule.charge < -LARGEST_CHARGE_VALUE ||
       rule.charge > LARGEST_CHARGE_VALUE) {
-    why = "the charge " + quoted(words[1]) + " is not a whole number such as -1, 0 or 2";
+    why = "the charge " + c_quoted(values[1]) + " is not a whole number such as -1, 0 or 2";
     return false;
   }
   rule.multiplicity = 0;
-  if (words.size() == 3 && (!fragment_number(words[2], rule.multiplicity) ||
-                            rule.multiplicity < 1 || rule.multiplicity > LARGEST_CHARGE_VALUE)) {
-    why = "the multiplicity " + quoted(words[2]) + " is not a whole number of 1 or more";
+  if (values.size() == 3 && (!fragment_number(values[2], rule.multiplicity) ||
+                             rule.multiplicity < 1 || rule.multiplicity > LARGEST_CHARGE_VALUE)) {
+    why = "the multiplicity " + c_quoted(values[2]) + " is not a whole number of 1 or more";
     return false;
   }
   return true;
@@ -233,12 +209,12 @@ bool read_charge_rules(std::string_view text, std::string_view path, std::vector
     if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
       line = line.substr(0, hash);
     }
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (only_blanks(line)) continue;
     ChargeRule rule;
     rule.line = number;
     std::string why;
     if (!read_rule(line, rule, why)) {
-      error = std::string(path) + ":" + std::to_string(number) + ": " + why;
+      error = file_place(path, number) + why;
       return false;
     }
     rules.push_back(std::move(rule));
@@ -249,7 +225,7 @@ bool read_charge_rules(std::string_view text, std::string_view path, std::vector
 Refused read_charges_file(const std::string& path, std::vector<ChargeRule>& rules) {
   std::string text, why;
   if (!read_whole_file(path, text, why)) {
-    return Refusal{path, "cannot be read: " + why,
+    return Refusal{file_line(path), "cannot be read: " + why,
                    "give --charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]"};
   }
   if (!read_charge_rules(text, path, rules, why)) return Refusal{"", why, ""};
@@ -261,7 +237,7 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
   const auto count = static_cast<int32_t>(facts.size());
   spins.assign(facts.size(), {});
   for (const ChargeRule& rule : rules) {
-    const std::string where = std::string(path) + ":" + std::to_string(rule.line) + ": ";
+    const std::string where = file_place(path, rule.line);
     auto set = [&](std::size_t m) {
       spins[m].charge = rule.charge;
       spins[m].multiplicity = rule.multiplicity;
@@ -306,7 +282,7 @@ std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
     const int64_t m = system.multiplicity;
     if (electrons < 0 || (electrons + m) % 2 == 0 || m - 1 > electrons) {
       problems.push_back(
-          system.where + ": the whole system has " + plural(electrons, "electron", "electrons") +
+          system.where + "the whole system has " + plural(electrons, "electron", "electrons") +
           " (charge " + std::to_string(system.charge) + "), which multiplicity " +
           std::to_string(m) + " cannot have: correct the charge and multiplicity line of the file");
     }
@@ -330,7 +306,7 @@ std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
         if (!spins[m].listed && rank(m) == r) candidates.push_back(m);
       }
     }
-    std::string text = system.where + ": the whole system has charge " +
+    std::string text = system.where + "the whole system has charge " +
                        std::to_string(system.charge) +
                        ", but the charges of its fragments add up to " + std::to_string(sum) +
                        " (a difference of " + std::to_string(difference) + ")";

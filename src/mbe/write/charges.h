@@ -56,7 +56,7 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
 
 // What the whole-system file says of the system the monomers come from.
 struct SystemCharge {
-  std::string where;    // "FILE:LINE" of its charge line, for messages
+  std::string where;    // "FILE:LINE: " of its charge line, as file_place writes it
   bool stated = false;  // the charge line gives a charge and multiplicity
   int32_t charge = 0;   // those of the charge line
   int32_t multiplicity = 1;

@@ -9,6 +9,7 @@
 
 #include "dialogue/buffers.h"
 #include "tool/cli.h"
+#include "tool/text.h"
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"
 #include "textio/fields.h"
@@ -49,7 +50,7 @@ const char* const SET_NAMES[][2] = {{"", ""},
 SystemCharge system_charge(const MbeInput& input) {
   SystemCharge c;
   const WholeSystem& s = input.system;
-  c.where = s.name + ":" + std::to_string(s.charge_line);
+  c.where = file_place(s.name, s.charge_line);
   c.stated = s.charge_stated;
   c.charge = s.stated.charge;
   c.multiplicity = s.stated.multiplicity;
@@ -87,8 +88,8 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
   if (!monomer_facts(input.labels, input.monomers, e.facts, bad_atom)) {
     const std::string label(
         trimmed(std::string_view(text_at(input.system.atoms.ATMNAME, bad_atom), ATMNAME_LENGTH)));
-    return Refusal{input.system.name + ":" + std::to_string(atom_line(input.system, bad_atom)),
-                   "the label \"" + label + "\" of atom " + std::to_string(bad_atom) +
+    return Refusal{file_line(input.system.name, atom_line(input.system, bad_atom)),
+                   "the label " + c_quoted(label) + " of atom " + std::to_string(bad_atom) +
                        " names no element, so its electrons are unknown",
                    "write an element symbol or an atomic number (a ghost atom: Bq or H-Bq)"};
   }
@@ -227,7 +228,8 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
       f != nullptr && std::fwrite(manifest.data(), 1, manifest.size(), f) == manifest.size();
   const int error = errno;
   if (f != nullptr && std::fclose(f) != 0) written = false;
-  if (!written) return Refusal{path, std::string("cannot be written: ") + std::strerror(error), ""};
+  if (!written)
+    return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error), ""};
   return std::nullopt;
 }
 

@@ -14,13 +14,14 @@
 #include "mbe/write/composition.h"
 #include "textio/editing.h"
 #include "textio/errors.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
 namespace {
 
 std::string at_template_line(int64_t n) {
-  return std::string(TEMPLATE_NAME) + ":" + std::to_string(n) + ": ";
+  return file_place(TEMPLATE_NAME, n);
 }
 
 // The template as the copy meets it, nothing written: every line kept as
@@ -176,21 +177,21 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
            "gets its own.";
   }
   if (!s.has_route || s.steps.empty()) {
-    return std::string(TEMPLATE_NAME) +
-           ": the template has no route section (a line that begins with #), so it has no "
+    return file_place(TEMPLATE_NAME) +
+           "the template has no route section (a line that begins with #), so it has no "
            "charge and multiplicity line to give each job its own: make it a Gaussian input "
            "with \"" +
            std::string(GEOMETRY_MARKER) + "\" where the atoms go.";
   }
   if (plan.charge_lines.empty()) {
-    return std::string(TEMPLATE_NAME) +
-           ": no job step has a charge and multiplicity line (every step takes its geometry "
+    return file_place(TEMPLATE_NAME) +
+           "no job step has a charge and multiplicity line (every step takes its geometry "
            "from a checkpoint), so the jobs cannot get their own: write the first step with "
            "its charge line and \"" +
            std::string(GEOMETRY_MARKER) + "\".";
   }
   if (reading.first_marker == 0) {
-    return std::string(TEMPLATE_NAME) + ": no line holds \"" + std::string(GEOMETRY_MARKER) +
+    return file_place(TEMPLATE_NAME) + "no line holds \"" + std::string(GEOMETRY_MARKER) +
            "\", so the jobs would have no atoms: put it on the line after the charge and "
            "multiplicity line.";
   }
@@ -212,7 +213,7 @@ Refused read_template_file(TemplatePlan& plan) {
       return Refusal{"", std::move(problem), ""};
     }
   } catch (const RunStop& stop) {
-    return Refusal{std::string(TEMPLATE_NAME), "cannot be read: " + report_line(stop), ""};
+    return Refusal{file_line(TEMPLATE_NAME), "cannot be read: " + report_line(stop), ""};
   }
   return std::nullopt;
 }
@@ -252,7 +253,7 @@ std::string write_job_file(const std::string& path, const MbeInput& input, const
     written = false;
     error = errno;
   }
-  if (!written) return path + ": cannot be written: " + std::strerror(error);
+  if (!written) return file_place(path) + "cannot be written: " + std::strerror(error);
   return {};
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tool/text.h"
+
 namespace quindrelax {
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ bool name_taken(const std::string& path) {
 }
 
 Refusal folder_taken(const std::string& path) {
-  return {path, "exists; it may hold the logs of jobs already run, so it is not touched",
+  return {file_line(path), "exists; it may hold the logs of jobs already run, so it is not touched",
           "remove it, or give another folder with --output"};
 }
 
@@ -30,7 +32,7 @@ Refused make_output_folder(const std::string& path, OutputFolder& folder) {
   if (!fs::create_directory(path, ec)) {
     // Made by another writer in the meantime: taken, as above.
     if (!ec) return folder_taken(path);
-    return Refusal{path, "cannot be made: " + ec.message(),
+    return Refusal{file_line(path), "cannot be made: " + ec.message(),
                    "give --output a new folder in a folder that exists and can be written"};
   }
   folder.made = true;

@@ -21,6 +21,7 @@
 #include "tool/refusal.h"
 #include "mbe/write/write_options.h"
 #include "textio/errors.h"
+#include "tool/text.h"
 #include "textio/records.h"
 
 namespace quindrelax {
@@ -30,7 +31,7 @@ namespace {
 // The template is there: the jobs are copies of it.
 Refused template_here() {
   if (file_exists(TEMPLATE_NAME)) return std::nullopt;
-  return Refusal{std::string(TEMPLATE_NAME), "not found in this folder",
+  return Refusal{file_line(TEMPLATE_NAME), "not found in this folder",
                  "the jobs are copies of it, with \"" + std::string(GEOMETRY_MARKER) +
                      "\" where the atoms go"};
 }
@@ -41,7 +42,7 @@ Refused read_monomers(MbeInput& input) {
   try {
     read_answers(input, where);
   } catch (const RunStop& stop) {
-    return Refusal{where.file + ":" + std::to_string(where.line),
+    return Refusal{file_line(where.file, where.line),
                    "the answers stop the run here, with the report '" + report_line(stop) +
                        "'; 'quindrelax-plan check < ANSWERS' says what to change",
                    ""};
@@ -76,9 +77,9 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   const bool system_bohr = input.system.length_unit != 1.0;
   for (const StepUnits& u : plan.units) {
     if (u.bohr == system_bohr) continue;
-    return Refusal{std::string(TEMPLATE_NAME) + ":" + std::to_string(u.route_line),
+    return Refusal{file_line(TEMPLATE_NAME, u.route_line),
                    std::string("the route of this step reads the coordinates in ") +
-                       (u.bohr ? "bohr" : "angstrom") + ", but " + input.system.name +
+                       (u.bohr ? "bohr" : "angstrom") + ", but " + c_name(input.system.name) +
                        " gives them in " + (system_bohr ? "bohr (Units=Bohr)" : "angstrom") +
                        ", and the jobs keep its numbers",
                    system_bohr ? "add Units=Bohr to the route of the template"
@@ -87,7 +88,7 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   if (o.bsse == Bsse::vmfc) {
     for (const auto& [line, route] : plan.routes) {
       if (!asks_counterpoise(route)) continue;
-      return Refusal{std::string(TEMPLATE_NAME) + ":" + std::to_string(line),
+      return Refusal{file_line(TEMPLATE_NAME, line),
                      "the route asks for Counterpoise, but --bsse vmfc makes the counterpoise "
                      "jobs itself (each with its ghost atoms), and Gaussian would add its own to "
                      "each",
@@ -135,18 +136,19 @@ int write_command(int argc, char** argv) {
   if (const int signal = interruption(); signal != 0) {
     remove_output(folder);
     say_error(std::string("interrupted by ") + interruption_name(signal) + ": nothing is left of " +
-              o.output);
+              c_name(o.output));
     return end_interruptions();
   }
   end_interruptions();
   if (written) {
     remove_output(folder);
-    written->what += "; nothing is left of " + o.output;
+    written->what += "; nothing is left of " + c_name(o.output);
     return refuse(*written);
   }
-  write_out(stdout, o.output + ": " + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
-                        " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +
-                        "), listed in " + o.output + "/" + std::string(MANIFEST_NAME) + "\n");
+  write_out(stdout,
+            file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
+                " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +
+                "), listed in " + c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
   return finish(0);
 }
 

@@ -4,12 +4,11 @@
 
 #include <getopt.h>
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "tool/cli.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -51,9 +50,9 @@ int usage(std::string_view message) {
 }
 
 bool parse_order(const char* text, int& order) {
-  const char* end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, order);
-  return ec == std::errc() && ptr == end && order >= 1 && order <= LARGEST_ORDER;
+  const std::optional<int> given = whole_integer<int>(text);
+  if (given) order = *given;
+  return given && order >= 1 && order <= LARGEST_ORDER;
 }
 
 // "3", "3,4.5": positive finite numbers, at most one per set size above 1.
@@ -63,12 +62,8 @@ bool parse_cutoffs(std::string_view text, WriteOptions& o, int& given) {
   for (;;) {
     const std::size_t comma = text.find(',');
     const std::string_view part = text.substr(0, comma);
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || ec != std::errc() || ptr != part.data() + part.size() ||
-        !std::isfinite(value) || value <= 0 || given == LARGEST_ORDER - 1) {
-      return false;
-    }
+    const double value = whole_real(part).value_or(0);
+    if (value <= 0 || given == LARGEST_ORDER - 1) return false;
     o.cutoffs.of_size[static_cast<std::size_t>(2 + given++)] = value;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
