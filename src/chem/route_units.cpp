@@ -4,8 +4,9 @@
 // its options in order.
 #include "chem/route_units.h"
 
-#include <cctype>
 #include <string>
+
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -13,7 +14,7 @@ namespace {
 
 std::string lowered(std::string_view text) {
   std::string s(text);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = ascii_lower(c);
   return s;
 }
 

@@ -5,7 +5,6 @@
 #include "plan/check_folder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "textio/fields.h"
 #include "textio/records.h"
 #include "textio/units.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -29,8 +29,7 @@ int32_t fragment_number(const std::string& name, Field& line) {
   if (first == std::string::npos) return 0;
   int32_t n = 0;
   std::size_t i = first;
-  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) &&
-         n <= LAST_NAMED_FRAGMENT) {
+  while (i < name.size() && is_digit(name[i]) && n <= LAST_NAMED_FRAGMENT) {
     n = n * 10 + (name[i] - '0');
     ++i;
   }
