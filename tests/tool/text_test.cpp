@@ -312,6 +312,16 @@ TEST(FileNames, AsTheyAreUnlessAControlCharacterIsIn) {
   EXPECT_EQ(c_name(std::string(300, 'a') + "\r"), c_quoted(std::string(300, 'a') + "\r", 301));
 }
 
+TEST(ControlCharacters, CodesBelow32And127) {
+  EXPECT_FALSE(has_control_character(""));
+  EXPECT_FALSE(has_control_character("mol.gjf"));
+  EXPECT_FALSE(has_control_character("caf\xC3\xA9 \x80\xFF~"));
+  EXPECT_TRUE(has_control_character(std::string_view("a\0b", 3)));
+  EXPECT_TRUE(has_control_character("tab\there"));
+  EXPECT_TRUE(has_control_character("\x1f"));
+  EXPECT_TRUE(has_control_character("\x7f"));
+}
+
 TEST(FilePlace, TheNameAlwaysEscaped) {
   struct Case {
     std::string_view file;
@@ -330,6 +340,8 @@ TEST(FilePlace, TheNameAlwaysEscaped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.place));
     EXPECT_EQ(file_place(c.file, c.line), c.place);
+    // The place alone, for a message that adds its own ": ".
+    EXPECT_EQ(file_line(c.file, c.line) + ": ", c.place);
   }
 }
 
