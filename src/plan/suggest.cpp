@@ -138,8 +138,8 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   Field name = make_field(LINE_BUFFER_LENGTH);
   store_text(name, path);
   if (!file_exists(name)) {
-    r.stops.push_back(std::string(path) +
-                      ": no such file where quindrelax looks for it (a folder, a missing "
+    r.stops.push_back(file_place(path) +
+                      "no such file where quindrelax looks for it (a folder, a missing "
                       "file or a name with * or ? is not found)");
     return r;
   }
