@@ -9,11 +9,12 @@
 #include "tool/cli.h"
 #include "mbe/collect/collect_options.h"
 #include "mbe/collect/collect_report.h"
+#include "mbe/collect/read_folder.h"
 #include "mbe/commands.h"
 #include "mbe/collect/energies_file.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
-#include "mbe/folder/manifest_sets.h"
+#include "tool/refusal.h"
 #include "mbe/collect/sums.h"
 #include "tool/text.h"
 
@@ -35,23 +36,12 @@ int collect_command(int argc, char** argv) {
   if (int status = parse_collect_options(argc, argv, o); status >= 0) return status;
 
   Manifest manifest;
-  std::string error;
-  if (!read_manifest(path_in(o.dir, MANIFEST_NAME), manifest, error)) {
-    say_error(error);
-    return 2;
-  }
-  std::string note;
-  error = manifest_sets_problem(manifest, path_in(o.dir, MANIFEST_NAME), &note);
-  if (!note.empty()) say_error(note);
-  if (!error.empty()) {
-    say_error(error);
-    return 2;
-  }
+  if (const Refused r = read_job_folder(o.dir, manifest)) return refuse(*r);
   std::map<int32_t, GivenEnergy> given;
+  std::string error;
   if (!o.energies.empty() &&
       !read_energies(o.energies, static_cast<int32_t>(manifest.rows.size()), given, error)) {
-    say_error(error);
-    return 2;
+    return refuse({"", error, ""});
   }
 
   std::vector<JobEnergy> sum_jobs;
@@ -80,7 +70,7 @@ int collect_command(int argc, char** argv) {
   std::vector<OrderEnergy> orders;
   if (failures.empty() &&
       !many_body_energies(sum_jobs, manifest.bsse == "vmfc", manifest.order, orders, error)) {
-    say_error(file_place(path_in(o.dir, MANIFEST_NAME)) + error);
+    refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json({}, collected, failures, error));
     return finish(2);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "tool/cli.h"
+#include "mbe/collect/read_folder.h"
 #include "mbe/collect/status_options.h"
 #include "mbe/commands.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
-#include "mbe/folder/manifest_sets.h"
+#include "tool/refusal.h"
 
 namespace quindrelax {
 
@@ -46,18 +47,7 @@ int status_command(int argc, char** argv) {
   const std::string& dir = o.dir;
 
   Manifest manifest;
-  std::string error;
-  if (!read_manifest(path_in(dir, MANIFEST_NAME), manifest, error)) {
-    say_error(error);
-    return 2;
-  }
-  std::string note;
-  error = manifest_sets_problem(manifest, path_in(dir, MANIFEST_NAME), &note);
-  if (!note.empty()) say_error(note);
-  if (!error.empty()) {
-    say_error(error);
-    return 2;
-  }
+  if (const Refused r = read_job_folder(dir, manifest)) return refuse(*r);
   std::array<std::vector<int32_t>, STATES.size()> jobs;
   std::string failed_lines;
   for (const ManifestRow& row : manifest.rows) {

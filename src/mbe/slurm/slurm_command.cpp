@@ -16,6 +16,7 @@
 #include "mbe/slurm/slurm_resources.h"
 #include "mbe/slurm/slurm_script.h"
 #include "mbe/slurm/slurm_values.h"
+#include "tool/refusal.h"
 #include "tool/text.h"
 #include "tool/whole_file.h"
 
@@ -34,23 +35,30 @@ std::string reason_of(int error) {
   return std::strerror(error);
 }
 
+// The script is there already; --force replaces it.
+Refusal script_exists(const std::string& path) {
+  return {"", c_name(path) + " exists", "give --force to replace it"};
+}
+
 // Writes text as path: whole into a file of its own beside it, then moved
 // into place, so that an interrupted write leaves no half script to submit.
 // Without replace, a file already at path is kept (the move is a hard link,
-// which fails on an existing name). Returns an error message, or "".
-std::string write_whole(const std::string& path, std::string_view text, bool replace) {
+// which fails on an existing name). A refusal for a file that cannot be
+// made or written, or that is there already.
+Refused write_whole(const std::string& path, std::string_view text, bool replace) {
   const std::string temporary = path + ".new";
   std::remove(temporary.c_str());
   // Binary: the script runs under bash on the cluster, which takes a CR
   // before each line feed for part of the line, so Windows writes LF too.
   std::FILE* out = std::fopen(temporary.c_str(), "wbx");
-  if (out == nullptr) return file_place(temporary) + "cannot be created: " + reason_of(errno);
+  if (out == nullptr)
+    return Refusal{file_line(temporary), "cannot be created: " + reason_of(errno), ""};
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const int write_error = errno;
   if (std::fclose(out) != 0 || !written) {
     const int saved = written ? errno : write_error;
     std::remove(temporary.c_str());
-    return file_place(temporary) + "cannot be written: " + reason_of(saved);
+    return Refusal{file_line(temporary), "cannot be written: " + reason_of(saved), ""};
   }
   std::error_code ec;
   if (replace) {
@@ -59,12 +67,12 @@ std::string write_whole(const std::string& path, std::string_view text, bool rep
     std::filesystem::create_hard_link(temporary, path, ec);
     std::remove(temporary.c_str());
   }
-  if (ec == std::errc::file_exists) return c_name(path) + " exists: give --force to replace it";
+  if (ec == std::errc::file_exists) return script_exists(path);
   if (ec) {
     std::remove(temporary.c_str());
-    return file_place(path) + "cannot be written: " + ec.message();
+    return Refusal{file_line(path), "cannot be written: " + ec.message(), ""};
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -77,17 +85,13 @@ int slurm_command(int argc, char** argv) {
   script.version = quindrelax_version();
 
   Manifest manifest;
-  std::string error;
-  if (!read_manifest(in_folder(request.folder, MANIFEST_NAME), manifest, error)) {
-    say_error(error);
-    return 2;
+  if (std::string error;
+      !read_manifest(in_folder(request.folder, MANIFEST_NAME), manifest, error)) {
+    return refuse({"", error, ""});
   }
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::canonical(request.folder, ec);
-  if (ec) {
-    say_error(file_place(request.folder) + ec.message());
-    return 2;
-  }
+  if (ec) return refuse({file_line(request.folder), ec.message(), ""});
   script.folder = absolute.string();
   // The script runs in DIR; a program named by a relative path is the one
   // of the folder the command was given in.
@@ -96,15 +100,15 @@ int slurm_command(int argc, char** argv) {
     const std::string given = program;
     program = std::filesystem::absolute(given, ec).lexically_normal().string();
     if (ec || has_control_character(program)) {
-      say_error("--program: the absolute path of '" + given + "' cannot be written safely");
-      return 2;
+      return refuse(
+          {"--program", "the absolute path of '" + given + "' cannot be written safely", ""});
     }
   }
   if (has_control_character(script.folder)) {
-    say_error(file_place(request.folder) +
-              "its absolute path holds a control character, which the "
-              "script cannot show safely; move the folder");
-    return 2;
+    return refuse({file_line(request.folder),
+                   "its absolute path holds a control character, which the script cannot show "
+                   "safely; move the folder",
+                   ""});
   }
   script.width = job_number_width(manifest.rows.size());
   script.shape = array_shape(static_cast<int64_t>(manifest.rows.size()), request.jobs_per_task);
@@ -119,8 +123,7 @@ int slurm_command(int argc, char** argv) {
   const std::string target = in_folder(request.folder, SLURM_SCRIPT_NAME);
   if (!request.force &&
       std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) {
-    say_error(c_name(target) + " exists: give --force to replace it");
-    return 2;
+    return refuse(script_exists(target));
   }
 
   // Every job file must be there; what their Link 0 lines ask for is held
@@ -133,18 +136,14 @@ int slurm_command(int argc, char** argv) {
   std::string input, why;
   for (const ManifestRow& row : manifest.rows) {
     const std::string path = in_folder(request.folder, row.file);
-    if (!read_whole_file(path, input, why)) {
-      say_error(file_place(path) + "cannot be read: " + why);
-      return 2;
-    }
+    if (!read_whole_file(path, input, why))
+      return refuse({file_line(path), "cannot be read: " + why, ""});
     check_link0_resources(task, path, input, warnings);
   }
   print_resource_warnings(warnings);
 
-  error = write_whole(target, format_slurm_script(script), request.force);
-  if (!error.empty()) {
-    say_error(error);
-    return 2;
+  if (const Refused r = write_whole(target, format_slurm_script(script), request.force)) {
+    return refuse(*r);
   }
   write_out(stdout, "cd " + shell_word(request.folder) + " && sbatch " +
                         std::string(SLURM_SCRIPT_NAME) + "\n");
