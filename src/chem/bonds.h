@@ -14,6 +14,8 @@
 namespace quindrelax {
 
 inline constexpr double DEFAULT_TOLERANCE = 0.45;
+// The largest tolerance a user may give (--tolerance), in angstrom.
+inline constexpr double LARGEST_TOLERANCE = 5.0;
 inline constexpr double SHORTEST_BOND = 0.4;
 // Atoms with a coordinate beyond this (angstrom), or one that is not a
 // number, bond to nothing: no molecular system reaches that far, and the

@@ -23,8 +23,6 @@ using namespace quindrelax;
 
 namespace {
 
-constexpr double LARGEST_TOLERANCE = 5.0;
-
 const char* const usage_text =
     "Usage: quindrelax-plan [OPTION]... suggest SYSTEM.gjf\n"
     "  or:  quindrelax-plan [OPTION]... check < ANSWERS\n"

@@ -364,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     true,
                     {"fragments 1-2 (HO) have 9 electrons each, an odd number, and no line of "
-                     "--charges names them: give its charge (\"HO -1\") or say that it is a "
-                     "radical (\"HO 0 2\")"}},
+                     "--charges names them: give their charge (\"HO -1\") or say that they are "
+                     "radicals (\"HO 0 2\")"}},
         // One of two monomers of a formula named: the other by its number.
         ProblemCase{"same_formula_one_named",
                     {{"O", "H"}, {"O", "H"}},

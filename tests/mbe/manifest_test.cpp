@@ -52,6 +52,39 @@ TEST(Manifest, WrittenAsDocumentedAndReadBack) {
   EXPECT_EQ(back.rows_digest, back.declared_digest);
 }
 
+TEST(Manifest, TheCapsColumnOfCappedJobsIsWrittenAndRead) {
+  Manifest m;
+  m.version = "1.0.0";
+  m.order = 2;
+  m.bsse = "nocp";
+  m.cutoff = "none";
+  m.caps = true;
+  m.rows.push_back({1, "job_0001.gjf", {1}, {1}, 8, 0, 1, 18, "C2H6", 1});
+  m.rows.push_back({2, "job_0002.gjf", {2}, {2}, 8, 0, 1, 18, "C2H6", 1});
+  m.rows.push_back({3, "job_0003.gjf", {1, 2}, {1, 2}, 14, 0, 1, 34, "C4H10", 0});
+  const std::string text = format_manifest(m);
+  EXPECT_NE(text.find("\tformula\tcaps\n1\tjob_0001.gjf\t1\t1\t8\t0\t1\t18\tC2H6\t1\n"),
+            std::string::npos)
+      << text;
+  Manifest back;
+  std::string error;
+  ASSERT_TRUE(parse_manifest(text, "mbe/jobs.tsv", back, error)) << error;
+  EXPECT_TRUE(back.caps);
+  ASSERT_EQ(back.rows.size(), 3u);
+  EXPECT_EQ(back.rows[0].caps, 1);
+  EXPECT_EQ(back.rows[2].caps, 0);
+  EXPECT_EQ(format_manifest(back), text);
+  // A row without its caps, or with caps that are no count, is refused.
+  std::string cut = text;
+  cut.replace(cut.find("C4H10\t0"), 8, "C4H10");
+  EXPECT_FALSE(parse_manifest(cut, "mbe/jobs.tsv", back, error));
+  EXPECT_EQ(error, "mbe/jobs.tsv:5: a row has 10 columns, this one 9");
+  std::string negative = text;
+  negative.replace(negative.find("C4H10\t0"), 8, "C4H10\t-1");
+  EXPECT_FALSE(parse_manifest(negative, "mbe/jobs.tsv", back, error));
+  EXPECT_EQ(error, "mbe/jobs.tsv:5: caps '-1' is not a number of caps");
+}
+
 TEST(Manifest, CrLfAndTrailingBlankLinesAreRead) {
   std::string text;
   for (const char c : std::string(two_waters_text)) {

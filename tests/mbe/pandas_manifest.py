@@ -40,7 +40,9 @@ def main():
         with open(os.path.join(work, "ions.txt"), "w") as f:
             f.write("Na 1\nCl -1\n5 0 2\n")
         with open(os.path.join(HERE, "inputs", "salt_water.answers"), "rb") as answers:
-            p = subprocess.run([args.mbe, "write", "--bsse=vmfc", "--order=3", "--charges=ions.txt"],
+            # --radius Na=0: the sodium is an ion, 2.68 angstrom from an oxygen.
+            p = subprocess.run([args.mbe, "write", "--bsse=vmfc", "--order=3", "--charges=ions.txt",
+                                "--radius=Na=0"],
                                cwd=work, stdin=answers, capture_output=True, timeout=120)
         if p.returncode != 0:
             print(f"FAIL: write: status {p.returncode}: {p.stderr!r}")

@@ -93,7 +93,10 @@ def main():
             f.write(system_file(waters))
         with open(os.path.join(work, "template.gjf"), "w") as f:
             f.write("%chk=cluster.chk\n#p hf/sto-3g\n\nwater cluster\n\n0 1\n[GEOMETRY]\n\n")
-        p = subprocess.run([args.mbe, "write", f"--order={order}", f"--bsse={bsse}"], cwd=work,
+        # The waters of the random clusters may come closer than the bond
+        # search allows; only the lists of jobs are compared here.
+        p = subprocess.run([args.mbe, "write", f"--order={order}", f"--bsse={bsse}",
+                            "--allow-cut-bonds"], cwd=work,
                            input=answers(waters).encode(), capture_output=True, timeout=120)
         if p.returncode != 0:
             print(f"quindrelax-mbe write: status {p.returncode}: {p.stderr!r}")

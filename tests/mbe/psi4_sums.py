@@ -194,7 +194,10 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=No
             f.write(system_file(fragments, charge_line))
         with open(os.path.join(work, "template.gjf"), "w") as f:
             f.write(TEMPLATE)
-        command = [args.mbe, "write", "--order", str(order), "--bsse", bsse, "--output", "mbe"]
+        # The sodium is an ion, bonded to nothing (its waters come within the
+        # bond search's reach).
+        command = [args.mbe, "write", "--order", str(order), "--bsse", bsse, "--output", "mbe",
+                   "--radius", "Na=0"]
         if cutoff:
             command += ["--cutoff", cutoff]
         if charges_file:

@@ -234,6 +234,110 @@ def same_jobs_as_in_angstrom(folder):
     return wrong
 
 
+BUTANE = b"""#p hf
+
+trans-butane
+
+0 1
+C 0.702581 1.820873 0.000000
+C 0.702581 0.296325 0.000000
+C -0.702581 -0.296325 0.000000
+C -0.702581 -1.820873 0.000000
+H 1.719809 2.222340 0.000000
+H -1.719809 -2.222340 0.000000
+H 0.188154 2.210362 0.883614
+H 0.188154 2.210362 -0.883614
+H -0.188154 -2.210362 0.883614
+H -0.188154 -2.210362 -0.883614
+H 1.247707 -0.072660 -0.877569
+H 1.247707 -0.072660 0.877569
+H -1.247707 0.072660 -0.877569
+H -1.247707 0.072660 0.877569
+
+"""
+# Two ethyls, split at the C2-C3 bond.
+BUTANE_ANSWERS = b"butane.gjf\n2\n1,2,5,7,8,11,12\n3,4,6,9,10,13,14\n"
+# The peptide of tests/data/gaussian split at its two amide C-N bonds: the
+# acetyl, the first residue, the second with its ester.
+PEPTIDE_ANSWERS = b"cctk_test_peptide.gjf\n3\n26-31\n1-8,24,25\n9-23\n"
+
+
+def rows_of(folder):
+    with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
+        return [r.split(b"\t") for r in f.read().decode().encode().split(b"\n")[2:] if r]
+
+
+def atom_lines(data):
+    """The atom lines of a job file's first step: (label, x, y, z)."""
+    lines = data.replace(b"\r\n", b"\n").split(b"\n")
+    blanks = [i for i, line in enumerate(lines) if not line.strip()]
+    atoms = []
+    for line in lines[blanks[1] + 2:blanks[2]]:
+        label, x, y, z = line.split()
+        atoms.append((label.decode(), float(x), float(y), float(z)))
+    return atoms
+
+
+def butane_capped(folder):
+    """Each ethyl capped as C2H6, the dimer closed-shell butane without caps;
+    the cap of the first ethyl where the hand computation puts it: on the
+    line from C2 (0.702581, 0.296325, 0) to C3 (-0.702581, -0.296325, 0),
+    1.09 angstrom from C2 (d(C2-C3) = 1.525029, g = 0.714741)."""
+    wrong = []
+    got = [r[2:] for r in rows_of(folder)]
+    expected = [[b"1", b"1", b"8", b"0", b"1", b"18", b"C2H6", b"1"],
+                [b"2", b"2", b"8", b"0", b"1", b"18", b"C2H6", b"1"],
+                [b"1,2", b"1,2", b"14", b"0", b"1", b"34", b"C4H10", b"0"]]
+    if got != expected:
+        wrong.append(f"jobs.tsv rows {got}")
+    with open(os.path.join(folder, "job_0001.gjf"), "rb") as f:
+        atoms = atom_lines(f.read())
+    cap = atoms[-1]
+    if len(atoms) != 8 or cap[0] != "H" or any(abs(a - b) > 2e-6 for a, b in
+                                                zip(cap[1:], (-0.301745, -0.127266, 0.0))):
+        wrong.append(f"job_0001.gjf: atoms {atoms}")
+    with open(os.path.join(folder, "job_0003.gjf"), "rb") as f:
+        if len(atom_lines(f.read())) != 14:
+            wrong.append("job_0003.gjf does not hold butane's 14 atoms")
+    return wrong
+
+
+def peptide_capped(folder):
+    """Every cap of every job: a hydrogen after the job's atoms, at the X-H
+    length of its atom X (C 1.09, N 1.01 angstrom), on the line from X to the
+    atom of the bond cut (its direction within 1e-6)."""
+    system = [line.split() for line in open(os.path.join(GAUSSIAN_DATA,
+                                                         "cctk_test_peptide.gjf")).read()
+              .split("\n")[7:38]]
+    xyz = [(e, float(x), float(y), float(z)) for e, x, y, z in system]
+    cut = [(26, 1), (1, 26), (6, 9), (9, 6)]  # (X, Y) of the caps
+    length = {"C": 1.09, "N": 1.01}
+    wrong = []
+    for row in rows_of(folder):
+        with open(os.path.join(folder, row[1].decode()), "rb") as f:
+            atoms = atom_lines(f.read())
+        caps = int(row[9])
+        if int(row[4]) != len(atoms):
+            wrong.append(f"{row[1]}: {len(atoms)} atom lines, jobs.tsv says {row[4]}")
+        for cap in atoms[len(atoms) - caps:]:
+            found = False
+            for x, y in cut:
+                ex, ey = xyz[x - 1], xyz[y - 1]
+                d = [cap[k + 1] - ex[k + 1] for k in range(3)]
+                bond = [ey[k + 1] - ex[k + 1] for k in range(3)]
+                r = sum(c * c for c in d) ** 0.5
+                rb = sum(c * c for c in bond) ** 0.5
+                along = sum(d[k] * bond[k] for k in range(3)) / (r * rb)
+                if abs(r - length[ex[0]]) < 2e-6 and abs(along - 1) < 1e-6:
+                    found = True
+            if cap[0] != "H" or not found:
+                wrong.append(f"{row[1]}: {cap} caps no cut bond at its length")
+    caps = [int(r[9]) for r in rows_of(folder)]
+    if caps != [1, 2, 1, 1, 2, 1]:
+        wrong.append(f"caps {caps}")
+    return wrong
+
+
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
       output="mbe", prepare=None, limit=None, check=None):
     """A case of quindrelax-mbe write. inputs: files of the working folder from
@@ -242,7 +346,12 @@ def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", 
     (status 0), or None; prepare(work): more set-up; limit: a file-size limit
     in bytes for the run (SIGXFSZ ignored, so writes beyond it fail); check(folder):
     instead of cases/NAME/, a list of what is wrong with the folder written."""
-    return dict(name=name, status=status, args=list(args), inputs=SALT if inputs is None else inputs,
+    inputs = SALT if inputs is None else inputs
+    if "salt_water.gjf" in inputs and not name.startswith("salt_ion_bonded"):
+        # The sodium of salt_water.gjf lies 2.68 angstrom from a water's
+        # oxygen, which the bond search bonds; --radius Na=0 says it is an ion.
+        args = ["--radius", "Na=0"] + list(args)
+    return dict(name=name, status=status, args=list(args), inputs=inputs,
                 files=files or {}, stdin=SALT_ANSWERS if stdin is None else stdin, stdout=stdout,
                 stderr=stderr, output=output if status == 0 else None, prepare=prepare, limit=limit,
                 check=check)
@@ -414,7 +523,7 @@ WRITE_CASES = [
              b"CHARGE [MULTIPLICITY]); nothing was written\n"),
     C("impossible_jobs_first_ten", 2, inputs={"template.gjf": "one_step.gjf"},
       files={"h12.gjf": hydrogens(12), "h.txt": b"H 0 1\n"}, stdin=b"h12.gjf\n12\na 1\n\n",
-      args=["--charges", "h.txt"],
+      args=["--charges", "h.txt", "--allow-cut-bonds"],
       stderr=b"quindrelax-mbe: 12 jobs would stop Gaussian at once: the electrons and the "
              b"multiplicity must have opposite parity, and the multiplicity at most one more "
              b"than the electrons\n" +
@@ -484,6 +593,91 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: template.gjf:9: the route asks for Counterpoise, but --bsse vmfc "
              b"makes the counterpoise jobs itself (each with its ghost atoms), and Gaussian would "
              b"add its own to each: remove Counterpoise from the route\n"),
+    # Cut covalent bonds: refused, capped with hydrogens, or allowed.
+    C("butane_cut_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"butane.gjf": BUTANE}, stdin=BUTANE_ANSWERS,
+      stderr=b"quindrelax-mbe: the fragments cut 1 covalent bond (found as quindrelax-plan finds "
+             b"them), each of which would leave a radical or a wrong multiplicity:\n"
+             b"  atom 2 (C) of fragment 1 and atom 3 (C) of fragment 2, 1.525 angstrom apart\n"
+             b"give --caps hydrogen to cap each cut with a hydrogen, --allow-cut-bonds to write "
+             b"them cut (their spins from --charges), or fragments that keep each molecule whole "
+             b"('quindrelax-plan suggest'); an ion that the search bonds is told apart with "
+             b"--radius (Na=0); nothing was written\n"),
+    C("butane_capped", args=["--caps", "hydrogen"], inputs={"template.gjf": "one_step.gjf"},
+      files={"butane.gjf": BUTANE}, stdin=BUTANE_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=butane_capped),
+    # A tolerance too small to bond the carbons: nothing is cut.
+    C("butane_cut_not_bonded", args=["--tolerance", "0", "--radius", "C=0.7",
+                                     "--charges", "r.txt"],
+      inputs={"template.gjf": "one_step.gjf"}, files={"butane.gjf": BUTANE, "r.txt": b"1-2 0 2\n"},
+      stdin=BUTANE_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["0 2", "0 2", "0 3"])),
+    C("butane_cut_radicals_odd_refused", 2, args=["--allow-cut-bonds"],
+      inputs={"template.gjf": "one_step.gjf"}, files={"butane.gjf": BUTANE},
+      stdin=BUTANE_ANSWERS,
+      stderr=b"quindrelax-mbe: fragments 1-2 (C2H5) have 17 electrons each, an odd number, and "
+             b"no line of --charges names them: give their charge (\"C2H5 -1\") or say that "
+             b"they are radicals (\"C2H5 0 2\"); nothing was written\n"),
+    C("butane_cut_radicals_high_spin", args=["--allow-cut-bonds", "--charges", "r.txt"],
+      inputs={"template.gjf": "one_step.gjf"}, files={"butane.gjf": BUTANE, "r.txt": b"C2H5 0 2\n"},
+      stdin=BUTANE_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["0 2", "0 2", "0 3"])),
+    C("butane_cut_radicals_low_spin", args=["--allow-cut-bonds", "--charges", "r.txt", "--spin",
+                                            "low"],
+      inputs={"template.gjf": "one_step.gjf"}, files={"butane.gjf": BUTANE, "r.txt": b"C2H5 0 2\n"},
+      stdin=BUTANE_ANSWERS,
+      stdout=summary("mbe: 3 jobs for 2 monomers and 1 dimer (nocp), listed in mbe/jobs.tsv"),
+      check=charge_lines_are(["0 2", "0 2", "0 1"])),
+    C("peptide_capped_at_its_amide_bonds", args=["--caps", "hydrogen"],
+      inputs={"template.gjf": "one_step.gjf"},
+      files={"cctk_test_peptide.gjf": real_input("cctk_test_peptide.gjf")[0]},
+      stdin=PEPTIDE_ANSWERS,
+      stdout=summary("mbe: 6 jobs for 3 monomers and 3 dimers (nocp), listed in mbe/jobs.tsv"),
+      check=peptide_capped),
+    C("salt_ion_bonded_refused", 2, args=["--charges", "ions.txt"], files={"ions.txt": IONS},
+      stderr=b"quindrelax-mbe: the fragments cut 1 covalent bond (found as quindrelax-plan finds "
+             b"them), each of which would leave a radical or a wrong multiplicity:\n"
+             b"  atom 1 (O) of fragment 1 and atom 4 (Na) of fragment 2, 2.683 angstrom apart\n"
+             b"give --caps hydrogen to cap each cut with a hydrogen, --allow-cut-bonds to write "
+             b"them cut (their spins from --charges), or fragments that keep each molecule whole "
+             b"('quindrelax-plan suggest'); an ion that the search bonds is told apart with "
+             b"--radius (Na=0); nothing was written\n"),
+    # A fragment of ghost or dummy atoms only.
+    C("ghost_fragment_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"g.gjf": b"#p hf\n\nt\n\n0 1\nHe 0 0 0\nBq 3 0 0\nC-Bq 3 1 0\n\n"},
+      stdin=b"g.gjf\n2\n1\n2-3\n",
+      stderr=b"quindrelax-mbe: <stdin>:4: fragment 2 has no real atom (only ghost or dummy "
+             b"atoms), so a job of it has no electrons: give each fragment at least one atom of "
+             b"an element\n"),
+    C("dummy_fragment_refused", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"x.gjf": b"#p hf\n\nt\n\n0 1\nX 0 0 0\nHe 3 0 0\n\n"},
+      stdin=b"x.gjf\n2\n1\n2\n",
+      stderr=b"quindrelax-mbe: <stdin>:3: fragment 1 has no real atom (only ghost or dummy "
+             b"atoms), so a job of it has no electrons: give each fragment at least one atom of "
+             b"an element\n"),
+    # The scale guard.
+    C("more_than_max_jobs", 2, args=["--max-jobs", "11324"], inputs={"template.gjf": "one_step.gjf"},
+      files={"he.gjf": heliums(150)}, stdin=b"he.gjf\n150\na 1\n\n",
+      stderr=b"quindrelax-mbe: the expansion would make 11325 jobs, more than --max-jobs 11324: "
+             b"give a cutoff, a shorter one or a lower order (or a larger --max-jobs)\n"),
+    C("more_than_default_max_jobs", 2, args=["--order", "3"], inputs={"template.gjf": "one_step.gjf"},
+      files={"he.gjf": heliums(90)}, stdin=b"he.gjf\n90\na 1\n\n",
+      stderr=b"quindrelax-mbe: the expansion would make 121575 jobs, more than --max-jobs 100000 "
+             b"(the default): give a cutoff, a shorter one or a lower order (or a larger "
+             b"--max-jobs)\n"),
+    C("caps_and_allowed_cuts", 64, args=["--caps=hydrogen", "--allow-cut-bonds"],
+      stderr=b"quindrelax-mbe: --caps and --allow-cut-bonds say two things of the bonds: give "
+             b"one\n" + WRITE_HINT),
+    C("caps_unknown", 64, args=["--caps=methyl"],
+      stderr=b"quindrelax-mbe: invalid caps 'methyl': hydrogen\n" + WRITE_HINT),
+    C("spin_unknown", 64, args=["--spin=medium"],
+      stderr=b"quindrelax-mbe: invalid spin 'medium': high or low\n" + WRITE_HINT),
+    C("max_jobs_zero", 64, args=["--max-jobs=0"],
+      stderr=b"quindrelax-mbe: invalid maximum of jobs '0': a whole number of 1 or more\n" +
+             WRITE_HINT),
     # The folder.
     C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("link_named_as_folder_refused", 2, prepare=dangling_link,

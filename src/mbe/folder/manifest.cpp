@@ -101,11 +101,16 @@ bool parse_first_line(std::string_view line, Manifest& m) {
   return have_order && have_bsse && have_cutoff;
 }
 
-bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int width,
+bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int width, bool caps,
                ManifestRow& row, std::string& what) {
-  if (f.size() != MANIFEST_COLUMNS) {
-    what = "a row has " + std::to_string(MANIFEST_COLUMNS) + " columns, this one " +
-           std::to_string(f.size());
+  const std::size_t columns = MANIFEST_COLUMNS + (caps ? 1 : 0);
+  if (f.size() != columns) {
+    what =
+        "a row has " + std::to_string(columns) + " columns, this one " + std::to_string(f.size());
+    return false;
+  }
+  if (caps && (!parse_int(f[MANIFEST_COLUMNS], row.caps) || row.caps < 0)) {
+    what = "caps '" + std::string(f[MANIFEST_COLUMNS]) + "' is not a number of caps";
     return false;
   }
   if (!parse_int(f[0], row.job) || row.job != expected_job) {
@@ -191,6 +196,7 @@ std::string manifest_head(const Manifest& m) {
     text += " rows=" + std::to_string(m.declared_rows) + " digest=" + m.declared_digest;
   text += "\n";
   text += MANIFEST_HEADER;
+  if (m.caps) text += CAPS_COLUMN;
   text += '\n';
   return text;
 }
@@ -228,6 +234,10 @@ void append_manifest_row(std::string& text, const ManifestRow& r) {
   }
   text += '\t';
   text += r.formula;
+  if (r.caps >= 0) {
+    text += '\t';
+    append_number(text, r.caps);
+  }
   text += '\n';
 }
 
@@ -273,7 +283,10 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
                 "not a manifest of quindrelax-mbe (the first line is "
                 "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')");
   }
-  if (lines.size() < 2 || lines[1] != MANIFEST_HEADER) {
+  if (lines.size() >= 2 && lines[1].size() == MANIFEST_HEADER.size() + CAPS_COLUMN.size() &&
+      lines[1].starts_with(MANIFEST_HEADER) && lines[1].ends_with(CAPS_COLUMN)) {
+    m.caps = true;
+  } else if (lines.size() < 2 || lines[1] != MANIFEST_HEADER) {
     return fail(error, path, 2, "the header row is not the one quindrelax-mbe writes");
   }
   // Rows up to the last line that holds anything; blank lines at the end
@@ -287,8 +300,8 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
     rows += '\n';
     ManifestRow row;
     std::string what;
-    if (!parse_row(split_tabs(lines[i]), static_cast<int32_t>(m.rows.size() + 1), width, row,
-                   what)) {
+    if (!parse_row(split_tabs(lines[i]), static_cast<int32_t>(m.rows.size() + 1), width, m.caps,
+                   row, what)) {
       return fail(error, path, i + 1, what);
     }
     m.rows.push_back(std::move(row));

@@ -21,6 +21,9 @@ inline constexpr std::string_view DEFAULT_JOB_FOLDER = "mbe";
 // The header row, columns in order.
 inline constexpr std::string_view MANIFEST_HEADER =
     "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula";
+// The column after them in a folder whose jobs have hydrogen caps: how many
+// each job has.
+inline constexpr std::string_view CAPS_COLUMN = "\tcaps";
 // Job files are job_ and the number with at least this many digits.
 inline constexpr int JOB_NUMBER_DIGITS = 4;
 
@@ -35,6 +38,8 @@ struct ManifestRow {
   int32_t multiplicity = 1;
   int64_t electrons = 0;  // of the real atoms, less the charge
   std::string formula;    // Hill formula of the real atoms
+  int64_t caps = -1;      // hydrogen caps of the job (counted in atoms, electrons and formula);
+                          // -1: a folder without caps, no such column
 };
 
 struct Manifest {
@@ -43,6 +48,7 @@ struct Manifest {
   std::string bsse;     // "nocp" or "vmfc"
   std::string cutoff;   // as given to --cutoff ("3,4"), "none" without
   int64_t added = 0;    // sets added as subsets of kept sets (beyond their cutoff)
+  bool caps = false;    // the rows have the caps column (every row's caps >= 0)
   // What lets a reader tell an edit: rows= and digest= of the first line
   // (-1 and empty when a manifest of an earlier version has none), and, as
   // read, the digest of the rows below the header row.

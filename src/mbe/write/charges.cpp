@@ -267,7 +267,7 @@ bool monomer_spins(const std::vector<MonomerFacts>& facts, const std::vector<Cha
   }
   for (std::size_t m = 0; m < facts.size(); ++m) {
     MonomerSpin& s = spins[m];
-    s.electrons = facts[m].protons - s.charge;
+    s.electrons = facts[m].protons + facts[m].caps - s.charge;
     if (s.multiplicity == 0 || !s.listed) s.multiplicity = lowest_multiplicity(s.electrons);
   }
   return true;
@@ -368,8 +368,10 @@ std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
         which + " (" + facts[m].formula + ") " + (same.size() == 1 ? "has " : "have ") +
         plural(spins[m].electrons, "electron", "electrons") + (same.size() == 1 ? "" : " each") +
         ", an odd number, and no line of --charges names " + (same.size() == 1 ? "it" : "them") +
-        ": give its charge (\"" + charge_line + "\") or say that it is a radical (\"" + selector +
-        " 0 2\")");
+        (same.size() == 1 ? ": give its charge (\"" : ": give their charge (\"") + charge_line +
+        (same.size() == 1 ? "\") or say that it is a radical (\""
+                          : "\") or say that they are radicals (\"") +
+        selector + " 0 2\")");
   }
   if (more > 0) {
     problems.push_back("and " +

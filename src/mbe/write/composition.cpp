@@ -48,12 +48,17 @@ std::string formula_of(std::span<const std::pair<int32_t, int64_t>> elements) {
   return hill_formula(counts);
 }
 
-std::string_view FormulaCounter::formula_of(std::span<const MonomerFacts* const> parts) {
-  if (parts.size() == 1) return parts[0]->formula;
+std::string_view FormulaCounter::formula_of(std::span<const MonomerFacts* const> parts,
+                                            int64_t hydrogens) {
+  if (parts.size() == 1 && hydrogens == 0) return parts[0]->formula;
   for (const MonomerFacts* f : parts) {
     for (const auto& [Z, c] : f->elements) counts[static_cast<std::size_t>(Z)] += c;
   }
   together.clear();
+  if (hydrogens > 0) {
+    together.emplace_back(1, counts[1] + hydrogens);
+    counts[1] = 0;
+  }
   for (const MonomerFacts* f : parts) {
     for (const auto& [Z, c] : f->elements) {
       int64_t& n = counts[static_cast<std::size_t>(Z)];

@@ -21,6 +21,7 @@ struct MonomerFacts {
   int64_t protons = 0;  // the atomic numbers of its atoms summed; ghosts and dummies 0
   std::vector<std::pair<int32_t, int64_t>> elements;  // (Z, atoms), ascending Z
   std::string formula;                                // Hill formula
+  int64_t caps = 0;  // hydrogen caps of the monomer alone (--caps hydrogen): electrons of its own
 };
 
 // The facts of every monomer (from 0) from the reading of each atom's label
@@ -37,7 +38,8 @@ struct FormulaCounter {
   std::array<int64_t, LAST_ELEMENT + 1> counts{};
   std::vector<std::pair<int32_t, int64_t>> together;
   std::map<std::vector<std::pair<int32_t, int64_t>>, std::string> known;
-  std::string_view formula_of(std::span<const MonomerFacts* const> parts);
+  // hydrogens: caps beyond the parts' atoms.
+  std::string_view formula_of(std::span<const MonomerFacts* const> parts, int64_t hydrogens = 0);
 };
 
 // The Hill formula of a composition ((Z, atoms), ascending Z).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chem/spin.h"
 #include "dialogue/buffers.h"
 #include "tool/cli.h"
 #include "tool/text.h"
@@ -82,8 +83,30 @@ std::string sets_text(const KeptSets& kept) {
   return text;
 }
 
+JobSpin spin_of_job(const WriteOptions& o, const Expansion& e, std::span<const int32_t> real,
+                    int64_t& caps) {
+  JobSpin s = job_spin(e.spins, real);
+  caps = 0;
+  if (o.cut_bonds == CutBondRule::hydrogen_caps) {
+    // Each monomer's electrons count its own caps; a bond between two real
+    // monomers of the job is capped in neither.
+    for_each_cap(e.cut, real, [&](const CutBond&) { ++caps; });
+    for (int32_t m : real) s.electrons -= e.facts[static_cast<std::size_t>(m - 1)].caps;
+    s.electrons += caps;
+  }
+  if (o.spin == SetSpin::low) s.multiplicity = lowest_multiplicity(s.electrons);
+  return s;
+}
+
 Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector<ChargeRule>& rules,
                        Expansion& e) {
+  // Labels read as --element says.
+  if (!o.rules.labels.empty()) {
+    for (int32_t n = 1; n <= input.system.atoms.atom_count; ++n) {
+      const std::string_view label(text_at(input.system.atoms.ATMNAME, n), ATMNAME_LENGTH);
+      input.labels[static_cast<std::size_t>(n - 1)] = read_label(trimmed(label), o.rules);
+    }
+  }
   int32_t bad_atom = 0;
   if (!monomer_facts(input.labels, input.monomers, e.facts, bad_atom)) {
     const std::string label(
@@ -92,6 +115,36 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
                    "the label " + c_quoted(label) + " of atom " + std::to_string(bad_atom) +
                        " names no element, so its electrons are unknown",
                    "write an element symbol or an atomic number (a ghost atom: Bq or H-Bq)"};
+  }
+  // A monomer of ghost and dummy atoms only has no electrons: a job of it
+  // alone is no computation.
+  for (std::size_t m = 0; m < e.facts.size(); ++m) {
+    if (!e.facts[m].elements.empty()) continue;
+    return Refusal{file_line(ANSWERS, answer_line(input, static_cast<int32_t>(m + 1))),
+                   "fragment " + std::to_string(m + 1) +
+                       " has no real atom (only ghost or dummy atoms), so a job of it has no "
+                       "electrons",
+                   "give each fragment at least one atom of an element"};
+  }
+  // The covalent bonds the monomers cut: refused, capped or allowed.
+  if (Refused refused = find_cut_bonds(input, o.tolerance, o.rules, e.cut)) return refused;
+  if (e.cut.cut > 0 && o.cut_bonds == CutBondRule::refused) {
+    std::string text = "the fragments cut " +
+                       plural(static_cast<int64_t>(e.cut.cut), "covalent bond", "covalent bonds") +
+                       " (found as quindrelax-plan finds them), each of which would leave a "
+                       "radical or a wrong multiplicity:\n";
+    for (const std::string& line : cut_bond_lines(input, e.cut)) text += line + "\n";
+    text +=
+        "give --caps hydrogen to cap each cut with a hydrogen, --allow-cut-bonds to write them "
+        "cut (their spins from --charges), or fragments that keep each molecule whole "
+        "('quindrelax-plan suggest'); an ion that the search bonds is told apart with --radius "
+        "(Na=0); nothing was written";
+    return Refusal{"", text, ""};
+  }
+  if (o.cut_bonds == CutBondRule::hydrogen_caps) {
+    for (std::size_t m = 0; m < e.facts.size(); ++m) {
+      e.facts[m].caps = static_cast<int64_t>(e.cut.of_monomer[m].size());
+    }
   }
   std::string error;
   if (!monomer_spins(e.facts, rules, o.charges, e.spins, error)) return Refusal{"", error, ""};
@@ -135,6 +188,13 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
       job_count(e.kept, o.bsse) > LARGEST_JOB_COUNT) {
     return too_many;
   }
+  if (const int64_t jobs = job_count(e.kept, o.bsse); jobs > o.max_jobs) {
+    return Refusal{"",
+                   "the expansion would make " + std::to_string(jobs) +
+                       " jobs, more than --max-jobs " + std::to_string(o.max_jobs) +
+                       (o.max_jobs == DEFAULT_MAX_JOBS ? " (the default)" : ""),
+                   "give a cutoff, a shorter one or a lower order (or a larger --max-jobs)"};
+  }
   e.jobs = list_jobs(e.kept, o.bsse);
 
   // Every job checked before anything is written.
@@ -143,13 +203,14 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
   FormulaCounter counter;
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
     const RealMonomers real(e, e.jobs[j]);
-    const JobSpin s = job_spin(e.spins, real.monomers());
+    int64_t caps = 0;
+    const JobSpin s = spin_of_job(o, e, real.monomers(), caps);
     if (possible(s)) continue;
     if (++impossible_count > static_cast<int64_t>(LISTED_IMPOSSIBLE)) continue;
     const std::vector<int32_t> listed(real.monomers().begin(), real.monomers().end());
     impossible.push_back(
         "  job " + std::to_string(j + 1) + " (fragments " + format_monomer_list(listed) + ", " +
-        std::string(counter.formula_of(real.parts())) + "): " + std::to_string(s.electrons) +
+        std::string(counter.formula_of(real.parts(), caps)) + "): " + std::to_string(s.electrons) +
         " electrons, charge " + std::to_string(s.charge) + ", multiplicity " +
         std::to_string(s.multiplicity));
   }
@@ -185,36 +246,43 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   for (const int64_t added : e.kept.added) head.added += added;
   std::string manifest;  // the rows, the head put before them at the end
 
+  head.caps = o.cut_bonds == CutBondRule::hydrogen_caps;
   FormulaCounter counter;
   ManifestRow row;
   std::string scratch;
+  std::vector<std::array<double, 3>> caps;
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
     if (interruption() != 0) return Refusal{"", "interrupted", ""};
     const Job& job = e.jobs[j];
     const auto number = static_cast<int32_t>(j + 1);
     const RealMonomers real(e, job);
     const std::span<const int32_t> basis = job_basis(e.kept, job);
-    const JobSpin s = job_spin(e.spins, real.monomers());
+    int64_t cap_count = 0;
+    const JobSpin s = spin_of_job(o, e, real.monomers(), cap_count);
+    caps.clear();
+    if (head.caps)
+      for_each_cap(e.cut, real.monomers(), [&](const CutBond& b) { caps.push_back(b.cap); });
     const std::string charge_line = std::to_string(s.charge) + " " + std::to_string(s.multiplicity);
     const std::string stem = job_stem(number, width);
     row.job = number;
     row.file = job_file_name(number, width);
     if (std::string problem =
             write_job_file(output_file(folder, row.file), input, plan,
-                           JobContent{basis, job.real, charge_line, stem}, scratch);
+                           JobContent{basis, job.real, charge_line, stem, caps}, scratch);
         !problem.empty()) {
       return Refusal{"", std::move(problem), ""};
     }
 
     row.fragments.assign(real.monomers().begin(), real.monomers().end());
     row.basis.assign(basis.begin(), basis.end());
-    row.atoms = 0;
+    row.atoms = cap_count;
     for (int32_t m : basis)
       row.atoms += static_cast<int64_t>(monomer_atoms(input.monomers, m).size());
+    row.caps = head.caps ? cap_count : -1;
     row.charge = static_cast<int32_t>(s.charge);
     row.multiplicity = static_cast<int32_t>(s.multiplicity);
     row.electrons = s.electrons;
-    row.formula.assign(counter.formula_of(real.parts()));
+    row.formula.assign(counter.formula_of(real.parts(), cap_count));
     append_manifest_row(manifest, row);
   }
 

@@ -9,6 +9,7 @@
 #include "mbe/write/answers.h"
 #include "mbe/write/charges.h"
 #include "mbe/write/composition.h"
+#include "mbe/write/cut_bonds.h"
 #include "mbe/write/job_files.h"
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
@@ -25,6 +26,7 @@ inline constexpr int64_t LARGEST_JOB_COUNT = 10'000'000;
 struct Expansion {
   std::vector<MonomerFacts> facts;
   std::vector<MonomerSpin> spins;
+  CutBonds cut;  // the covalent bonds the monomers cut
   KeptSets kept;
   std::vector<Job> jobs;
 };

@@ -119,6 +119,9 @@ struct TemplateReading {
   }
 };
 
+// A cap is a hydrogen of the job.
+constexpr std::string_view CAP_LABEL = "H";
+
 void append_atom_line(std::string& out, std::string_view label, const double* xyz) {
   const std::size_t start = out.size();
   out += label.substr(0, ATMNAME_LENGTH);
@@ -142,6 +145,7 @@ void append_atoms(std::string& out, const MbeInput& input, const JobContent& job
           out, ghost_label(trimmed(label), input.labels[static_cast<std::size_t>(n - 1)]), xyz);
     }
   }
+  for (const std::array<double, 3>& cap : job.caps) append_atom_line(out, CAP_LABEL, cap.data());
 }
 
 }  // namespace

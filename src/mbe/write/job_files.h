@@ -6,6 +6,7 @@
 // earlier %Chk line).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -69,6 +70,7 @@ struct JobContent {
   uint8_t real = 0;                // bit i: basis[i] is real, else its atoms are ghosts
   std::string_view charge_line;    // "0 1"
   std::string_view stem;           // "job_0001": the job's own files are named so
+  std::span<const std::array<double, 3>> caps{};  // hydrogens after the atoms, in the file's units
 };
 
 // The line end of a job file: LF, or CR LF in the Windows build, as Gaussian

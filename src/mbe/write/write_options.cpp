@@ -34,6 +34,14 @@ const char* const usage_text =
     "                         subset real and the rest of the set ghost atoms\n"
     "      --charges=FILE     lines SELECTOR CHARGE [MULTIPLICITY]: SELECTOR a\n"
     "                         fragment number, a range 3-17 or a formula (Na, BF4)\n"
+    "      --caps=hydrogen    cap every bond a job cuts with a hydrogen (link atoms)\n"
+    "      --allow-cut-bonds  write fragments that cut covalent bonds as cut\n"
+    "      --spin=high|low    a set's multiplicity: the high-spin sum of its\n"
+    "                         fragments' (default) or the lowest its electrons allow\n"
+    "      --max-jobs=N       refuse more than N jobs (default 100000)\n"
+    "  -t, --tolerance=T      bond when 0.4 < d < r1 + r2 + T angstrom (default 0.45)\n"
+    "  -e, --element=LABEL=SYMBOL  read the atoms labelled LABEL as SYMBOL\n"
+    "  -r, --radius=SYMBOL=R  bond the element SYMBOL with radius R angstrom\n"
     "      --output=DIR       the new folder (default mbe); an existing one is refused\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
@@ -86,13 +94,27 @@ bool plain_folder_name(std::string_view name) {
 }  // namespace
 
 int parse_write_options(int argc, char** argv, WriteOptions& o) {
-  enum { OPTION_HELP = 1000, OPTION_VERSION };
+  enum {
+    OPTION_HELP = 1000,
+    OPTION_VERSION,
+    OPTION_CAPS,
+    OPTION_ALLOW_CUT_BONDS,
+    OPTION_SPIN,
+    OPTION_MAX_JOBS
+  };
   static const option options[] = {
       {"order", required_argument, nullptr, 'n'},
       {"cutoff", required_argument, nullptr, 'c'},
       {"bsse", required_argument, nullptr, 'b'},
       {"charges", required_argument, nullptr, 'q'},
       {"output", required_argument, nullptr, 'o'},
+      {"caps", required_argument, nullptr, OPTION_CAPS},
+      {"allow-cut-bonds", no_argument, nullptr, OPTION_ALLOW_CUT_BONDS},
+      {"spin", required_argument, nullptr, OPTION_SPIN},
+      {"max-jobs", required_argument, nullptr, OPTION_MAX_JOBS},
+      {"tolerance", required_argument, nullptr, 't'},
+      {"element", required_argument, nullptr, 'e'},
+      {"radius", required_argument, nullptr, 'r'},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -101,7 +123,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
   name_program(argv, MBE_PROGRAM);
   int cutoffs_given = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, "", options, nullptr);
+    const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'n':
@@ -136,6 +158,56 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
                        "': a name without blanks around it, '*' or '?'");
         }
         break;
+      case OPTION_CAPS:
+        if (std::string_view(optarg) != "hydrogen") {
+          return usage(std::string("invalid caps '") + optarg + "': hydrogen");
+        }
+        if (o.cut_bonds == CutBondRule::allowed) {
+          return usage("--caps and --allow-cut-bonds say two things of the bonds: give one");
+        }
+        o.cut_bonds = CutBondRule::hydrogen_caps;
+        break;
+      case OPTION_ALLOW_CUT_BONDS:
+        if (o.cut_bonds == CutBondRule::hydrogen_caps) {
+          return usage("--caps and --allow-cut-bonds say two things of the bonds: give one");
+        }
+        o.cut_bonds = CutBondRule::allowed;
+        break;
+      case OPTION_SPIN:
+        if (std::string_view(optarg) == "high") {
+          o.spin = SetSpin::high;
+        } else if (std::string_view(optarg) == "low") {
+          o.spin = SetSpin::low;
+        } else {
+          return usage(std::string("invalid spin '") + optarg + "': high or low");
+        }
+        break;
+      case OPTION_MAX_JOBS: {
+        const std::optional<int64_t> n = whole_integer<int64_t>(optarg);
+        if (!n || *n < 1) {
+          return usage(std::string("invalid maximum of jobs '") + optarg +
+                       "': a whole number of 1 or more");
+        }
+        o.max_jobs = *n;
+        break;
+      }
+      case 't': {
+        const std::optional<double> t = whole_real(optarg);
+        if (!t || *t < 0 || *t > LARGEST_TOLERANCE) {
+          return usage(std::string("invalid tolerance '") + optarg + "': 0 to 5 angstrom");
+        }
+        o.tolerance = *t;
+        break;
+      }
+      case 'e':
+      case 'r': {
+        std::string rule_error;
+        if (!(c == 'e' ? add_element_rule(o.rules, optarg, &rule_error)
+                       : add_radius_rule(o.rules, optarg, &rule_error))) {
+          return usage(rule_error);
+        }
+        break;
+      }
       case OPTION_HELP:
         write_out(stdout, usage_text);
         return finish(0);

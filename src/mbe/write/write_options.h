@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "chem/atom_rules.h"
+#include "chem/bonds.h"
 #include "mbe/folder/manifest.h"
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
@@ -11,6 +13,15 @@ namespace quindrelax {
 
 // The largest sets, when not given.
 inline constexpr int DEFAULT_ORDER = 2;
+// More jobs than this are refused unless --max-jobs allows them: a forgotten
+// cutoff makes hundreds of thousands of files.
+inline constexpr int64_t DEFAULT_MAX_JOBS = 100'000;
+
+// What a cut covalent bond becomes: refused, a hydrogen cap, or cut.
+enum class CutBondRule { refused, hydrogen_caps, allowed };
+// The multiplicity of a set: the high-spin sum of its monomers', or the
+// lowest its electrons allow.
+enum class SetSpin { high, low };
 
 struct WriteOptions {
   int order = DEFAULT_ORDER;
@@ -18,6 +29,12 @@ struct WriteOptions {
   std::string cutoff_text = "none";  // for the manifest
   Bsse bsse = Bsse::nocp;
   std::string charges;  // empty: none
+  CutBondRule cut_bonds = CutBondRule::refused;
+  SetSpin spin = SetSpin::high;
+  int64_t max_jobs = DEFAULT_MAX_JOBS;
+  // The bond search, as quindrelax-plan's.
+  double tolerance = DEFAULT_TOLERANCE;
+  AtomRules rules;
   std::string output = std::string(DEFAULT_JOB_FOLDER);
 };
 
