@@ -11,13 +11,13 @@ bool add_element_rule(AtomRules& rules, std::string_view text, std::string* erro
   const std::string_view label = eq == text.npos ? text : without_blanks(text.substr(0, eq));
   const std::string_view symbol = eq == text.npos ? "" : without_blanks(text.substr(eq + 1));
   if (eq == text.npos || label.empty() || symbol.empty()) {
-    *error = "invalid --element '" + std::string(text) + "': LABEL=SYMBOL, such as CA=C";
+    *error = "invalid --element " + single_quoted(text) + ": LABEL=SYMBOL, such as CA=C";
     return false;
   }
   // The atom table keeps 10 characters of a label; a longer one never
   // matches.
   if (label.size() > std::size_t{ATMNAME_LENGTH}) {
-    *error = "invalid --element '" + std::string(text) + "': a label has at most " +
+    *error = "invalid --element " + single_quoted(text) + ": a label has at most " +
              std::to_string(ATMNAME_LENGTH) + " characters, as the atom table keeps it";
     return false;
   }
@@ -30,8 +30,8 @@ bool add_element_rule(AtomRules& rules, std::string_view text, std::string* erro
     reading.kind = LabelReading::element;
     reading.Z = Z;
   } else {
-    *error = "invalid --element '" + std::string(text) + "': '" + std::string(symbol) +
-             "' is not an element symbol (nor Bq, nor X)";
+    *error = "invalid --element " + single_quoted(text) + ": " + single_quoted(symbol) +
+             " is not an element symbol (nor Bq, nor X)";
     return false;
   }
   rules.labels.insert_or_assign(std::string(label), reading);
@@ -45,8 +45,8 @@ bool add_radius_rule(AtomRules& rules, std::string_view text, std::string* error
   const int Z = element_number(symbol);
   const double r = whole_real(value).value_or(-1);
   if (eq == text.npos || Z == 0 || r < 0 || r > LARGEST_RADIUS) {
-    *error = "invalid --radius '" + std::string(text) +
-             "': SYMBOL=R, an element symbol and a radius of 0 to 5 angstrom, such as Na=0";
+    *error = "invalid --radius " + single_quoted(text) +
+             ": SYMBOL=R, an element symbol and a radius of 0 to 5 angstrom, such as Na=0";
     return false;
   }
   rules.radius.insert_or_assign(Z, r);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tool/cli.h"
+#include "tool/text.h"
 #include "mbe/commands.h"
 #include "textio/errors.h"
 
@@ -52,7 +53,7 @@ int run(int argc, char** argv) {
     return usage_error("", "the command comes first: write, slurm, status or collect");
   }
   return usage_error(
-      "", "unknown command '" + std::string(command) + "': write, slurm, status or collect");
+      "", "unknown command " + single_quoted(command) + ": write, slurm, status or collect");
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ int run(int argc, char** argv) {
     switch (c) {
       case 't':
         if (!parse_tolerance(optarg, tolerance)) {
-          return usage_error("", std::string("invalid tolerance '") + optarg +
-                                     "': a number of angstrom from 0 to 5");
+          return usage_error("", std::string("invalid tolerance ") + single_quoted(optarg) +
+                                     ": a number of angstrom from 0 to 5");
         }
         break;
       case 'e':
@@ -132,7 +132,7 @@ int run(int argc, char** argv) {
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));
   }
-  return usage_error("", "unknown command '" + std::string(command) + "': suggest or check");
+  return usage_error("", "unknown command " + single_quoted(command) + ": suggest or check");
 }
 
 }  // namespace

@@ -143,6 +143,14 @@ std::string c_name(std::string_view name, std::size_t limit) {
   return out;
 }
 
+std::string single_quoted(std::string_view text) {
+  if (has_control_character(text)) return c_quoted(text, std::string_view::npos);
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
+
 std::string file_line(std::string_view file, int64_t line) {
   std::string out = c_name(file);
   if (line > 0) {

@@ -100,6 +100,10 @@ std::string c_quoted(std::string_view text, std::size_t limit = 60);
 // taken for "mol.gjf" and no name can move the terminal's cursor.
 std::string c_name(std::string_view name, std::size_t limit = std::string_view::npos);
 
+// A value as the user gave it (an option's, a field's) between single
+// quotes; one that holds a control character as c_quoted shows it, whole.
+std::string single_quoted(std::string_view text);
+
 // "FILE:LINE", or "FILE" for line 0, the file as c_name shows it: the one
 // way a message names its place in a file. file_place adds the ": " a
 // message goes on after.

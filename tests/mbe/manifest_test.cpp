@@ -152,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "mbe/jobs.tsv:4: file 'job_0003.gjf' where job_0002.gjf was due"},
         BadManifest{"file_with_path", "2\tjob_0002.gjf", "2\t../job_0002.gjf",
                     "mbe/jobs.tsv:4: file '../job_0002.gjf' where job_0002.gjf was due"},
+        // A field with a control character is shown with its C escapes.
+        BadManifest{"file_with_escape", "2\tjob_0002.gjf", "2\tjob\033[2J.gjf",
+                    "mbe/jobs.tsv:4: file \"job\\033[2J.gjf\" where job_0002.gjf was due"},
         BadManifest{"descending", "1,2\t1,2\t6\t-1", "2,1\t1,2\t6\t-1",
                     "mbe/jobs.tsv:7: fragments '2,1' is not a list of ascending fragment "
                     "numbers"},

@@ -155,6 +155,9 @@ def group_refusals():
         ("blank_program", ["--program", "  "], 64, usage(
             b"invalid --program '  ': a command, its words separated by blanks")),
         ("program_with_newline", ["--program", "g16\nrm -rf ~"], 64, None),
+        # A value that holds a control character is shown with its C escapes.
+        ("program_with_escape", ["--program", "g16\x1b[2J"], 64, usage(
+            b"invalid --program \"g16\\033[2J\": a command, its words separated by blanks")),
         ("two_folders", ["m", "n"], 64, usage(b"one folder at most: slurm [OPTION]... [DIR]")),
         ("folder_with_newline", ["m\nx"], 64, usage(
             b"invalid folder name: it may not be empty or hold control characters")),

@@ -1170,6 +1170,7 @@ def group_usage():
         (["suggest", "a.gjf", "b.gjf"], 64, "", "one whole-system file"),
         (["check", "answers.txt"], 64, "", "takes no operand"),
         (["--element", "CA", "check"], 64, "", "invalid --element 'CA'"),
+        (["--element", "C\x1bA", "check"], 64, "", "invalid --element \"C\\033A\": LABEL=SYMBOL"),
         (["--element=CA=Zz", "check"], 64, "", "'Zz' is not an element symbol"),
         (["-r", "Na", "check"], 64, "", "invalid --radius 'Na'"),
         (["--radius", "Na=-1", "check"], 64, "", "invalid --radius"),

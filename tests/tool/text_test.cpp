@@ -322,6 +322,29 @@ TEST(ControlCharacters, CodesBelow32And127) {
   EXPECT_TRUE(has_control_character("\x7f"));
 }
 
+TEST(SingleQuoted, AsGivenUnlessAControlCharacterIsIn) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"8GB", "'8GB'"},
+      {"", "''"},
+      {"a b", "'a b'"},
+      {"x;rm -rf ~", "'x;rm -rf ~'"},
+      {"it's \"x\"\\", "'it's \"x\"\\'"},
+      {"g16\033[2J", "\"g16\\033[2J\""},
+      {"C\tA", "\"C\\tA\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown));
+    EXPECT_EQ(single_quoted(c.text), c.shown);
+  }
+  // Whole, however long.
+  const std::string long_value(100, 'x');
+  EXPECT_EQ(single_quoted(long_value + "\r"), c_quoted(long_value + "\r", 101));
+}
+
 TEST(FilePlace, TheNameAlwaysEscaped) {
   struct Case {
     std::string_view file;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tool/cli.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -72,8 +73,8 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
     switch (c) {
       case OPTION_ENERGY:
         if (!valid_kind(optarg))
-          return usage_error(COMMAND, std::string("invalid energy kind '") + optarg +
-                                          "': scf, mp2, ccsd(t) or a key of the summary archive");
+          return usage_error(COMMAND, std::string("invalid energy kind ") + single_quoted(optarg) +
+                                          ": scf, mp2, ccsd(t) or a key of the summary archive");
         o.kind = optarg;
         energy_given = true;
         break;

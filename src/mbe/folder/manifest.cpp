@@ -115,20 +115,21 @@ bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int
   }
   if (!parse_int(f[0], row.job) || row.job != expected_job) {
     what =
-        "job number '" + std::string(f[0]) + "' where " + std::to_string(expected_job) + " was due";
+        "job number " + single_quoted(f[0]) + " where " + std::to_string(expected_job) + " was due";
     return false;
   }
   row.file = std::string(f[1]);
   if (row.file != job_file_name(row.job, width)) {
-    what = "file '" + row.file + "' where " + job_file_name(row.job, width) + " was due";
+    what =
+        "file " + single_quoted(row.file) + " where " + job_file_name(row.job, width) + " was due";
     return false;
   }
   if (!parse_monomers(f[2], row.fragments)) {
-    what = "fragments '" + std::string(f[2]) + "' is not a list of ascending fragment numbers";
+    what = "fragments " + single_quoted(f[2]) + " is not a list of ascending fragment numbers";
     return false;
   }
   if (!parse_monomers(f[3], row.basis)) {
-    what = "basis '" + std::string(f[3]) + "' is not a list of ascending fragment numbers";
+    what = "basis " + single_quoted(f[3]) + " is not a list of ascending fragment numbers";
     return false;
   }
   if (!is_subset(row.fragments, row.basis)) {
@@ -136,19 +137,19 @@ bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int
     return false;
   }
   if (!parse_int(f[4], row.atoms) || row.atoms < 1) {
-    what = "atoms '" + std::string(f[4]) + "' is not a positive number";
+    what = "atoms " + single_quoted(f[4]) + " is not a positive number";
     return false;
   }
   if (!parse_int(f[5], row.charge)) {
-    what = "charge '" + std::string(f[5]) + "' is not a whole number";
+    what = "charge " + single_quoted(f[5]) + " is not a whole number";
     return false;
   }
   if (!parse_int(f[6], row.multiplicity) || row.multiplicity < 1) {
-    what = "multiplicity '" + std::string(f[6]) + "' is not a positive number";
+    what = "multiplicity " + single_quoted(f[6]) + " is not a positive number";
     return false;
   }
   if (!parse_int(f[7], row.electrons) || row.electrons < 0) {
-    what = "electrons '" + std::string(f[7]) + "' is not a number of electrons";
+    what = "electrons " + single_quoted(f[7]) + " is not a number of electrons";
     return false;
   }
   row.formula = std::string(f[8]);

@@ -100,8 +100,9 @@ int slurm_command(int argc, char** argv) {
     const std::string given = program;
     program = std::filesystem::absolute(given, ec).lexically_normal().string();
     if (ec || has_control_character(program)) {
-      return refuse(
-          {"--program", "the absolute path of '" + given + "' cannot be written safely", ""});
+      return refuse({"--program",
+                     "the absolute path of " + single_quoted(given) + " cannot be written safely",
+                     ""});
     }
   }
   if (has_control_character(script.folder)) {

@@ -97,51 +97,53 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
         // CMD split into words at blanks and tabs.
         for (const std::string_view word : words(value)) script.program.emplace_back(word);
         if (script.program.empty() || has_control_character(value)) {
-          return slurm_usage("invalid --program '" + value +
-                             "': a command, its words separated by blanks");
+          return slurm_usage("invalid --program " + single_quoted(value) +
+                             ": a command, its words separated by blanks");
         }
         break;
       case OPTION_MAX_RUNNING:
         if (!parse_count(optarg, script.max_running)) {
-          return slurm_usage("invalid --max-running '" + value + "': a number of tasks, 1 or more");
+          return slurm_usage("invalid --max-running " + single_quoted(value) +
+                             ": a number of tasks, 1 or more");
         }
         break;
       case OPTION_JOBS_PER_TASK:
         if (!parse_count(optarg, request.jobs_per_task)) {
-          return slurm_usage("invalid --jobs-per-task '" + value +
-                             "': a number of jobs, 1 or more");
+          return slurm_usage("invalid --jobs-per-task " + single_quoted(value) +
+                             ": a number of jobs, 1 or more");
         }
         break;
       case OPTION_PARTITION:
         if (!slurm_name_ok(value, true)) {
-          return slurm_usage("invalid --partition '" + value +
-                             "': names of letters, digits, '_', '-' and '.', separated by commas");
+          return slurm_usage("invalid --partition " + single_quoted(value) +
+                             ": names of letters, digits, '_', '-' and '.', separated by commas");
         }
         script.partition = value;
         break;
       case OPTION_TIME:
         if (!slurm_time_ok(value)) {
-          return slurm_usage("invalid --time '" + value +
-                             "': MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)");
+          return slurm_usage("invalid --time " + single_quoted(value) +
+                             ": MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)");
         }
         script.time = value;
         break;
       case OPTION_CPUS:
         if (!parse_count(optarg, script.cpus)) {
-          return slurm_usage("invalid --cpus '" + value + "': a number of processors, 1 or more");
+          return slurm_usage("invalid --cpus " + single_quoted(value) +
+                             ": a number of processors, 1 or more");
         }
         break;
       case OPTION_MEM:
         if (!slurm_mem_bytes(value)) {
-          return slurm_usage("invalid --mem '" + value +
-                             "': a number and an optional unit K, M, G or T (e.g. 8G)");
+          return slurm_usage("invalid --mem " + single_quoted(value) +
+                             ": a number and an optional unit K, M, G or T (e.g. 8G)");
         }
         script.mem = value;
         break;
       case OPTION_ACCOUNT:
         if (!slurm_name_ok(value, false)) {
-          return slurm_usage("invalid --account '" + value +
-                             "': a name of letters, digits, '_', '-' and '.'");
+          return slurm_usage("invalid --account " + single_quoted(value) +
+                             ": a name of letters, digits, '_', '-' and '.'");
         }
         script.account = value;
         break;

@@ -128,13 +128,13 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     switch (c) {
       case 'n':
         if (!parse_order(optarg, o.order)) {
-          return usage(std::string("invalid order '") + optarg + "': 1 to 4");
+          return usage(std::string("invalid order ") + single_quoted(optarg) + ": 1 to 4");
         }
         break;
       case 'c':
         if (!parse_cutoffs(optarg, o, cutoffs_given)) {
-          return usage(std::string("invalid cutoff '") + optarg +
-                       "': one to three numbers above 0, separated by commas (R2,R3,R4)");
+          return usage(std::string("invalid cutoff ") + single_quoted(optarg) +
+                       ": one to three numbers above 0, separated by commas (R2,R3,R4)");
         }
         o.cutoff_text = optarg;
         break;
@@ -144,7 +144,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
         } else if (std::string_view(optarg) == "vmfc") {
           o.bsse = Bsse::vmfc;
         } else {
-          return usage(std::string("invalid bsse '") + optarg + "': nocp or vmfc");
+          return usage(std::string("invalid bsse ") + single_quoted(optarg) + ": nocp or vmfc");
         }
         break;
       case 'q':
@@ -154,8 +154,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       case 'o':
         o.output = optarg;
         if (!plain_folder_name(o.output)) {
-          return usage(std::string("invalid output folder '") + optarg +
-                       "': a name without blanks around it, '*' or '?'");
+          return usage(std::string("invalid output folder ") + single_quoted(optarg) +
+                       ": a name without blanks around it, '*' or '?'");
         }
         break;
       case OPTION_CAPS:
@@ -218,8 +218,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     }
   }
   if (optind < argc) {
-    return usage("write reads the answers from standard input and takes no operand ('" +
-                 std::string(argv[optind]) + "')");
+    return usage("write reads the answers from standard input and takes no operand (" +
+                 single_quoted(argv[optind]) + ")");
   }
   if (o.cutoffs.any && cutoffs_given > o.order - 1) {
     return usage("--cutoff gives " + std::to_string(cutoffs_given) + " cutoffs, but --order " +
