@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+
 JOBS = 11325
 TEMPLATE = b"%chk=he.chk\n#p hf\n\nheliums\n\n0 1\n[GEOMETRY]\n\n"
 SYSTEM = ("#p hf\n\nheliums\n\n0 1\n" +
@@ -73,6 +76,7 @@ def whole_folder(folder):
 
 
 def run_case(mbe, name, sig, ignored, status, said, told, whole):
+    """What is wrong with the case's run: a list of texts."""
     for attempt in range(5):
         with tempfile.TemporaryDirectory() as work:
             for file, data in (("he.gjf", SYSTEM), ("template.gjf", TEMPLATE),
@@ -94,8 +98,8 @@ def run_case(mbe, name, sig, ignored, status, said, told, whole):
                                    if "mbe" in left else ""))
             elif whole and (wrong := whole_folder(os.path.join(work, "mbe"))):
                 failures.append(wrong)
-            return [f"{name}: {f}" for f in failures]
-    return [f"{name}: write ended five times before the signal reached it"]
+            return failures
+    return ["write ended five times before the signal reached it"]
 
 
 def template_changed_meanwhile(mbe):
@@ -125,32 +129,28 @@ def template_changed_meanwhile(mbe):
             p.send_signal(signal.SIGCONT)
         out, err = p.communicate(timeout=120)
         if p.returncode != 0 or out.decode() != WHOLE:
-            return [f"template_changed: status {p.returncode}, {out!r}, {err!r}"]
+            return [f"status {p.returncode}, {out!r}, {err!r}"]
         if not stopped:
-            return ["template_changed: write ended before its first job file was seen"]
+            return ["write ended before its first job file was seen"]
         folder = os.path.join(work, "mbe")
         methods = set()
         for name in os.listdir(folder):
             if name.endswith(".gjf"):
                 with open(os.path.join(folder, name), "rb") as f:
                     methods.add(f.read().split(b"\n")[1])
-        return [] if methods == {b"#p hf"} else [f"template_changed: routes {methods}"]
+        return [] if methods == {b"#p hf"} else [f"routes {methods}"]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
-    args = parser.parse_args()
-    failures = []
+    args = driver.parse(parser, programs=["mbe"])
     for case in CASES:
-        failures += run_case(os.path.abspath(args.mbe), *case)
-    failures += template_changed_meanwhile(os.path.abspath(args.mbe))
-    for failure in failures:
-        print(f"FAIL {failure}")
-    if failures:
-        return 1
-    print(f"all {len(CASES) + 1} passed")
-    return 0
+        for failure in run_case(args.mbe, *case):
+            driver.fail(case[0], failure)
+    for failure in template_changed_meanwhile(args.mbe):
+        driver.fail("template_changed", failure)
+    return driver.finish()
 
 
 if __name__ == "__main__":

@@ -12,9 +12,11 @@ step): then it fails.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COLUMNS = ["job", "file", "fragments", "basis", "atoms", "charge", "multiplicity", "electrons",
@@ -24,15 +26,11 @@ COLUMNS = ["job", "file", "fragments", "basis", "atoms", "charge", "multiplicity
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
-    args = parser.parse_args()
+    args = driver.parse(parser, programs=["mbe"])
     try:
         import pandas
     except ImportError:
-        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES"):
-            print("FAIL: pandas is not installed, and the oracles are required")
-            return 1
-        print("pandas is not installed: skipped")
-        return 77
+        return driver.unavailable("pandas is not installed", "QUINDRELAX_MBE_REQUIRE_ORACLES")
     with tempfile.TemporaryDirectory() as work:
         shutil.copy(os.path.join(HERE, "inputs", "salt_water.gjf"), work)
         shutil.copy(os.path.join(HERE, "inputs", "one_step.gjf"),
@@ -41,37 +39,31 @@ def main():
             f.write("Na 1\nCl -1\n5 0 2\n")
         with open(os.path.join(HERE, "inputs", "salt_water.answers"), "rb") as answers:
             # --radius Na=0: the sodium is an ion, 2.68 angstrom from an oxygen.
-            p = subprocess.run([args.mbe, "write", "--bsse=vmfc", "--order=3", "--charges=ions.txt",
-                                "--radius=Na=0"],
-                               cwd=work, stdin=answers, capture_output=True, timeout=120)
-        if p.returncode != 0:
-            print(f"FAIL: write: status {p.returncode}: {p.stderr!r}")
-            return 1
+            code, _, err = driver.run([args.mbe, "write", "--bsse=vmfc", "--order=3",
+                                       "--charges=ions.txt", "--radius=Na=0"], work, answers)
+        if code != 0:
+            driver.fail("write", f"status {code}: {err!r}")
+            return driver.finish()
         path = os.path.join(work, "mbe", "jobs.tsv")
         frame = pandas.read_csv(path, sep="\t", comment="#")
         with open(path) as f:
             rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")][1:]
-    failures = []
     if list(frame.columns) != COLUMNS:
-        failures.append(f"columns {list(frame.columns)}")
+        driver.fail("jobs.tsv", f"columns {list(frame.columns)}")
     if len(frame) != len(rows) or len(rows) != 5 + 10 * 3 + 10 * 7:
-        failures.append(f"{len(frame)} rows read, {len(rows)} in the file")
+        driver.fail("jobs.tsv", f"{len(frame)} rows read, {len(rows)} in the file")
     for column in ("job", "atoms", "charge", "multiplicity", "electrons"):
         if str(frame[column].dtype) != "int64":
-            failures.append(f"{column} read as {frame[column].dtype}")
+            driver.fail("jobs.tsv", f"{column} read as {frame[column].dtype}")
     if list(frame["job"]) != list(range(1, len(rows) + 1)):
-        failures.append("the jobs are not 1, 2, 3 ...")
+        driver.fail("jobs.tsv", "the jobs are not 1, 2, 3 ...")
     for i, row in enumerate(rows):
         read = [str(v) for v in frame.iloc[i]]
         if read != row:
-            failures.append(f"row {i + 1}: {read} for {row}")
+            driver.fail("jobs.tsv", f"row {i + 1}: {read} for {row}")
             break
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if failures:
-        return 1
-    print(f"pandas reads the {len(rows)} rows and {len(COLUMNS)} columns of jobs.tsv")
-    return 0
+    print(f"pandas read {len(rows)} rows and {len(COLUMNS)} columns of jobs.tsv")
+    return driver.finish()
 
 
 if __name__ == "__main__":

@@ -22,7 +22,8 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
 
 # The cyclic water trimer of examples/water_trimer.gjf; further waters are
 # copies of its first two, 4.5 angstrom along x.
@@ -77,14 +78,10 @@ def main():
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("case")
-    args = parser.parse_args()
+    args = driver.parse(parser, programs=["mbe"])
     psi4 = shutil.which("psi4") or ("/usr/bin/psi4" if os.path.exists("/usr/bin/psi4") else None)
     if psi4 is None:
-        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES"):
-            print("FAIL: psi4 is not installed, and the oracles are required")
-            return 1
-        print("psi4 is not installed: skipped")
-        return SKIPPED
+        return driver.unavailable("psi4 is not installed", "QUINDRELAX_MBE_REQUIRE_ORACLES")
     n, order, bsse = args.case.split("-")
     n, order = int(n), int(order)
     waters = cluster(n)
@@ -95,12 +92,11 @@ def main():
             f.write("%chk=cluster.chk\n#p hf/sto-3g\n\nwater cluster\n\n0 1\n[GEOMETRY]\n\n")
         # The waters of the random clusters may come closer than the bond
         # search allows; only the lists of jobs are compared here.
-        p = subprocess.run([args.mbe, "write", f"--order={order}", f"--bsse={bsse}",
-                            "--allow-cut-bonds"], cwd=work,
-                           input=answers(waters).encode(), capture_output=True, timeout=120)
-        if p.returncode != 0:
-            print(f"quindrelax-mbe write: status {p.returncode}: {p.stderr!r}")
-            return 1
+        code, _, err = driver.run([args.mbe, "write", f"--order={order}", f"--bsse={bsse}",
+                                   "--allow-cut-bonds"], work, answers(waters).encode())
+        if code != 0:
+            driver.fail(args.case, f"quindrelax-mbe write: status {code}: {err!r}")
+            return driver.finish()
         with open(os.path.join(work, "mbe", "jobs.tsv"), newline="") as f:
             rows = list(csv.DictReader((line for line in f if not line.startswith("#")),
                                        delimiter="\t"))
@@ -114,25 +110,20 @@ def main():
         p = subprocess.run([psi4, "-n", "1", "in.dat", "out.dat"], cwd=work, env=env,
                            capture_output=True, timeout=900)
         if p.returncode != 0:
-            print(f"psi4: status {p.returncode}: {p.stderr[-2000:]!r}")
-            return 1
+            driver.fail(args.case, f"psi4: status {p.returncode}: {p.stderr[-2000:]!r}")
+            return driver.finish()
         with open(os.path.join(work, "out.dat")) as f:
             theirs = [(numbers(a), numbers(b)) for a, b in COMPUTING.findall(f.read())]
 
-    failures = []
     if len(set(ours)) != len(ours):
-        failures.append("jobs.tsv lists a computation more than once")
+        driver.fail(args.case, "jobs.tsv lists a computation more than once")
     if not theirs:
-        failures.append("Psi4 listed no computation")
+        driver.fail(args.case, "Psi4 listed no computation")
     if set(ours) != set(theirs):
-        failures.append(f"only in jobs.tsv: {sorted(set(ours) - set(theirs))}; "
-                        f"only in Psi4's: {sorted(set(theirs) - set(ours))}")
-    for failure in failures:
-        print(f"FAIL {args.case}: {failure}")
-    if failures:
-        return 1
-    print(f"{args.case}: the {len(ours)} jobs are Psi4's {len(set(theirs))} computations")
-    return 0
+        driver.fail(args.case, f"only in jobs.tsv: {sorted(set(ours) - set(theirs))}; "
+                               f"only in Psi4's: {sorted(set(theirs) - set(ours))}")
+    print(f"{args.case}: {len(ours)} jobs in jobs.tsv, {len(set(theirs))} computations of Psi4")
+    return driver.finish()
 
 
 if __name__ == "__main__":

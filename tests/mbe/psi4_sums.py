@@ -27,24 +27,20 @@ import json
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import time
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail  # noqa: E402
+
 TOLERANCE = 1e-9
 PSI4_LIBRARY = "/usr/lib/x86_64-linux-gnu"  # where Debian's psi4 keeps its module
-FAILURES = []
 LARGEST = [0.0]
 
 TEMPLATE = "%chk=job.chk\n#p hf/sto-3g\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n"
 WATER = [("O", (0.0, 0.0, 0.0)), ("H", (0.7572, 0.5865, 0.0)), ("H", (-0.7572, 0.5865, 0.0))]
-
-
-def fail(case, message):
-    FAILURES.append(f"{case}: {message}")
-    print(f"FAIL {case}: {message}")
 
 
 def rotated(atoms, rng, at):
@@ -87,7 +83,7 @@ def system_file(fragments, charge_line="0 1"):
 
 
 def answers(fragments):
-    out, first = [f"system.gjf", str(len(fragments))], 1
+    out, first = ["system.gjf", str(len(fragments))], 1
     for fragment in fragments:
         out.append(f"{first}-{first + len(fragment) - 1}")
         first += len(fragment)
@@ -204,10 +200,9 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=No
             with open(os.path.join(work, "charges.txt"), "w") as f:
                 f.write(charges_file)
             command += ["--charges", "charges.txt"]
-        p = subprocess.run(command, cwd=work, input=answers(fragments).encode(),
-                           capture_output=True, timeout=300)
-        if p.returncode != 0:
-            fail(name, f"write: status {p.returncode}, {p.stderr.decode()!r}")
+        code, _, err = driver.run(command, work, answers(fragments).encode(), timeout=300)
+        if code != 0:
+            fail(name, f"write: status {code}, {err.decode()!r}")
             return
         mbe = os.path.join(work, "mbe")
         rows = read_manifest(os.path.join(mbe, "jobs.tsv"))
@@ -218,12 +213,12 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=No
         with open(os.path.join(work, "energies.txt"), "w") as f:
             for job, e in sorted(energies.items()):
                 f.write(f"{job} {e!r}\n")
-        p = subprocess.run([args.mbe, "collect", "--json", "--energies", "energies.txt"],
-                           cwd=work, capture_output=True, timeout=300)
-        if p.returncode != 0:
-            fail(name, f"collect: status {p.returncode}, {p.stderr.decode()!r}")
+        code, out, err = driver.run([args.mbe, "collect", "--json", "--energies",
+                                     "energies.txt"], work, timeout=300)
+        if code != 0:
+            fail(name, f"collect: status {code}, {err.decode()!r}")
             return
-        ours = [o["total"] for o in json.loads(p.stdout)["orders"]]
+        ours = [o["total"] for o in json.loads(out)["orders"]]
         theirs = kept_sums(rows, energies, order) if cutoff else psi4_totals
         if cutoff:
             # The case must cut: a pair left out, and a trimer kept whose
@@ -262,16 +257,12 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("case", choices=["water3", "water4", "water5", "water6", "sodium",
                                          "hydroxyl", "cutoff"])
-    args = parser.parse_args()
+    args = driver.parse(parser, programs=["mbe"])
     sys.path.insert(0, PSI4_LIBRARY)
     try:
         import psi4
     except ImportError:
-        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES") == "1":
-            print("FAIL psi4 is not installed")
-            return 1
-        print("psi4 is not installed: skipped")
-        return SKIPPED
+        return driver.unavailable("psi4 is not installed", "QUINDRELAX_MBE_REQUIRE_ORACLES")
     psi4.core.be_quiet()
     psi4.set_memory("500 MB")
     psi4.set_num_threads(1)
@@ -310,11 +301,7 @@ def main():
                      psi4_totals=totals[bsse], charges_file=charges_file, charge_line=charge_line)
     print(f"{calc.computed} energies computed; largest difference {LARGEST[0]:.3e} hartree; "
           f"{time.monotonic() - start:.1f} s")
-    if FAILURES:
-        print(f"{len(FAILURES)} failure(s)")
-        return 1
-    print("all passed")
-    return 0
+    return driver.finish()
 
 
 if __name__ == "__main__":

@@ -18,21 +18,19 @@ import argparse
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 
-from slurm_cluster import CannotStart, Cluster
-from slurm_support import STAND_IN, make_jobs, most_at_once, read_records, run
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from slurm_cluster import CannotStart, Cluster  # noqa: E402
+from slurm_support import STAND_IN, make_jobs, most_at_once, read_records, run  # noqa: E402
 
-SKIP = 77
 JOBS, PER_TASK, MAX_RUNNING = 25, 4, 2
-FAILURES = []
 
 
 def fail(message):
-    FAILURES.append(message)
-    print(f"FAIL {message}")
+    driver.fail("cluster", message)
 
 
 def submit(cluster, folder, env_extra):
@@ -131,10 +129,9 @@ def check_written_folder(cluster, mbe, work):
     for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
         shutil.copy(os.path.join(example, name), here)
     with open(os.path.join(here, "answers.txt"), "rb") as answers:
-        p = subprocess.run([mbe, "write", "--order=2"], cwd=here, stdin=answers,
-                           capture_output=True, timeout=60)
-    if p.returncode != 0:
-        raise AssertionError(f"write: status {p.returncode}: {p.stderr!r}")
+        code, _, err = driver.run([mbe, "write", "--order=2"], here, answers, timeout=60)
+    if code != 0:
+        raise AssertionError(f"write: status {code}: {err!r}")
     code, out, err = run([mbe, "slurm", "--jobs-per-task=2", f"--program={STAND_IN}"], here)
     if code != 0 or out != b"cd mbe && sbatch jobs.sbatch\n":
         raise AssertionError(f"slurm: status {code}: {out!r} {err!r}")
@@ -196,8 +193,7 @@ def scenario(cluster, mbe, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
-    args = parser.parse_args()
-    mbe = os.path.abspath(args.mbe)
+    mbe = driver.parse(parser, programs=["mbe"]).mbe
     work = tempfile.mkdtemp(prefix="qx-slurm-")
     cluster = Cluster(os.path.join(work, "cluster"))
     os.makedirs(cluster.root)
@@ -207,25 +203,18 @@ def main():
         try:
             cluster.start()
         except CannotStart as why:
-            if os.environ.get("QUINDRELAX_REQUIRE_SLURM"):
-                fail(f"the daemons cannot start: {why}")
-                return 1
-            print(f"skipped: {why}")
-            return SKIP
+            return driver.unavailable(f"the daemons cannot start: {why}",
+                                      "QUINDRELAX_REQUIRE_SLURM")
         scenario(cluster, mbe, work)
     except AssertionError as why:
         fail(str(why))
     finally:
         cluster.stop()
-        if not FAILURES:
+        if not driver.FAILURES:
             shutil.rmtree(work, ignore_errors=True)
         else:
             print(f"kept for inspection: {work}")
-    if FAILURES:
-        print(f"{len(FAILURES)} failure(s)")
-        return 1
-    print("all passed")
-    return 0
+    return driver.finish()
 
 
 if __name__ == "__main__":

@@ -21,20 +21,15 @@ GROUP is one of:
 import argparse
 import json
 import os
-import re
-import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail  # noqa: E402
+
 ARGS = None
-FAILURES = []
 HEADER = "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula\n"
-
-
-def fail(case, message):
-    FAILURES.append(f"{case}: {message}")
-    print(f"FAIL {case}: {message}")
 
 
 # The cases that cannot hold under Wine, with why; each is named in the
@@ -46,28 +41,14 @@ NOT_UNDER_WINE = {
 
 
 def not_under_wine(name):
-    if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
-        print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
-        return True
-    return False
-
-
-def lf(data, what):
-    """Standard output or error of the Windows program as LF text: it ends
-    their lines with CR LF, which must hold for every line."""
-    if ARGS.platform != "windows":
-        return data
-    if data.replace(b"\r\n", b"").count(b"\n"):
-        fail(what, f"a line ends without CR LF: {data[:200]!r}")
-    return data.replace(b"\r\n", b"\n")
+    return driver.not_under_wine(NOT_UNDER_WINE, name)
 
 
 def run(args, folder):
-    emulator = ARGS.emulator.split()
-    p = subprocess.run(emulator + [ARGS.mbe] + args, cwd=folder, capture_output=True, timeout=120)
-    what = " ".join(args)
-    return (p.returncode, lf(p.stdout, f"{what}: standard output").decode(),
-            lf(p.stderr, f"{what}: standard error").decode())
+    """quindrelax-mbe run with args in folder: its status, standard output
+    and error as text."""
+    code, out, err = driver.run([ARGS.mbe] + args, folder)
+    return code, out.decode(), err.decode()
 
 
 def expect(case, got, status, out=None, err=None):
@@ -76,9 +57,7 @@ def expect(case, got, status, out=None, err=None):
         fail(case, f"status {code}, expected {status}; standard error {got_err!r}")
     if out is not None and got_out != out:
         fail(case, f"standard output\n{got_out}\nexpected\n{out}")
-    if err is not None and ARGS.platform == "windows":
-        # MinGW-w64's option parser words an unknown option so.
-        err = re.sub(r"unrecognized option '--([^']*)'", r"unknown option -- \1", err)
+    err = driver.option_parser_words(err)
     if err is not None and got_err != err:
         fail(case, f"standard error\n{got_err}\nexpected\n{err}")
 
@@ -438,11 +417,9 @@ def group_docs():
                     open(os.path.join(work, name), "wb") as g:
                 g.write(f.read())
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run(ARGS.emulator.split() + [ARGS.mbe, "write", "--order", "3"],
-                               cwd=work, stdin=answers,
-                               capture_output=True, timeout=120)
-        if p.returncode != 0:
-            fail("readme write", f"status {p.returncode}, {p.stderr!r}")
+            code, _, err = driver.run([ARGS.mbe, "write", "--order", "3"], work, answers)
+        if code != 0:
+            fail("readme write", f"status {code}, {err!r}")
             return
         write(os.path.join(work, "energies.txt"), energies)
         expect("readme collect", run(["collect", "--energies", "energies.txt"], work), 0, table, "")
@@ -478,11 +455,8 @@ def group_cclib():
     try:
         import cclib  # noqa: F401
     except ImportError:
-        if os.environ.get("QUINDRELAX_MBE_REQUIRE_ORACLES") == "1":
-            fail("cclib", "python3-cclib is not installed")
-            return
-        print("python3-cclib is not installed: skipped")
-        sys.exit(SKIPPED)
+        sys.exit(driver.unavailable("python3-cclib is not installed",
+                                    "QUINDRELAX_MBE_REQUIRE_ORACLES"))
     folder = os.path.join(ARGS.source, "tests", "data", "gaussian-logs")
     names = sorted(n for n in os.listdir(folder) if n.endswith((".log", ".out")))
     largest = 0.0
@@ -548,23 +522,18 @@ def group_cclib():
           f"largest difference {largest:.3e} hartree")
 
 
+GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
+          "docs": group_docs, "cclib": group_cclib}
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--emulator", default="", help="command prefix that runs the program")
-    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
-                        help="the platform the program was built for")
-    parser.add_argument("group", choices=["failures", "sums", "usage", "docs", "cclib"])
-    ARGS = parser.parse_args()
-    {"failures": group_failures, "sums": group_sums, "usage": group_usage, "docs": group_docs,
-     "cclib": group_cclib}[ARGS.group]()
-    if FAILURES:
-        print(f"{len(FAILURES)} failure(s)")
-        return 1
-    print("all passed")
-    return 0
+    ARGS = driver.parse(parser, programs=["mbe"], groups=GROUPS, emulated=True)
+    GROUPS[ARGS.group]()
+    return driver.finish()
 
 
 if __name__ == "__main__":

@@ -17,41 +17,14 @@ import os
 import re
 import resource
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail, run, tree  # noqa: E402
+
 ARGS = None
-FAILURES = []
-EMULATOR = []  # the command that runs the program (wine), from --emulator
-
-
-def fail(case, message):
-    FAILURES.append(f"{case}: {message}")
-    print(f"FAIL {case}: {message}")
-
-
-def under_emulator(cmd):
-    """cmd with the emulator (Wine, for the Windows program) before it."""
-    return EMULATOR + cmd if cmd and cmd[0] == ARGS.mbe else cmd
-
-
-def lf(data, what):
-    """Standard output or error of the Windows program as LF text: it ends
-    their lines with CR LF, which must hold for every line; other platforms'
-    text is taken as it is."""
-    if ARGS.platform != "windows":
-        return data
-    if data.replace(b"\r\n", b"").count(b"\n"):
-        fail(what, f"a line ends without CR LF: {data[:200]!r}")
-    return data.replace(b"\r\n", b"\n")
-
-
-def run(cmd, folder, stdin=b""):
-    p = subprocess.run(under_emulator(cmd), cwd=folder, input=stdin, capture_output=True,
-                       timeout=120)
-    return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
 
 
 # usage
@@ -84,23 +57,17 @@ def group_usage():
                 fail(name, f"standard error {got_err!r}, expected {err!r}")
     # Output that cannot be written is a failure, not a success.
     with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
-        p = subprocess.run(under_emulator([ARGS.mbe, "--help"]), cwd=work, stdout=full,
-                           stderr=subprocess.PIPE, timeout=60)
-        if p.returncode != 2 or lf(p.stderr, "standard error") != \
-                b"quindrelax-mbe: write error on standard output\n":
-            fail("help_to_full_disk", f"status {p.returncode}, standard error {p.stderr!r}")
+        code, _, err = run([ARGS.mbe, "--help"], work, stdout=full, timeout=60)
+        if code != 2 or err != b"quindrelax-mbe: write error on standard output\n":
+            fail("help_to_full_disk", f"status {code}, standard error {err!r}")
     # Nor is a file-size limit an end without a word (SIGXFSZ is ignored).
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "help.txt"), "wb") as out:
-            # Windows has no SIGXFSZ to ignore: under Wine it is ignored
-            # before Wine starts (an ignored signal stays so across exec).
-            p = subprocess.run(["prlimit", "--fsize=16", "--"] +
-                               under_emulator([ARGS.mbe, "--help"]),
-                               cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60,
-                               preexec_fn=without_sigxfsz if ARGS.platform == "windows" else None)
-        if p.returncode != 2 or lf(p.stderr, "standard error") != \
-                b"quindrelax-mbe: write error on standard output\n":
-            fail("help_over_a_file_size_limit", f"status {p.returncode}, standard error {p.stderr!r}")
+            code, _, err = run(["prlimit", "--fsize=16", "--", ARGS.mbe, "--help"], work,
+                               stdout=out, timeout=60,
+                               preexec_fn=driver.ignore_sigxfsz_on_windows)
+        if code != 2 or err != b"quindrelax-mbe: write error on standard output\n":
+            fail("help_over_a_file_size_limit", f"status {code}, standard error {err!r}")
 
 
 # write
@@ -388,7 +355,7 @@ def five_digit_numbers(folder):
             rows[-2] != b"11325\tjob_11325.gjf\t149,150\t149,150\t2\t0\t1\t4\tHe2":
         wrong.append(f"rows {rows[2]!r} ... {rows[-2]!r}")
     with open(os.path.join(folder, "job_11325.gjf"), "rb") as f:
-        if not f.read().startswith(b"%chk=job_11325.chk" + JOB_LINE_END[ARGS.platform]):
+        if not f.read().startswith(b"%chk=job_11325.chk" + JOB_LINE_END[driver.PLATFORM]):
             wrong.append("job_11325.gjf names another checkpoint")
     return wrong
 
@@ -813,35 +780,12 @@ WRITE_CASES = [
 ]
 
 
-def tree(folder):
-    """Every file under folder: relative path -> bytes (links: the target)."""
-    found = {}
-    for root, dirs, names in os.walk(folder):
-        for name in dirs + names:
-            path = os.path.join(root, name)
-            rel = os.path.relpath(path, folder)
-            if os.path.islink(path):
-                found[rel] = ("link", os.readlink(path))
-            elif os.path.isdir(path):
-                found[rel] = ("folder",)
-            else:
-                with open(path, "rb") as f:
-                    found[rel] = f.read()
-    return found
-
-
-def without_sigxfsz():
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-
-
 def run_write(case, work):
     def limited():
-        without_sigxfsz()
+        driver.ignore_sigxfsz()
         if case["limit"]:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["limit"], case["limit"]))
-    p = subprocess.run(under_emulator([ARGS.mbe, "write"] + case["args"]), cwd=work,
-                       input=case["stdin"], capture_output=True, timeout=120, preexec_fn=limited)
-    return p.returncode, lf(p.stdout, "standard output"), lf(p.stderr, "standard error")
+    return run([ARGS.mbe, "write"] + case["args"], work, case["stdin"], preexec_fn=limited)
 
 
 # The cases that cannot hold under Wine, with why; each is named in the
@@ -860,26 +804,15 @@ NOT_UNDER_WINE = {
 }
 
 
-def option_parser_words(expected):
-    """Standard error as the platform's option parser words it: MinGW-w64's
-    says "unknown option -- X" where glibc's says "unrecognized option '--X'"."""
-    if ARGS.platform != "windows" or expected is None:
-        return expected
-    return re.sub(rb"unrecognized option '--([^']*)'", rb"unknown option -- \1", expected)
-
-
 def group_write():
     for case in WRITE_CASES:
         name = case["name"]
-        if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
-            print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
+        if driver.not_under_wine(NOT_UNDER_WINE, name):
             continue
         with tempfile.TemporaryDirectory() as work:
             for target, source in case["inputs"].items():
                 shutil.copy(os.path.join(INPUTS, source), os.path.join(work, target))
-            for target, data in case["files"].items():
-                with open(os.path.join(work, target), "wb") as f:
-                    f.write(data)
+            driver.setup(work, case["files"])
             if case["prepare"]:
                 case["prepare"](work)
             before = tree(work)
@@ -888,7 +821,7 @@ def group_write():
                 fail(name, f"status {code}, expected {case['status']}; standard error {err!r}")
             if out != case["stdout"]:
                 fail(name, f"standard output {out!r}, expected {case['stdout']!r}")
-            if case["stderr"] is not None and err != option_parser_words(case["stderr"]):
+            if case["stderr"] is not None and err != driver.option_parser_words(case["stderr"]):
                 fail(name, f"standard error {err!r},\n   expected {case['stderr']!r}")
             after = tree(work)
             output = case["output"]
@@ -915,12 +848,12 @@ def group_write():
                 shutil.copytree(os.path.join(work, output), expected_folder, symlinks=True)
                 continue
             got = tree(os.path.join(work, output))
-            if ARGS.platform == "windows":
+            if driver.on_windows():
                 # The job files of the Windows build end their lines in CR LF,
                 # every one of them; the expected folders hold LF.
                 for rel, data in got.items():
                     if rel.endswith(".gjf") and isinstance(data, bytes):
-                        got[rel] = lf(data, f"{output}/{rel}")
+                        got[rel] = driver.lf(data, f"{output}/{rel}")
             expected = tree(expected_folder)
             for rel in sorted(set(got) | set(expected)):
                 if got.get(rel) != expected.get(rel):
@@ -952,12 +885,10 @@ def group_docs():
         for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
             shutil.copy(os.path.join(ARGS.source, "examples", name), work)
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run(under_emulator([ARGS.mbe, "write", "--order", "3", "--bsse",
-                                               "vmfc"]),
-                               cwd=work, stdin=answers, capture_output=True, timeout=120)
-        if p.returncode != 0 or lf(p.stdout, "standard output").decode() != said + "\n" \
-                or p.stderr:
-            fail("readme", f"status {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+            code, out, err = run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], work,
+                                 answers)
+        if code != 0 or out.decode() != said + "\n" or err:
+            fail("readme", f"status {code}, {out!r}, {err!r}")
         if man_line != said:
             fail("manual page", f"the example prints {man_line!r}, the program {said!r}")
         with open(os.path.join(work, "mbe", "jobs.tsv")) as f:
@@ -970,6 +901,9 @@ def group_docs():
             fail("readme", f"job_0004.gjf holds {ghosts}")
 
 
+GROUPS = {"usage": group_usage, "write": group_write, "docs": group_docs}
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -977,18 +911,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--regenerate", action="store_true")
-    parser.add_argument("--emulator", default="", help="command prefix that runs the program")
-    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
-                        help="the platform the program was built for")
-    parser.add_argument("group", choices=["usage", "write", "docs"])
-    ARGS = parser.parse_args()
-    EMULATOR[:] = ARGS.emulator.split()
-    {"usage": group_usage, "write": group_write, "docs": group_docs}[ARGS.group]()
-    if FAILURES:
-        print(f"{len(FAILURES)} failure(s)")
-        return 1
-    print("all passed")
-    return 0
+    ARGS = driver.parse(parser, programs=["mbe", "program"], groups=GROUPS, emulated=True)
+    GROUPS[ARGS.group]()
+    return driver.finish()
 
 
 if __name__ == "__main__":

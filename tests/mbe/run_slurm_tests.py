@@ -23,16 +23,12 @@ import sys
 import tempfile
 import time
 
-from slurm_support import STAND_IN, make_jobs, read_records, run, sbatch_lines
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail  # noqa: E402
+from slurm_support import STAND_IN, make_jobs, read_records, run, sbatch_lines  # noqa: E402
 
 ARGS = None
-FAILURES = []
-SKIP = 77
-
-
-def fail(case, message):
-    FAILURES.append(f"{case}: {message}")
-    print(f"FAIL {case}: {message}")
 
 
 def slurm(folder, *args):
@@ -290,10 +286,10 @@ def group_docs():
         for name in ("water_trimer.gjf", "template.gjf", "answers.txt"):
             shutil.copy(os.path.join(ARGS.source, "examples", name), work)
         with open(os.path.join(work, "answers.txt"), "rb") as answers:
-            p = subprocess.run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], cwd=work,
-                               stdin=answers, capture_output=True, timeout=120)
-        if p.returncode != 0:
-            fail("readme", f"write: status {p.returncode}, {p.stderr!r}")
+            code, _, err = driver.run([ARGS.mbe, "write", "--order", "3", "--bsse", "vmfc"], work,
+                                      answers)
+        if code != 0:
+            fail("readme", f"write: status {code}, {err!r}")
             return
         code, out, err = slurm(work, *options)
         if (code, out, err) != (0, (said + "\n").encode(), b""):
@@ -304,11 +300,7 @@ def group_docs():
 
 def group_shellcheck():
     if shutil.which("shellcheck") is None:
-        if os.environ.get("QUINDRELAX_REQUIRE_SLURM"):
-            fail("shellcheck", "shellcheck is not installed")
-            return
-        print("shellcheck is not installed: skipped")
-        sys.exit(SKIP)
+        sys.exit(driver.unavailable("shellcheck is not installed", "QUINDRELAX_REQUIRE_SLURM"))
     variants = [
         ("defaults", []),
         ("every_option", ["--jobs-per-task=4", "--max-running=2", "--cpus=4", "--mem=8G",
@@ -564,21 +556,18 @@ def group_quoting():
                     fail("quoting", f"{bad} made in {dirpath}")
 
 
+GROUPS = {"command": group_command, "shellcheck": group_shellcheck, "script": group_script}
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", default=os.path.join(os.path.dirname(
         os.path.abspath(__file__)), "..", ".."))
-    parser.add_argument("group", choices=["command", "shellcheck", "script"])
-    ARGS = parser.parse_args()
-    ARGS.mbe = os.path.abspath(ARGS.mbe)
-    {"command": group_command, "shellcheck": group_shellcheck, "script": group_script}[ARGS.group]()
-    if FAILURES:
-        print(f"{len(FAILURES)} failure(s)")
-        return 1
-    print("all passed")
-    return 0
+    ARGS = driver.parse(parser, programs=["mbe"], groups=GROUPS)
+    GROUPS[ARGS.group]()
+    return driver.finish()
 
 
 if __name__ == "__main__":

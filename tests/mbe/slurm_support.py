@@ -3,6 +3,10 @@
 folder, and the stand-in for Gaussian."""
 import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STAND_IN = os.path.join(HERE, "gaussian_stand_in.py")
@@ -63,9 +67,8 @@ def make_jobs(folder, jobs, link0="", two_steps=()):
 
 
 def run(cmd, folder, env=None, timeout=120):
-    p = subprocess.run(cmd, cwd=folder, capture_output=True, timeout=timeout, env=env,
-                       stdin=subprocess.DEVNULL)
-    return p.returncode, p.stdout, p.stderr
+    """driver.run with standard input closed, as sbatch leaves it."""
+    return driver.run(cmd, folder, subprocess.DEVNULL, env=env, timeout=timeout)
 
 
 def sbatch_lines(script):

@@ -18,12 +18,12 @@ import json
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
-FAILURES = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail  # noqa: E402
 
 try:
     import numpy as np
@@ -33,8 +33,7 @@ try:
     from scipy.sparse import coo_matrix
     from scipy.sparse.csgraph import connected_components
 except ImportError as e:
-    print(f"skipped: {e} (Debian: python3-ase)")
-    sys.exit(1 if os.environ.get("QUINDRELAX_REALDATA_REQUIRE_ASE") else SKIPPED)
+    sys.exit(driver.unavailable(f"{e} (Debian: python3-ase)", "QUINDRELAX_REALDATA_REQUIRE_ASE"))
 
 
 def element(label):
@@ -129,9 +128,8 @@ def suggest_partition(plan, name, text, options):
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
-        p = subprocess.run([plan, "suggest", "--json"] + options + [name], cwd=work,
-                           capture_output=True, timeout=300)
-        doc = json.loads(p.stdout)
+        _, out, _ = driver.run([plan, "suggest", "--json"] + options + [name], work, timeout=300)
+        doc = json.loads(out)
     return doc, sorted(f["atoms"] for f in doc["fragments"])
 
 
@@ -142,13 +140,11 @@ def compare(plan, name, text, options=(), radius_of=None, kinds=()):
     theirs = ase_partition(text, radius_of)
     if ours != theirs:
         diff = [m for m in ours if m not in theirs][:3]
-        FAILURES.append(name)
-        print(f"FAIL {name}: {len(ours)} fragments, ASE {len(theirs)}; first differing {diff}")
+        fail(name, f"{len(ours)} fragments, ASE {len(theirs)}; first differing {diff}")
         return True
     found = {p["kind"] for p in doc["problems"]}
     if not set(kinds) <= found:
-        FAILURES.append(name)
-        print(f"FAIL {name}: problems {sorted(found)}, expected {sorted(kinds)} among them")
+        fail(name, f"problems {sorted(found)}, expected {sorted(kinds)} among them")
         return True
     print(f"ok {name}: {len(ours)} fragments")
     return True
@@ -208,8 +204,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
     parser.add_argument("--source", required=True)
-    args = parser.parse_args()
-    plan = os.path.abspath(args.plan)
+    args = driver.parse(parser, programs=["plan"])
+    plan = args.plan
     folder = os.path.join(args.source, "tests/data/gaussian")
     compared = 0
     for name in sorted(os.listdir(folder)):
@@ -219,8 +215,7 @@ def main():
             text = f.read()
         compared += compare(plan, name, text)
     if compared < 30:
-        FAILURES.append("realdata")
-        print(f"FAIL only {compared} real inputs were partitioned")
+        fail("realdata", f"only {compared} real inputs were partitioned")
 
     cube = [[12.4, 0, 0], [0, 12.4, 0], [0, 0, 12.4]]
     compare(plan, "waters_in_a_cube.gjf", gjf(water_box(4, 3.1, cube, 26), "64 waters"),
@@ -232,11 +227,8 @@ def main():
     compare(plan, "hydrated_sodium.gjf", sodium)
     compare(plan, "hydrated_sodium_kept_apart.gjf", sodium, ["--radius", "Na=0"], {11: 0.0})
     compare(plan, "hydrated_sodium_radius_1.gjf", sodium, ["--radius", "Na=1.0"], {11: 1.0})
-    if FAILURES:
-        print(f"{len(FAILURES)} failures")
-        sys.exit(1)
-    print("all passed")
+    return driver.finish()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

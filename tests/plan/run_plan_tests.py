@@ -18,124 +18,35 @@ GROUP is one of:
             manual page and the cases are the same
 """
 import argparse
-import atexit
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail, setup, shown, tree  # noqa: E402
+
 ARGS = None
-FAILURES = []
-EMULATOR = []  # the command that runs the programs (wine), from --emulator
 
 WATER_TRIMER = None  # read from examples/ at start
 TEMPLATE = None
 
 
-def fail(case, message):
-    FAILURES.append(f"{case}: {message}")
-    print(f"FAIL {case}: {message}")
-
-
-def with_emulator(cmd):
-    """cmd with the emulator (Wine, for the Windows programs) put before the
-    program it runs, wherever that stands in it (after setpriv, prlimit)."""
-    at = next((i for i, word in enumerate(cmd) if word in (ARGS.plan, ARGS.program)), None)
-    return cmd if at is None else cmd[:at] + EMULATOR + cmd[at:]
-
-
-_reachable = {}
-atexit.register(lambda: [shutil.rmtree(os.path.dirname(c), ignore_errors=True)
-                         for c in _reachable.values()])
-
-
-def reachable(cmd):
-    """cmd run as an unprivileged user (setpriv) with copies of its program
-    files (the programs, the emulator's script) that any user can reach: the
-    checkout may lie in a folder that only its owner may enter."""
-    if not cmd or cmd[0] != "setpriv":
-        return cmd
-    out = []
-    for word in cmd[1:]:
-        if os.path.isabs(word) and os.path.isfile(word):
-            if word not in _reachable:
-                folder = tempfile.mkdtemp(prefix="quindrelax-plan-bin-")
-                os.chmod(folder, 0o755)
-                copy = os.path.join(folder, os.path.basename(word))
-                shutil.copy2(word, copy)
-                os.chmod(copy, 0o755)
-                _reachable[word] = copy
-            word = _reachable[word]
-        out.append(word)
-    return cmd[:1] + out
-
-
-def environment(cmd):
-    """The environment of a run: Wine serves an unprivileged user from a
-    prefix of its own, which the emulator picks when none is given."""
-    env = dict(os.environ)
-    if EMULATOR and cmd and cmd[0] == "setpriv":
-        env.pop("WINEPREFIX", None)
-    return env
-
-
-def lf(data, what):
-    """Standard output (or the planner's standard error) as LF text: the
-    Windows programs end its lines with CR LF, which must hold for every
-    line, and are then read as LF. The program's own report on standard error
-    is one write of its own, the same bytes on every platform."""
-    if ARGS.platform != "windows":
-        return data
-    if data.replace(b"\r\n", b"").count(b"\n"):
-        FAILURES.append(f"{what}: a line of standard output ends without CR LF: {data[:200]!r}")
-        print(f"FAIL {FAILURES[-1]}")
-    return data.replace(b"\r\n", b"\n")
-
-
-def shown(path):
-    """A path of this system as the programs show it: Wine shows / as Z:."""
-    return "Z:" + path.replace("/", "\\") if ARGS.platform == "windows" else path
-
-
-def run(cmd, folder, stdin=b"", from_file=False, answers_in=None):
-    """Runs cmd in folder; the answers through a pipe, or redirected from a
-    file (outside the folder, or the folder's file answers_in) as
-    `check < answers.txt` has them."""
-    env = environment(cmd)
+def run(cmd, folder, stdin=b"", from_file=False, answers_in=None, **more):
+    """driver.run of cmd in folder; the answers through a pipe, or
+    redirected from a file (outside the folder, or the folder's file
+    answers_in) as `check < answers.txt` has them. The planner's standard
+    error is lines of text; the program's own report there is one write of
+    its own, the same bytes on every platform."""
     planner = ARGS.plan in cmd
-    cmd = reachable(with_emulator(cmd))
     if answers_in:
         with open(os.path.join(folder, answers_in), "rb") as f:
-            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120,
-                               env=env)
-    elif not from_file:
-        p = subprocess.run(cmd, cwd=folder, input=stdin, capture_output=True, timeout=120,
-                           env=env)
-    else:
-        with tempfile.TemporaryFile() as f:
-            f.write(stdin)
-            f.seek(0)
-            p = subprocess.run(cmd, cwd=folder, stdin=f, capture_output=True, timeout=120,
-                               env=env)
-    what = " ".join(cmd)
-    err = lf(p.stderr, what + " (standard error)") if planner else p.stderr
-    return p.returncode, lf(p.stdout, what), err
-
-
-def snapshot(folder):
-    out = {}
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.path.islink(path):
-            out[name] = ("link", os.readlink(path))
-        elif os.path.isdir(path):
-            out[name] = ("folder", snapshot(path))
-        else:
-            with open(path, "rb") as f:
-                out[name] = f.read()
-    return out
+            return driver.run(cmd, folder, f, stderr_lines=planner, **more)
+    return driver.run(cmd, folder, stdin, from_file, stderr_lines=planner, **more)
 
 
 def link(name, target):
@@ -170,14 +81,6 @@ def lock_file_in_the_way(work):
     lock file would be, which no run opens."""
     os.symlink("elsewhere.lock", os.path.join(work, ".quindrelax.lock"))
     os.chmod(work, 0o733)
-
-
-def setup(folder, files):
-    for name, content in files.items():
-        if content is None:
-            continue
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(content if isinstance(content, bytes) else content.encode())
 
 
 def atoms_file(lines, title="test system"):
@@ -637,19 +540,11 @@ def check_cases():
     ]
 
 
-def unprivileged_prefix():
-    """The command prefix that runs a program as an unprivileged user, or
-    None where that cannot be done (not root, no setpriv)."""
-    if os.geteuid() != 0 or shutil.which("setpriv") is None:
-        return None
-    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-
-
 def group_check_unprivileged():
     """A folder that may not be written and a fragment file that may only be
     read: check, run as an unprivileged user, names the error the run ends
     with (root would be let through, as the run itself would be)."""
-    prefix = unprivileged_prefix()
+    prefix = driver.unprivileged_prefix()
     if prefix is None:
         print("skipped the unprivileged cases: not root, or no setpriv")
         return
@@ -737,10 +632,7 @@ NOT_UNDER_WINE = {
 
 
 def not_under_wine(name):
-    if ARGS.platform == "windows" and name in NOT_UNDER_WINE:
-        print(f"not run under Wine: {name}: {NOT_UNDER_WINE[name]}")
-        return True
-    return False
+    return driver.not_under_wine(NOT_UNDER_WINE, name)
 
 
 def group_check():
@@ -762,10 +654,10 @@ def group_check():
 
         with tempfile.TemporaryDirectory() as work:
             make(work)
-            before = snapshot(work)
+            before = tree(work)
             code, out, err = run([ARGS.plan, "check", "--json"] + options, work, answers.encode(),
                                  True, answers_in)
-            if snapshot(work) != before:
+            if tree(work) != before:
                 fail(name, "check changed the folder")
             try:
                 doc = json.loads(out)
@@ -871,7 +763,7 @@ def compare_with_program(name, work, make, answers, doc, answers_in=None):
     check says."""
     with tempfile.TemporaryDirectory() as copy:
         make(copy)
-        before = snapshot(copy)
+        before = tree(copy)
         code, _, err = run([ARGS.program], copy, answers.encode(), True, answers_in)
         errors = [p for p in doc["problems"] if p["kind"] == "run_error"]
         first = err.decode(errors="replace").split("\n")[0]
@@ -891,8 +783,9 @@ def compare_with_program(name, work, make, answers, doc, answers_in=None):
             for p in doc["problems"]:
                 if p["fatal"] and p["kind"] != "template_missing":
                     fail(name, f"check calls {p['kind']} fatal; quindrelax succeeded")
-        after = snapshot(copy)
-        written = sorted(f for f in after if f.startswith("frag_") and after[f] != before.get(f))
+        after = tree(copy)
+        written = sorted(f for f in after if f.startswith("frag_") and "/" not in f and
+                         after[f] != before.get(f))
         if not errors and "template_missing" not in kinds_of(doc):
             if len(written) != len(doc["fragments"]):
                 fail(name, f"{len(written)} fragment files, check listed {len(doc['fragments'])}")
@@ -1165,7 +1058,7 @@ def group_usage():
         (["--vers"], 0, "quindrelax-plan (quindrelax) ", ""),
         ([], 64, "", "missing command"),
         (["frobnicate"], 64, "", "unknown command"),
-        (["--frobnicate", "check"], 64, "", "unrecognized option"),
+        (["--frobnicate", "check"], 64, "", "unrecognized option '--frobnicate'"),
         (["suggest"], 64, "", "one whole-system file"),
         (["suggest", "a.gjf", "b.gjf"], 64, "", "one whole-system file"),
         (["check", "answers.txt"], 64, "", "takes no operand"),
@@ -1191,10 +1084,7 @@ def group_usage():
     ]
     for options, status, out_start, err_part in cases:
         name = " ".join(options) or "(none)"
-        # MinGW-w64's option parser words its own complaint of an unknown
-        # option as "unknown option -- frobnicate".
-        if ARGS.platform == "windows" and err_part == "unrecognized option":
-            err_part = "unknown option -- frobnicate"
+        err_part = driver.option_parser_words(err_part)
         with tempfile.TemporaryDirectory() as work:
             setup(work, {"mol.gjf": WATER_TRIMER})
             code, out, err = run([ARGS.plan] + options, work)
@@ -1216,31 +1106,19 @@ def group_usage():
     if os.path.exists("/dev/full"):
         with tempfile.TemporaryDirectory() as work, open("/dev/full", "wb") as full:
             setup(work, {"mol.gjf": WATER_TRIMER})
-            p = subprocess.run(with_emulator([ARGS.plan, "suggest", "mol.gjf"]), cwd=work,
-                               stdout=full,
-                               stderr=subprocess.PIPE, timeout=60)
-            if p.returncode != 2 or b"write error" not in p.stderr:
-                fail("/dev/full", f"status {p.returncode}, {p.stderr!r}")
+            code, _, err = run([ARGS.plan, "suggest", "mol.gjf"], work, stdout=full, timeout=60)
+            if code != 2 or b"write error" not in err:
+                fail("/dev/full", f"status {code}, {err!r}")
     # Nor is a file-size limit an end without a word: the write fails.
     if shutil.which("prlimit"):
         with tempfile.TemporaryDirectory() as work:
             setup(work, {"mol.gjf": WATER_TRIMER})
             with open(os.path.join(work, "answers.txt"), "wb") as out:
-                p = subprocess.run(with_emulator(["prlimit", "--fsize=8", "--", ARGS.plan, "suggest",
-                                                  "mol.gjf"]),
-                                   cwd=work, stdout=out, stderr=subprocess.PIPE, timeout=60,
-                                   preexec_fn=windows_without_sigxfsz)
-            if p.returncode != 2 or b"write error" not in p.stderr:
-                fail("file-size limit", f"status {p.returncode}, {p.stderr!r}")
-
-
-def windows_without_sigxfsz():
-    """Windows has no SIGXFSZ, so its programs cannot ignore it as the Linux
-    ones do; under Wine it is ignored before Wine starts (an ignored signal
-    stays ignored across exec), and the write beyond the limit must fail."""
-    if ARGS.platform == "windows":
-        import signal
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                code, _, err = run(["prlimit", "--fsize=8", "--", ARGS.plan, "suggest", "mol.gjf"],
+                                   work, stdout=out, timeout=60,
+                                   preexec_fn=driver.ignore_sigxfsz_on_windows)
+            if code != 2 or b"write error" not in err:
+                fail("file-size limit", f"status {code}, {err!r}")
 
 
 def group_usage_terminal():
@@ -1253,7 +1131,7 @@ def group_usage_terminal():
     with tempfile.TemporaryDirectory() as work:
         setup(work, {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE})
         master, slave = pty.openpty()
-        p = subprocess.Popen(with_emulator([ARGS.plan, "check"]), cwd=work, stdin=slave,
+        p = subprocess.Popen(driver.emulated([ARGS.plan, "check"]), cwd=work, stdin=slave,
                              stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         os.close(slave)
@@ -1284,7 +1162,6 @@ def kinds_table():
 
 
 def kinds_in_page():
-    import re
     page = open(os.path.join(ARGS.source, "man/quindrelax-plan.1")).read()
     section = page.split("\n.SH PROBLEMS\n", 1)[1].split("\n.SH ", 1)[0]
     found = set()
@@ -1308,7 +1185,6 @@ def group_catalogue():
             fail("catalogue", f"{name}: without {sorted(code - kinds)}, beyond the code "
                               f"{sorted(kinds - code)}")
     # The page names the kinds after which the fragment files are unusable.
-    import re
     text = " ".join(open(os.path.join(ARGS.source, "man/quindrelax-plan.1")).read().split())
     said = re.search(r"\.PP After (.*?) the run succeeds, but no fragment file", text)
     unusable = set(re.findall(r"\b[a-z]+(?:_[a-z]+)+\b", said.group(1))) if said else set()
@@ -1357,7 +1233,6 @@ def group_docs():
 def documented_shapes(page):
     """The JSON documents the manual page shows, parsed: its elisions
     (", ..." in a list, a list "[...]") taken out."""
-    import re
     section = page.split("\n.SH JSON\n", 1)[1].split("\n.SH ", 1)[0]
     shapes = []
     for block in re.findall(r"\n\.nf\n(.*?)\n\.fi\n", section, re.S):
@@ -1402,31 +1277,23 @@ def group_docs_json(page):
                                      f"{sorted(problems.get(p['kind'], set()))}")
 
 
+GROUPS = {"check": group_check, "suggest": group_suggest, "realdata": group_realdata,
+          "usage": group_usage, "docs": group_docs, "catalogue": group_catalogue}
+
+
 def main():
-    global ARGS, EMULATOR, WATER_TRIMER, TEMPLATE, WATER_LINES
+    global ARGS, WATER_TRIMER, TEMPLATE, WATER_LINES
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--emulator", default="", help="command prefix that runs the programs")
-    parser.add_argument("--platform", default="posix", choices=["posix", "windows"],
-                        help="the platform the programs were built for")
-    parser.add_argument("group", choices=["check", "suggest", "realdata", "usage", "docs",
-                                          "catalogue"])
-    ARGS = parser.parse_args()
-    ARGS.plan = os.path.abspath(ARGS.plan)
-    ARGS.program = os.path.abspath(ARGS.program)
-    EMULATOR = ARGS.emulator.split()
+    ARGS = driver.parse(parser, programs=["plan", "program"], groups=GROUPS, emulated=True)
     WATER_TRIMER = open(os.path.join(ARGS.source, "examples/water_trimer.gjf")).read()
     TEMPLATE = open(os.path.join(ARGS.source, "examples/template.gjf")).read()
     WATER_LINES = [l for l in WATER_TRIMER.splitlines() if l.startswith(" ")][:3]
-    {"check": group_check, "suggest": group_suggest, "realdata": group_realdata,
-     "usage": group_usage, "docs": group_docs, "catalogue": group_catalogue}[ARGS.group]()
-    if FAILURES:
-        print(f"{len(FAILURES)} failures")
-        sys.exit(1)
-    print("all passed")
+    GROUPS[ARGS.group]()
+    return driver.finish()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
