@@ -59,7 +59,7 @@ bool fits_atom_line(double v) {
 
 }  // namespace
 
-void read_answers(MbeInput& input, Where& where) {
+Refused read_answers(MbeInput& input, Where& where) {
   Channel& in = console_input();
   Field line = make_field(LINE_BUFFER_LENGTH);
   Field definition = make_field(DEFINITION_BUFFER_LENGTH);
@@ -75,6 +75,10 @@ void read_answers(MbeInput& input, Where& where) {
     throw;
   }
   const int32_t count = std::max(NFRAG, int32_t{0});
+  if (count == 0) {
+    return Refusal{file_line(ANSWERS, input.count_line), "the answers define no fragments",
+                   "give a fragment count of 1 or more"};
+  }
 
   // The atoms of every fragment, checked as the fragment file stage checks
   // each one it writes. The reading ends at the first fragment that cannot
@@ -83,64 +87,77 @@ void read_answers(MbeInput& input, Where& where) {
   Monomers& m = input.monomers;
   m = Monomers{};
   std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
-  for (int32_t k = 1; k <= count && input.problem.empty(); ++k) {
+  for (int32_t k = 1; k <= count; ++k) {
     where = {ANSWERS, answer_line(input, k)};
-    const std::string at = file_place(ANSWERS, where.line);
+    const std::string at = file_line(ANSWERS, where.line);
     const std::vector<int32_t> atoms = fragment_atoms(table, k);
     if (atoms.empty()) {
-      input.problem = at + "fragment " + std::to_string(k) +
-                      " has no atoms: every monomer of an expansion needs at least one";
+      return Refusal{at, "fragment " + std::to_string(k) + " has no atoms",
+                     "every monomer of an expansion needs at least one"};
     }
-    for (std::size_t i = 0; i < atoms.size() && input.problem.empty(); ++i) {
-      const int32_t n = atoms[i];
+    for (const int32_t n : atoms) {
       check_atom_number(system.atoms, n);
       int32_t& o = owner[static_cast<std::size_t>(n)];
       if (o == k) {
-        input.problem = at + "atom " + std::to_string(n) + " is twice in fragment " +
-                        std::to_string(k) + ": list each atom once";
-      } else if (o != 0) {
-        input.problem = at + "atom " + std::to_string(n) + " is in fragment " + std::to_string(o) +
-                        " and in fragment " + std::to_string(k) +
-                        ": the monomers of an expansion must not share atoms";
+        return Refusal{at,
+                       "atom " + std::to_string(n) + " is twice in fragment " + std::to_string(k),
+                       "list each atom once"};
+      }
+      if (o != 0) {
+        return Refusal{at,
+                       "atom " + std::to_string(n) + " is in fragment " + std::to_string(o) +
+                           " and in fragment " + std::to_string(k),
+                       "the monomers of an expansion must not share atoms"};
       }
       o = k;
       m.atoms.push_back(n);
     }
     m.start.push_back(m.atoms.size());
   }
-  if (count == 0) {
-    input.problem = file_place(ANSWERS, input.count_line) +
-                    "the answers define no fragments: give a fragment count of 1 or more";
-  }
-  if (!input.problem.empty()) return;
 
   input.labels.resize(static_cast<std::size_t>(system.atoms.atom_count));
   for (int32_t n = 1; n <= system.atoms.atom_count; ++n) {
     const std::string_view label(text_at(system.atoms.ATMNAME, n), ATMNAME_LENGTH);
     input.labels[static_cast<std::size_t>(n - 1)] = read_label(label);
   }
+  return std::nullopt;
 }
 
-std::string monomer_problem(const MbeInput& input) {
-  if (!input.problem.empty()) return input.problem;
+Refused monomer_problem(const MbeInput& input) {
   const std::span<const double> xyz = coordinates(input);
   for (int32_t n : input.monomers.atoms) {
     for (int d = 0; d < 3; ++d) {
       const double v = xyz[3 * static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(d)];
       if (fits_atom_line(v)) continue;
-      const std::string at = file_place(input.system.name, atom_line(input.system, n));
+      const std::string at = file_line(input.system.name, atom_line(input.system, n));
       // Not a number, or infinite: no atom is there, and no distance to it.
       if (!std::isfinite(v)) {
-        return at + "a coordinate of atom " + std::to_string(n) +
-               " is not a finite number, so the atom has no place: give its coordinates";
+        return Refusal{at,
+                       "a coordinate of atom " + std::to_string(n) +
+                           " is not a finite number, so the atom has no place",
+                       "give its coordinates"};
       }
-      return at + "a coordinate of atom " + std::to_string(n) + " does not fit the " +
-             std::to_string(COORDINATE_WIDTH) +
-             " characters of an atom line and would be written as asterisks: give the "
-             "coordinates in angstrom, nearer the origin";
+      return Refusal{at,
+                     "a coordinate of atom " + std::to_string(n) + " does not fit the " +
+                         std::to_string(COORDINATE_WIDTH) +
+                         " characters of an atom line and would be written as asterisks",
+                     "give the coordinates in angstrom, nearer the origin"};
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+Refused read_monomers(MbeInput& input) {
+  Where where;
+  try {
+    if (Refused r = read_answers(input, where)) return r;
+  } catch (const RunStop& stop) {
+    return Refusal{file_line(where.file, where.line),
+                   "the answers stop the run here, with the report '" + report_line(stop) +
+                       "'; 'quindrelax-plan check < ANSWERS' says what to change",
+                   ""};
+  }
+  return monomer_problem(input);
 }
 
 std::span<const double> coordinates(const MbeInput& input) {

@@ -9,6 +9,7 @@
 
 #include "mbe/sets/kept_sets.h"
 #include "chem/system.h"
+#include "tool/refusal.h"
 #include "tool/where.h"
 
 namespace quindrelax {
@@ -20,9 +21,6 @@ struct MbeInput {
   int64_t count_line = 0;            // of the answers: the fragment count
   std::vector<int64_t> answer_line;  // of the answers, per fragment: the line that defined it
   int64_t shortcut_line = 0;         // or the line of the shortcut that defined them all
-  // Why the fragments cannot be monomers ("<stdin>:5: fragment 3 has no
-  // atoms: ..."); the reading of the fragments ended there. Empty: they can.
-  std::string problem;
 };
 
 inline int64_t answer_line(const MbeInput& input, int32_t k) {
@@ -36,13 +34,18 @@ inline int64_t answer_line(const MbeInput& input, int32_t k) {
 // run's own loop (run_stages). A run error throws RunStop (textio/errors.h, with
 // its hook installed) with `where` set to the file and line it belongs to.
 // The final pause of the run is not read: nothing follows the definitions.
-void read_answers(MbeInput& input, Where& where);
+// The fragments must be monomers: at least one, each with atoms, no atom
+// twice; the first that is not is refused at its answer, and the reading
+// of the fragments ends there.
+Refused read_answers(MbeInput& input, Where& where);
 
-// What a set of fragments must be to be monomers: at least one, each with
-// atoms, no atom twice (the reading finds these), and coordinates that an
-// atom line can hold. An empty text when they are; otherwise the first
-// reason, naming the file and line.
-std::string monomer_problem(const MbeInput& input);
+// The coordinates of every atom of the monomers fit an atom line; the first
+// that does not is refused at its line of the whole-system file.
+Refused monomer_problem(const MbeInput& input);
+
+// The answers as a step of write: read_answers, a run error refused at the
+// answer or the line it stops at, then monomer_problem.
+Refused read_monomers(MbeInput& input);
 
 // x, y, z of atom 1, 2, ... side by side.
 std::span<const double> coordinates(const MbeInput& input);

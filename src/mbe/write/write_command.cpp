@@ -36,23 +36,6 @@ Refused template_here() {
                      "\" where the atoms go"};
 }
 
-// The answers of the run on standard input, and the monomers they define.
-Refused read_monomers(MbeInput& input) {
-  Where where;
-  try {
-    read_answers(input, where);
-  } catch (const RunStop& stop) {
-    return Refusal{file_line(where.file, where.line),
-                   "the answers stop the run here, with the report '" + report_line(stop) +
-                       "'; 'quindrelax-plan check < ANSWERS' says what to change",
-                   ""};
-  }
-  if (std::string problem = monomer_problem(input); !problem.empty()) {
-    return Refusal{"", std::move(problem), ""};
-  }
-  return std::nullopt;
-}
-
 // Whether the route words ask Gaussian for counterpoise of its own.
 bool asks_counterpoise(std::string_view route) {
   constexpr std::string_view KEY = "counterpoise";
