@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "chem/link0.h"
+#include "tool/text.h"
 
 namespace quindrelax {
 
@@ -13,24 +14,20 @@ constexpr std::string_view WRITTEN_KEYS[] = {
     key_word(CHECKPOINT_KEY), key_word(READ_WRITE_FILE_KEY), key_word(INTEGRAL_FILE_KEY),
     key_word(DERIVATIVE_FILE_KEY), key_word(SAVED_CHECKPOINT_KEY)};
 
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 bool blank(char c) {
-  return c == ' ' || c == '\t';
+  return BLANKS.find(c) != std::string_view::npos;
 }
 
 // 60GB, 500MW, 1024, -1: a size in a list of files.
 bool size_word(std::string_view text) {
   if (text == "-1") return true;
   std::size_t i = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && is_digit(text[i])) ++i;
   if (i == 0) return false;
   const std::string_view unit = text.substr(i);
   if (unit.empty()) return true;
   if (unit.size() != 2) return false;
-  const char scale = lower(unit[0]), word = lower(unit[1]);
+  const char scale = ascii_lower(unit[0]), word = ascii_lower(unit[1]);
   return (scale == 'k' || scale == 'm' || scale == 'g' || scale == 't') &&
          (word == 'b' || word == 'w');
 }
@@ -45,7 +42,7 @@ Link0Line read_link0_line(std::string_view text) {
   const std::size_t key_start = ++i;
   while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
   std::string key;
-  for (std::size_t k = key_start; k < i; ++k) key += lower(text[k]);
+  for (std::size_t k = key_start; k < i; ++k) key += ascii_lower(text[k]);
   while (i < text.size() && blank(text[i])) ++i;
   if (i == text.size() || text[i] != '=') return l;
   const std::size_t head_end = ++i;
@@ -92,7 +89,7 @@ std::string link0_key(std::string_view head) {
   std::size_t i = head.find('%') + 1;
   std::string key;
   while (i < head.size() && std::isalnum(static_cast<unsigned char>(head[i])))
-    key += lower(head[i++]);
+    key += ascii_lower(head[i++]);
   return key;
 }
 

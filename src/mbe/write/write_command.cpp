@@ -2,7 +2,6 @@
 // folder. Everything is read and every job checked before the folder is
 // made; a failure while writing, or a signal that ends the process, takes
 // the folder away again.
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ Refused template_here() {
 bool asks_counterpoise(std::string_view route) {
   constexpr std::string_view KEY = "counterpoise";
   std::string lower(route);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = ascii_lower(c);
   for (std::size_t at = lower.find(KEY); at != std::string::npos; at = lower.find(KEY, at + 1)) {
     const bool starts =
         at == 0 || std::string_view(" \t,#/(").find(lower[at - 1]) != std::string_view::npos;

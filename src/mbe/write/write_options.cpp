@@ -160,7 +160,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
         break;
       case OPTION_CAPS:
         if (std::string_view(optarg) != "hydrogen") {
-          return usage(std::string("invalid caps '") + optarg + "': hydrogen");
+          return usage(std::string("invalid caps ") + single_quoted(optarg) + ": hydrogen");
         }
         if (o.cut_bonds == CutBondRule::allowed) {
           return usage("--caps and --allow-cut-bonds say two things of the bonds: give one");
@@ -179,14 +179,14 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
         } else if (std::string_view(optarg) == "low") {
           o.spin = SetSpin::low;
         } else {
-          return usage(std::string("invalid spin '") + optarg + "': high or low");
+          return usage(std::string("invalid spin ") + single_quoted(optarg) + ": high or low");
         }
         break;
       case OPTION_MAX_JOBS: {
         const std::optional<int64_t> n = whole_integer<int64_t>(optarg);
         if (!n || *n < 1) {
-          return usage(std::string("invalid maximum of jobs '") + optarg +
-                       "': a whole number of 1 or more");
+          return usage(std::string("invalid maximum of jobs ") + single_quoted(optarg) +
+                       ": a whole number of 1 or more");
         }
         o.max_jobs = *n;
         break;
@@ -194,7 +194,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       case 't': {
         const std::optional<double> t = whole_real(optarg);
         if (!t || *t < 0 || *t > LARGEST_TOLERANCE) {
-          return usage(std::string("invalid tolerance '") + optarg + "': 0 to 5 angstrom");
+          return usage(std::string("invalid tolerance ") + single_quoted(optarg) +
+                       ": 0 to 5 angstrom");
         }
         o.tolerance = *t;
         break;
