@@ -21,6 +21,7 @@ GROUP is one of:
 import argparse
 import json
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -363,6 +364,92 @@ def group_sums():
                 fail(name + "_json", f"not JSON ({e}): {out!r}")
 
 
+# bounded
+
+def peak_run(args, folder):
+    """Runs the program in a Python of its own, whose children's peak is the
+    program's: (status, standard output, standard error, peak KiB)."""
+    probe = ("import resource, subprocess, sys\n"
+             "p = subprocess.run(sys.argv[1:], capture_output=True, timeout=600)\n"
+             "sys.stdout.write(repr((p.returncode, p.stdout.decode('latin-1'), "
+             "p.stderr.decode('latin-1'), "
+             "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)))\n")
+    p = subprocess.run([sys.executable, "-c", probe] + ARGS.emulator.split() + [ARGS.mbe] + args,
+                       cwd=folder, capture_output=True, timeout=900)
+    return eval(p.stdout.decode())  # noqa: S307 (the probe's own repr)
+
+
+LARGE_LOG_BYTES = 300 * 1024 * 1024
+PEAK_BOUND_KIB = 64 * 1024
+
+
+def group_bounded():
+    if ARGS.platform == "windows":
+        print("not run under Wine: bounded: FIFOs and /dev/zero are POSIX's")
+        return
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        write(os.path.join(d, "jobs.tsv"), manifest([(str(n), str(n), 3, 0, 1) for n in (1, 2, 3)],
+                                                    order=1))
+        for n in (1, 2, 3):
+            write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(1))
+        os.mkfifo(os.path.join(d, "job_0001.log"))
+        os.symlink("/dev/zero", os.path.join(d, "job_0002.log"))
+        # A log of 300 MB: the real log with its SCF cycles repeated and a
+        # line of 1 MB in it (skipped), its end as it was.
+        water = log_text(WATER).splitlines(keepends=True)
+        end = next(i for i, line in enumerate(water) if "SCF Done" in line)
+        block = "".join(water[end - 40:end])
+        with open(os.path.join(d, "job_0003.log"), "w", encoding="latin-1", newline="") as f:
+            f.write("".join(water[:end]))
+            f.write(" " + "x" * (1 << 20) + "\n")
+            written = 0
+            while written < LARGE_LOG_BYTES:
+                f.write(block * 1000)
+                written += len(block) * 1000
+            f.write("".join(water[end:]))
+        not_regular = ("not a regular file (a FIFO, a device, or a link to one), not a log")
+        why = [f"mbe/job_0001.log: {not_regular}", f"mbe/job_0002.log: {not_regular}"]
+        status_out = ("done             1  3\nfailed           2  1-2\nrunning          0\n"
+                      "not started      0\n" + "".join(f"job {n}: {w}\n" for n, w in enumerate(why, 1)))
+        code, out, err, peak = peak_run(["status"], work)
+        expect("status_fifo_zero_large", (code, out, err), 2, status_out, "")
+        collect_err = "".join(f"quindrelax-mbe: job {n}: {w}\n" for n, w in enumerate(why, 1)) + \
+            "quindrelax-mbe: 2 of 3 jobs failed: no totals\n"
+        code, out, err, collect_peak = peak_run(["collect"], work)
+        expect("collect_fifo_zero_large", (code, out, err), 2, "", collect_err)
+        print(f"status and collect on a log of {LARGE_LOG_BYTES >> 20} MiB, a FIFO and /dev/zero: "
+              f"peaks {peak} KiB and {collect_peak} KiB")
+        if max(peak, collect_peak) > PEAK_BOUND_KIB:
+            fail("bounded_memory", f"peaks {peak} and {collect_peak} KiB, above {PEAK_BOUND_KIB}")
+        # Only the large log: its energy is the real one, read past the
+        # skipped line.
+        for n in (1, 2):
+            os.remove(os.path.join(d, f"job_{n:04d}.log"))
+            write(os.path.join(d, f"job_{n:04d}.log"), log_text(WATER))
+        code, out, err = run(["collect", "--json"], work)
+        if code != 0 or [j["energy"] for j in json.loads(out)["jobs"]] != [-74.9643287914] * 3:
+            fail("large_log_energy", f"status {code}, {err!r}, {out[:300]!r}")
+        # --energies names a FIFO or a device: refused at once.
+        os.mkfifo(os.path.join(work, "energies.fifo"))
+        for name in ("/dev/zero", "energies.fifo"):
+            expect(f"energies_{name}", run(["collect", "--energies", name], work), 2, "",
+                   f"quindrelax-mbe: {name}: cannot be read: not a regular file\n")
+        write(os.path.join(work, "long.txt"), "1 -1.0\n2 " + "9" * 5000 + "\n3 -1.0\nx -1.0\n")
+        expect("energies_long_line_counted", run(["collect", "--energies", "long.txt"], work), 2, "",
+               "quindrelax-mbe: long.txt:4: \"x\" is not a job number\n")
+        write(os.path.join(work, "long.txt"), "1 -1.0\n2 " + "9" * 5000 + "\n3 -1.0\n")
+        expect("energies_long_line", run(["collect", "--energies", "long.txt"], work), 2, "",
+               "quindrelax-mbe: long.txt: 1 line longer than 4096 characters, not lines of a job "
+               "number and its energy\n")
+        # jobs.tsv itself a FIFO.
+        os.remove(os.path.join(d, "jobs.tsv"))
+        os.mkfifo(os.path.join(d, "jobs.tsv"))
+        expect("manifest_fifo", run(["status"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv: cannot be read: not a regular file\n")
+
+
 # usage
 
 def group_usage():
@@ -523,7 +610,7 @@ def group_cclib():
 
 
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
-          "docs": group_docs, "cclib": group_cclib}
+          "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded}
 
 
 def main():

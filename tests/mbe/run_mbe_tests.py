@@ -13,6 +13,7 @@ GROUP is one of:
             every byte of them before they are committed)
 """
 import argparse
+import atexit
 import os
 import re
 import resource
@@ -334,6 +335,15 @@ def existing_folder(work):
         f.write(b" Normal termination of Gaussian 16\n")
 
 
+def charges_fifo(work):
+    """ions.fifo, a link to a FIFO outside the working folder (whose files
+    the case reads before and after, as links)."""
+    elsewhere = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, elsewhere, True)
+    os.mkfifo(os.path.join(elsewhere, "fifo"))
+    os.symlink(os.path.join(elsewhere, "fifo"), os.path.join(work, "ions.fifo"))
+
+
 def dangling_link(work):
     os.symlink("nowhere", os.path.join(work, "mbe"))
 
@@ -645,6 +655,14 @@ WRITE_CASES = [
     C("max_jobs_zero", 64, args=["--max-jobs=0"],
       stderr=b"quindrelax-mbe: invalid maximum of jobs '0': a whole number of 1 or more\n" +
              WRITE_HINT),
+    # A charges file that is a device or a FIFO: refused at once, not read
+    # for ever (/dev/zero never ends; a FIFO blocks the open).
+    C("charges_file_a_device", 2, args=["--charges", "/dev/zero"],
+      stderr=b"quindrelax-mbe: /dev/zero: cannot be read: not a regular file: give "
+             b"--charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]\n"),
+    C("charges_file_a_fifo", 2, args=["--charges", "ions.fifo"], prepare=charges_fifo,
+      stderr=b"quindrelax-mbe: ions.fifo: cannot be read: not a regular file: give "
+             b"--charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]\n"),
     # The folder.
     C("existing_folder_refused", 2, prepare=existing_folder, stderr=b"quindrelax-mbe: mbe" + EXISTS),
     C("link_named_as_folder_refused", 2, prepare=dangling_link,
@@ -801,6 +819,8 @@ NOT_UNDER_WINE = {
                                     "the name is refused only as the folder is made ('mbe: "
                                     "cannot be made: File exists'), not before as an entry "
                                     "that exists",
+    "charges_file_a_device": "/dev/zero is a device of Linux; Windows has none of that name",
+    "charges_file_a_fifo": "a FIFO is POSIX's; Wine's file system has none",
 }
 
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mbe/folder/gaussian_log.h"
-#include "tool/whole_file.h"
+#include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -20,26 +20,30 @@ bool fail(std::string& error, std::string_view path, int64_t line, const std::st
 
 }  // namespace
 
-bool parse_energies(std::string_view text, std::string_view path, int32_t last_job,
-                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
-  energies.clear();
+namespace {
+
+// The reading of an energies file, one line at a time.
+struct EnergiesParser {
+  std::string_view path;
+  int32_t last_job;
+  std::map<int32_t, GivenEnergy>& energies;
+  std::string& error;
   int64_t number = 0;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+
+  bool feed(std::string_view line) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (size_t hash = line.find(COMMENT); hash != std::string_view::npos)
       line = line.substr(0, hash);
     std::vector<std::string_view> w = words(line);
-    if (w.empty()) continue;
+    if (w.empty()) return true;
     if (w.size() != 2)
       return fail(error, path, number,
                   "expected two columns, a job number and its energy in hartree");
-    const std::optional<int32_t> given_job = whole_integer<int32_t>(w[0]);
-    if (!given_job) return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
-    const int32_t job = *given_job;
+    int32_t job = 0;
+    auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), job);
+    if (ec != std::errc() || end != w[0].data() + w[0].size())
+      return fail(error, path, number, c_quoted(w[0]) + " is not a job number");
     if (job < 1 || job > last_job)
       return fail(error, path, number,
                   "job " + std::string(w[0]) + " is not in jobs.tsv (jobs 1 to " +
@@ -56,18 +60,54 @@ bool parse_energies(std::string_view text, std::string_view path, int32_t last_j
       return fail(error, path, number,
                   "job " + std::to_string(job) + " is given twice (first on line " +
                       std::to_string(at->second.line) + ")");
+    return true;
+  }
+};
+
+// A line of a job number and an energy is a few dozen characters.
+constexpr std::size_t LONGEST_ENERGIES_LINE = 4096;
+
+}  // namespace
+
+bool parse_energies(std::string_view text, std::string_view path, int32_t last_job,
+                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
+  energies.clear();
+  EnergiesParser parser{path, last_job, energies, error};
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (!parser.feed(line)) return false;
   }
   return true;
 }
 
 bool read_energies(const std::string& path, int32_t last_job,
                    std::map<int32_t, GivenEnergy>& energies, std::string& error) {
-  std::string text, why;
-  if (!read_whole_file(path, text, why)) {
-    error = file_place(path) + "cannot be read: " + why;
+  energies.clear();
+  EnergiesParser parser{path, last_job, energies, error};
+  bool parsed = true;
+  LineCounts counts;
+  std::string why;
+  if (!read_lines(
+          path, LONGEST_ENERGIES_LINE,
+          [&](std::string_view line) {
+            parser.number = counts.lines - 1;  // the lines skipped counted too
+            return parsed = parser.feed(line);
+          },
+          counts, why)) {
+    error = c_name(path) + ": cannot be read: " + why;
     return false;
   }
-  return parse_energies(text, path, last_job, energies, error);
+  if (!parsed) return false;
+  if (counts.skipped > 0) {
+    error = c_name(path) + ": " + std::to_string(counts.skipped) + " line" +
+            (counts.skipped == 1 ? "" : "s") + " longer than " +
+            std::to_string(LONGEST_ENERGIES_LINE) +
+            " characters, not lines of a job number and its energy";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quindrelax

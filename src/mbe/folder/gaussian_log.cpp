@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
-#include "tool/whole_file.h"
 
 namespace quindrelax {
 
@@ -26,6 +26,7 @@ constexpr std::string_view BETA_ELECTRONS = "beta electrons";
 constexpr std::string_view PSEUDOPOTENTIALS = "Pseudopotential Parameters";
 constexpr std::string_view ARCHIVE_START = " 1\\1\\";
 constexpr std::string_view ARCHIVE_END = "\\\\@";
+constexpr std::size_t LONGEST_ARCHIVE = 1 << 20;
 
 std::optional<double> log_value(std::string_view text);
 
@@ -75,7 +76,10 @@ void read_line(std::string_view line, StepReader& r) {
       return;
     }
     r.step.archive += line.substr(1);
-    if (r.step.archive.find(ARCHIVE_END) != std::string::npos) r.in_archive = false;
+    // An archive is a few kilobytes; one that does not end is not read on.
+    if (r.step.archive.find(ARCHIVE_END) != std::string::npos ||
+        r.step.archive.size() > LONGEST_ARCHIVE)
+      r.in_archive = false;
     return;
   }
   std::string_view text = without_leading_blanks(line);
@@ -199,13 +203,19 @@ std::optional<double> log_value(std::string_view text) {
 
 }  // namespace
 
-GaussianLog read_gaussian_log(std::string_view text) {
+namespace {
+
+// A log of more steps than this is no log of one job: reading stops there,
+// so that memory stays bounded whatever the file holds.
+constexpr std::size_t MOST_STEPS = 100'000;
+
+// The reading of a log, one line at a time.
+struct LogParser {
   GaussianLog log;
   StepReader r;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+
+  // False once the log has too many steps to be read on.
+  bool feed(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view trimmed = without_leading_blanks(line);
     // Nothing but the next step follows a normal termination in a log:
@@ -214,19 +224,48 @@ GaussianLog read_gaussian_log(std::string_view text) {
                   (trimmed.starts_with(BANNER) && r.step.termination != Termination::none) ||
                   (r.step.termination == Termination::normal && !trimmed.empty());
     if (marker && !r.in_archive && r.lines > 0) {
+      if (log.steps.size() + 1 >= MOST_STEPS) {
+        log.too_many_steps = true;
+        return false;
+      }
+      // Only the last step's archive is asked for.
+      r.step.archive.clear();
+      r.step.archive.shrink_to_fit();
       log.steps.push_back(std::move(r.step));
       r = StepReader();
     }
     read_line(line, r);
+    return true;
   }
-  log.steps.push_back(std::move(r.step));
-  return log;
+
+  GaussianLog finish() {
+    log.steps.push_back(std::move(r.step));
+    return std::move(log);
+  }
+};
+
+}  // namespace
+
+GaussianLog read_gaussian_log(std::string_view text) {
+  LogParser parser;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (!parser.feed(line)) break;
+  }
+  return parser.finish();
 }
 
 bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error) {
-  std::string text;
-  if (!read_whole_file(path, text, error)) return false;
-  log = read_gaussian_log(text);
+  LogParser parser;
+  LineCounts counts;
+  if (!read_lines(
+          path, LONGEST_LOG_LINE, [&](std::string_view line) { return parser.feed(line); }, counts,
+          error))
+    return false;
+  log = parser.finish();
+  log.skipped_lines = counts.skipped;
   return true;
 }
 

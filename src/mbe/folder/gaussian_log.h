@@ -2,6 +2,7 @@
 // ended, the energies it printed and what it echoed of its input.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,9 @@ struct LogStep {
 };
 
 struct GaussianLog {
-  std::vector<LogStep> steps;  // at least one; in the order of the log
+  std::vector<LogStep> steps;   // at least one; in the order of the log
+  bool too_many_steps = false;  // reading stopped at 100,000 steps
+  int64_t skipped_lines = 0;    // lines longer than LONGEST_LOG_LINE, not read
 };
 
 // Reads the text of a log. A step ends at its termination line; a new one
@@ -48,8 +51,10 @@ struct GaussianLog {
 // the range of a double is kept as an infinity, for the reader to refuse.
 GaussianLog read_gaussian_log(std::string_view text);
 
-// Reads the log file at path into log; false with a reason in error (the
-// system's message) when it cannot be read.
+// Reads the log file at path into log, line by line in bounded memory (the
+// archive of each step but the last dropped, a longer line than
+// LONGEST_LOG_LINE skipped and counted); false with a reason in error ("not
+// a regular file", the system's message) when it cannot be read.
 bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error);
 
 // True when every step of the log ended with "Normal termination".

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "mbe/folder/gaussian_log.h"
-#include "tool/whole_file.h"
+#include "mbe/folder/bounded_read.h"
 #include "chem/charge_line.h"
 #include "tool/text.h"
 
@@ -20,6 +20,9 @@ namespace {
 constexpr std::string_view INPUT_SUFFIX = ".gjf";
 constexpr std::string_view LOG_SUFFIXES[] = {".log", ".out"};
 constexpr std::string_view ANOTHER_JOB = " (a log of another job?)";
+// A job file is a template with a job's atoms: larger than this, it is
+// not read for its steps.
+constexpr std::size_t LARGEST_JOB_FILE = 256 * 1024 * 1024;
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -34,7 +37,7 @@ bool is_folder(const std::string& path) {
 // The job steps of the job's input, when it can be read.
 std::optional<size_t> input_steps(const std::string& path) {
   std::string text, why;
-  if (!read_whole_file(path, text, why)) return std::nullopt;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) return std::nullopt;
   JobSteps steps = read_job_steps(text);
   if (steps.steps.empty()) return std::nullopt;
   return steps.steps.size();
@@ -153,12 +156,18 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                   "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists");
   const std::string& path = has_log ? log_path : out_path;
   if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
+  // A FIFO would block the open and a device never end: refused at once.
+  if (std::string why; !is_regular_file(path, why) && why == NOT_A_REGULAR_FILE)
+    return judged_log(JobState::failed, path,
+                      "not a regular file (a FIFO, a device, or a link to one), not a log");
 
   GaussianLog log;
   std::string error;
   if (!read_gaussian_log_file(path, log, error))
     return judged_log(JobState::failed, path, "cannot be read: " + error);
 
+  if (log.too_many_steps)
+    return judged_log(JobState::failed, path, "has more than 100000 job steps, not a log of a job");
   const size_t steps = log.steps.size();
   for (size_t i = 0; i < steps; ++i)
     if (log.steps[i].termination == Termination::error)

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "tool/whole_file.h"
+#include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view FIRST_LINE_START = "# quindrelax-mbe ";
 constexpr std::size_t MANIFEST_COLUMNS = 9;
+// The manifest of the largest expansion write makes (10,000,000 jobs) is
+// well below this.
+constexpr std::size_t LARGEST_MANIFEST = std::size_t{2} << 30;
 
 // The path as c_name shows it: a folder named with control characters
 // cannot move the terminal's cursor or colour through a message.
@@ -314,7 +317,7 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
 
 bool read_manifest(const std::string& path, Manifest& m, std::string& error) {
   std::string bytes, why;
-  if (!read_whole_file(path, bytes, why)) {
+  if (!read_regular_file(path, LARGEST_MANIFEST, bytes, why)) {
     error = file_place(path) + "cannot be read: " + why;
     return false;
   }

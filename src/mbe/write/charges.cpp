@@ -6,7 +6,7 @@
 
 #include "tool/plural.h"
 #include "tool/ranges.h"
-#include "tool/whole_file.h"
+#include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -222,9 +222,13 @@ bool read_charge_rules(std::string_view text, std::string_view path, std::vector
   return true;
 }
 
+// A charges file has a line per fragment at most, a few dozen bytes each:
+// one larger than this is not one (and /dev/zero would never end).
+constexpr std::size_t LARGEST_CHARGES_FILE = 64 * 1024 * 1024;
+
 Refused read_charges_file(const std::string& path, std::vector<ChargeRule>& rules) {
   std::string text, why;
-  if (!read_whole_file(path, text, why)) {
+  if (!read_regular_file(path, LARGEST_CHARGES_FILE, text, why)) {
     return Refusal{file_line(path), "cannot be read: " + why,
                    "give --charges the path of a file of lines SELECTOR CHARGE [MULTIPLICITY]"};
   }
