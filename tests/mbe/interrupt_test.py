@@ -12,6 +12,7 @@ it is tried again.
 """
 import argparse
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -40,12 +41,28 @@ CASES = [
      "", "quindrelax-mbe: interrupted by SIGHUP: nothing is left of mbe\n", False),
     ("hang_up_under_nohup", signal.SIGHUP, True, 0, WHOLE, "", True),
 ]
+# Every other signal whose default action ends the process and that can be
+# caught: from a terminal (SIGQUIT), a scheduler (Slurm's SIGUSR1, SIGXCPU),
+# timers, a closed pipe, power and I/O events, the real-time signals.
+# (SIGXFSZ the program ignores, so that a file-size limit is a failed write.)
+for _name in ("SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU",
+              "SIGPIPE", "SIGPOLL", "SIGPWR", "SIGSTKFLT"):
+    if hasattr(signal, _name):
+        _sig = getattr(signal, _name)
+        CASES.append((_name.lower(), _sig, False, -_sig, "",
+                      f"quindrelax-mbe: interrupted by {_name}: nothing is left of mbe\n", False))
+for _sig, _name in ((signal.SIGRTMIN, "SIGRTMIN"),
+                    (signal.SIGRTMAX, f"SIGRTMIN+{signal.SIGRTMAX - signal.SIGRTMIN}")):
+    CASES.append((_name.lower(), _sig, False, -_sig, "",
+                  f"quindrelax-mbe: interrupted by {_name}: nothing is left of mbe\n", False))
 
 
 def interrupted_run(mbe, work, sig, ignored):
     """Runs write, signalled once its first job file is there; None when it
     ended before that."""
     def before():
+        # No core file of SIGQUIT or SIGXCPU in the working folder.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if ignored:
             signal.signal(sig, signal.SIG_IGN)
 

@@ -307,7 +307,7 @@ def peptide_capped(folder):
 
 
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
-      output="mbe", prepare=None, limit=None, check=None):
+      output="mbe", prepare=None, limit=None, check=None, full=False):
     """A case of quindrelax-mbe write. inputs: files of the working folder from
     inputs/ (name in the folder: name in inputs/); files: more of them, as
     bytes; output: the folder the run must leave, compared with cases/NAME/
@@ -322,7 +322,7 @@ def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", 
     return dict(name=name, status=status, args=list(args), inputs=inputs,
                 files=files or {}, stdin=SALT_ANSWERS if stdin is None else stdin, stdout=stdout,
                 stderr=stderr, output=output if status == 0 else None, prepare=prepare, limit=limit,
-                check=check)
+                check=check, full=full)
 
 
 def summary(text):
@@ -570,6 +570,22 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: template.gjf:9: the route asks for Counterpoise, but --bsse vmfc "
              b"makes the counterpoise jobs itself (each with its ghost atoms), and Gaussian would "
              b"add its own to each: remove Counterpoise from the route\n"),
+    # Nothing half-done: a summary that cannot be written leaves no folder.
+    C("summary_to_a_full_disk", 2, args=["--charges", "ions.txt"], files={"ions.txt": IONS},
+      full=True,
+      stderr=b"quindrelax-mbe: write error on standard output; nothing is left of mbe\n"),
+    # The whole-system file's name with a control character, in a refusal.
+    C("system_named_with_an_escape", 2, inputs={"template.gjf": "one_step.gjf"},
+      files={"cl\033[2J.gjf": chloride_in_water(), "cl.txt": b"Cl -1\n"},
+      stdin=b"cl\033[2J.gjf\n4\n1\n2-4\n5-7\n8-10\n",
+      stderr=b"quindrelax-mbe: \"cl\\033[2J.gjf\":5: the whole system has charge -1, but the "
+             b"charges of its fragments add up to 0 (a difference of -1); the fragments that "
+             b"could carry it: 1 (Cl, 17 electrons), 2 (H2O, 10 electrons), 3 (H2O, 10 "
+             b"electrons), 4 (H2O, 10 electrons); the --charges line \"Cl -1\" would give it "
+             b"to fragment 1\n"
+             b"quindrelax-mbe: fragment 1 (Cl) has 17 electrons, an odd number, and no line of "
+             b"--charges names it: give its charge (\"Cl -1\") or say that it is a radical "
+             b"(\"Cl 0 2\"); nothing was written\n"),
     # Cut covalent bonds: refused, capped with hydrogens, or allowed.
     C("butane_cut_refused", 2, inputs={"template.gjf": "one_step.gjf"},
       files={"butane.gjf": BUTANE}, stdin=BUTANE_ANSWERS,
@@ -803,12 +819,18 @@ def run_write(case, work):
         driver.ignore_sigxfsz()
         if case["limit"]:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["limit"], case["limit"]))
+    if case["full"]:
+        # Standard output on a full disk: the summary cannot be written.
+        with open("/dev/full", "wb") as full:
+            return run([ARGS.mbe, "write"] + case["args"], work, case["stdin"], stdout=full,
+                       preexec_fn=limited)
     return run([ARGS.mbe, "write"] + case["args"], work, case["stdin"], preexec_fn=limited)
 
 
 # The cases that cannot hold under Wine, with why; each is named in the
 # output as not run.
 NOT_UNDER_WINE = {
+    "system_named_with_an_escape": "a control character may not stand in a Windows file name",
     "charges_file_named_with_an_escape": "a control character may not stand in a Windows file "
                                          "name, so Wine gives the program no way to name the "
                                          "file",

@@ -1,9 +1,13 @@
-// Interruptions while a folder is being written: SIGINT (Ctrl-C), SIGTERM
-// and SIGHUP are caught instead of ending the process at once, so that the
-// writer can take away what it has written and then end as the signal would
-// have ended it. A signal that was ignored when the catching began (nohup,
-// a background job) stays ignored.
+// Interruptions while a folder is being written: every signal whose default
+// action ends the process and that can be caught (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE,
+// SIGPOLL, SIGPWR, the real-time signals) is caught instead of
+// ending the process at once, so that the writer can take away what it has
+// written and then end as the signal would have ended it. A signal that was
+// ignored when the catching began (nohup, a background job) stays ignored.
 #pragma once
+
+#include <string>
 
 namespace quindrelax {
 
@@ -19,7 +23,7 @@ int interruption();
 // or 0 when none was caught.
 int end_interruptions();
 
-// "SIGINT" for a signal caught, for messages.
-const char* interruption_name(int signal);
+// "SIGINT" for a signal caught, for messages ("SIGRTMIN+3").
+std::string interruption_name(int signal);
 
 }  // namespace quindrelax

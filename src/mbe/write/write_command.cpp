@@ -2,6 +2,7 @@
 // folder. Everything is read and every job checked before the folder is
 // made; a failure while writing, or a signal that ends the process, takes
 // the folder away again.
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,9 +116,21 @@ int write_command(int argc, char** argv) {
     end_interruptions();
     throw;
   }
+  // The summary is the last part of the write: a write that cannot say what
+  // it made leaves nothing (a folder nobody was told of would block the
+  // next write).
+  if (!written && interruption() == 0) {
+    write_out(stdout,
+              file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
+                  " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +
+                  "), listed in " + c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      written = Refusal{"", "write error on standard output", ""};
+    }
+  }
   if (const int signal = interruption(); signal != 0) {
     remove_output(folder);
-    say_error(std::string("interrupted by ") + interruption_name(signal) + ": nothing is left of " +
+    say_error("interrupted by " + interruption_name(signal) + ": nothing is left of " +
               c_name(o.output));
     return end_interruptions();
   }
@@ -127,10 +140,6 @@ int write_command(int argc, char** argv) {
     written->what += "; nothing is left of " + c_name(o.output);
     return refuse(*written);
   }
-  write_out(stdout,
-            file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
-                " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +
-                "), listed in " + c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
   return finish(0);
 }
 
