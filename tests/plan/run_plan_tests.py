@@ -115,6 +115,34 @@ HYDRATED_SODIUM = [" Na 0.0 0.0 0.0", " O 2.4 0.0 0.0", " H 2.98 0.76 0.0", " H 
 # ---------------------------------------------------------------------------
 # check: one case per problem kind
 
+# What else a case of check may require of the reports (the keywords of C).
+EXPECTATIONS = {
+    "report": "the whole text report",
+    "lines": "lines the text report must hold",
+    "text": "a text the text report must hold",
+    "json": "problems of the JSON, each a dict of fields that one problem has exactly (a "
+            "field given as None: the problem has no such field)",
+    "ranges": "the ranges of the fragments listed",
+    "fragments": "the number of fragments listed",
+    "fragment_count": "the count the JSON gives",
+    "counts": "how many problems of each kind the JSON holds",
+}
+
+
+def C(name, answers, status, kinds, files=None, options=(), prepare=None, answers_in=None,
+      **expect):
+    """A case of check: the answers, the status and the kinds of problems of
+    check --json. files: the files of the folder beyond mol.gjf and
+    template.gjf, or in their place (None: no such file); options: those of
+    check; prepare(work): more set-up; answers_in: a file of the folder the
+    answers are redirected from; expect: what else the reports must hold
+    (EXPECTATIONS)."""
+    unknown = set(expect) - set(EXPECTATIONS)
+    assert not unknown, f"{name}: no such expectation {sorted(unknown)}"
+    return dict(name=name, answers=answers, status=status, kinds=kinds, files=files or {},
+                options=list(options), prepare=prepare, answers_in=answers_in, expect=expect)
+
+
 def check_cases():
     trimer_ok = "mol.gjf\n3\n1-3\n4-6\n7-9\n\n"
     trimer_report = ("system mol.gjf: 9 atoms, 3 fragments\n" +
@@ -183,360 +211,358 @@ def check_cases():
     far = atoms_file([" He 0.0 0.0 0.0", " He 2e9 0.0 0.0"])
     long_atom_line = atoms_file([" He 0.0 0.0 0.0" + " " * 200 + "x", " He 5.0 0.0 0.0"])
     stale = {f"frag_{n:04d}.gjf": "an earlier run\n" for n in (4, 5, 9)}
-    # (name, answers, files beyond mol.gjf and template.gjf, status, kinds,
-    # and optionally a list, the options of check, and a dict, what else the
-    # reports must hold:
-    #   "report": the whole text report, "lines": lines it must hold,
-    #   "text": a text it must hold,
-    #   "json": problems of the JSON, each a set of fields that one problem
-    #           has exactly (a field given as None: the problem has no such field),
-    #   "ranges": the ranges of the fragments listed, "fragments": their number,
-    #   "fragment_count": the count the JSON gives,
-    #   "counts": how many problems of a kind the JSON holds)
     return [
-        ("no_problem", trimer_ok, {}, 0, set(),
-         {"report": trimer_report + "no problems: the run would succeed.\n"}),
-        ("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", {}, 1, {"overlap", "impossible_multiplicity"}),
-        ("unassigned", "mol.gjf\n2\n1-3\n4-6\n\n", {}, 1, {"unassigned"}),
+        C("no_problem", trimer_ok, 0, set(),
+          report=trimer_report + "no problems: the run would succeed.\n"),
+        C("overlap", "mol.gjf\n3\n1-3\n3-6\n7-9\n\n", 1, {"overlap", "impossible_multiplicity"}),
+        C("unassigned", "mol.gjf\n2\n1-3\n4-6\n\n", 1, {"unassigned"}),
         # The last atom of the system in no list; one of everything.
-        ("last_atom_left_out", "mol.gjf\n3\n1-3\n4-6\n7-8\n\n", {}, 1,
-         {"unassigned", "impossible_multiplicity"},
-         {"report": "system mol.gjf: 9 atoms, 3 fragments\n"
-                  "fragment 1: 3 atoms, H2O, 1-3\n"
-                  "fragment 2: 3 atoms, H2O, 4-6\n"
-                  "fragment 3: 2 atoms, HO, 7-8\n"
-                  "mol.gjf:16: unassigned (atom 9): 1 atom is in no fragment.\n"
-                  "template.gjf:7: impossible_multiplicity (fragment 3): HO, 9 electrons "
-                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
-                  "stops at once (\"The combination of multiplicity 1 and 9 electrons is "
-                  "impossible\").\n"
-                  "2 problems; the run would succeed.\n",
-          "json": [{"kind": "unassigned", "file": "mol.gjf", "line": 16, "atoms": "9",
-                    "fragment": None}]}),
+        C("last_atom_left_out", "mol.gjf\n3\n1-3\n4-6\n7-8\n\n", 1,
+          {"unassigned", "impossible_multiplicity"},
+          report="system mol.gjf: 9 atoms, 3 fragments\n"
+                 "fragment 1: 3 atoms, H2O, 1-3\n"
+                 "fragment 2: 3 atoms, H2O, 4-6\n"
+                 "fragment 3: 2 atoms, HO, 7-8\n"
+                 "mol.gjf:16: unassigned (atom 9): 1 atom is in no fragment.\n"
+                 "template.gjf:7: impossible_multiplicity (fragment 3): HO, 9 electrons "
+                 "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                 "stops at once (\"The combination of multiplicity 1 and 9 electrons is "
+                 "impossible\").\n"
+                 "2 problems; the run would succeed.\n",
+          json=[{"kind": "unassigned", "file": "mol.gjf", "line": 16, "atoms": "9",
+                 "fragment": None}]),
         # Many of everything: an overlap with two fragments, atoms repeated,
         # five empty fragments (the list cut after four), two atoms in no
         # fragment, three bonds cut.
-        ("every_count_plural", "mol.gjf\n8\n1-2,4\n3-6\n9,9,5,1\n\n\n\n\n\n\n", {}, 1,
-         {"overlap", "repeated_atom", "empty_fragment", "unassigned", "broken_molecule",
-          "impossible_multiplicity"},
-         {"report": "system mol.gjf: 9 atoms, 8 fragments\n"
-                  "fragment 1: 3 atoms, HO2, 1-2,4\n"
-                  "fragment 2: 4 atoms, H3O, 3-6\n"
-                  "fragment 3: 4 atoms, H3O, 9,9,5,1\n"
-                  "fragment 4: 0 atoms\n"
-                  "fragment 5: 0 atoms\n"
-                  "fragment 6: 0 atoms\n"
-                  "fragment 7: 0 atoms\n"
-                  "fragment 8: 0 atoms\n"
-                  "<stdin>:4: overlap (fragment 2, atom 4): also in fragment 1.\n"
-                  "<stdin>:5: repeated_atom (fragment 3, atom 9): listed more than once in the "
-                  "fragment.\n"
-                  "<stdin>:5: overlap (fragment 3, atoms 1,5): also in fragments 1, 2.\n"
-                  "<stdin>:6: empty_fragment (fragment 4): 5 fragments (4, 5, 6, 7 and 1 more) have "
-                  "no atoms; their files get no atom lines.\n"
-                  "mol.gjf:14: unassigned (atoms 7-8): 2 atoms are in no fragment.\n"
-                  "<stdin>:3: broken_molecule (fragment 1, atoms 1,3-6): the fragment cuts 3 bonds to "
-                  "fragment 2 (atom 1 to atom 3, atom 4 to atom 5, atom 4 to atom 6).\n"
-                  "template.gjf:7: impossible_multiplicity (fragment 1): HO2, 17 electrons "
-                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
-                  "stops at once (\"The combination of multiplicity 1 and 17 electrons is "
-                  "impossible\").\n"
-                  "template.gjf:7: impossible_multiplicity (fragment 2): H3O, 11 electrons "
-                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
-                  "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
-                  "impossible\").\n"
-                  "template.gjf:7: impossible_multiplicity (fragment 3): H3O, 11 electrons "
-                  "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
-                  "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
-                  "impossible\").\n"
-                  "9 problems; the run would succeed.\n"}),
+        C("every_count_plural", "mol.gjf\n8\n1-2,4\n3-6\n9,9,5,1\n\n\n\n\n\n\n", 1,
+          {"overlap", "repeated_atom", "empty_fragment", "unassigned", "broken_molecule",
+           "impossible_multiplicity"},
+          report="system mol.gjf: 9 atoms, 8 fragments\n"
+                 "fragment 1: 3 atoms, HO2, 1-2,4\n"
+                 "fragment 2: 4 atoms, H3O, 3-6\n"
+                 "fragment 3: 4 atoms, H3O, 9,9,5,1\n"
+                 "fragment 4: 0 atoms\n"
+                 "fragment 5: 0 atoms\n"
+                 "fragment 6: 0 atoms\n"
+                 "fragment 7: 0 atoms\n"
+                 "fragment 8: 0 atoms\n"
+                 "<stdin>:4: overlap (fragment 2, atom 4): also in fragment 1.\n"
+                 "<stdin>:5: repeated_atom (fragment 3, atom 9): listed more than once in the "
+                 "fragment.\n"
+                 "<stdin>:5: overlap (fragment 3, atoms 1,5): also in fragments 1, 2.\n"
+                 "<stdin>:6: empty_fragment (fragment 4): 5 fragments (4, 5, 6, 7 and 1 more) have "
+                 "no atoms; their files get no atom lines.\n"
+                 "mol.gjf:14: unassigned (atoms 7-8): 2 atoms are in no fragment.\n"
+                 "<stdin>:3: broken_molecule (fragment 1, atoms 1,3-6): the fragment cuts 3 bonds to "
+                 "fragment 2 (atom 1 to atom 3, atom 4 to atom 5, atom 4 to atom 6).\n"
+                 "template.gjf:7: impossible_multiplicity (fragment 1): HO2, 17 electrons "
+                 "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                 "stops at once (\"The combination of multiplicity 1 and 17 electrons is "
+                 "impossible\").\n"
+                 "template.gjf:7: impossible_multiplicity (fragment 2): H3O, 11 electrons "
+                 "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                 "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
+                 "impossible\").\n"
+                 "template.gjf:7: impossible_multiplicity (fragment 3): H3O, 11 electrons "
+                 "with the charge 0 of this line: the multiplicity 1 is impossible, and Gaussian "
+                 "stops at once (\"The combination of multiplicity 1 and 11 electrons is "
+                 "impossible\").\n"
+                 "9 problems; the run would succeed.\n"),
         # Bonds cut between two fragments: two, four listed, a fifth counted.
-        ("two_bonds_cut", "mol.gjf\n2\n1\n2-9\n\n", {}, 1, {"broken_molecule"},
-         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-3): the fragment cuts 2 bonds "
-                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3)."]}),
-        ("four_bonds_cut", "mol.gjf\n2\n1,4,7-9\n2-3,5-6\n\n", {}, 1, {"broken_molecule"},
-         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-6): the fragment cuts 4 bonds "
-                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
-                    "atom 6)."]}),
-        ("five_bonds_cut", "mol.gjf\n2\n1,4,7,9\n2-3,5-6,8\n\n", {}, 1,
-         {"broken_molecule", "impossible_multiplicity"},
-         {"lines": ["<stdin>:3: broken_molecule (fragment 1, atoms 1-8): the fragment cuts 5 bonds "
-                    "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
-                    "atom 6 and 1 more)."]}),
-        ("beyond_atoms", "mol.gjf\n3\n1-3\n4-6\n7-10\n\n", {}, 2, {"beyond_atoms", "run_error"}),
-        ("atom_zero", "mol.gjf\n3\n0-3\n4-6\n7-9\n\n", {}, 2, {"beyond_atoms", "run_error"}),
-        ("dropped_items", "mol.gjf\n3\n1 2 3\n4-6 7-9\n7-9\n\n", {}, 1,
-         {"dropped_items", "unassigned"}),
+        C("two_bonds_cut", "mol.gjf\n2\n1\n2-9\n\n", 1, {"broken_molecule"},
+          lines=["<stdin>:3: broken_molecule (fragment 1, atoms 1-3): the fragment cuts 2 bonds "
+                 "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3)."]),
+        C("four_bonds_cut", "mol.gjf\n2\n1,4,7-9\n2-3,5-6\n\n", 1, {"broken_molecule"},
+          lines=["<stdin>:3: broken_molecule (fragment 1, atoms 1-6): the fragment cuts 4 bonds "
+                 "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
+                 "atom 6)."]),
+        C("five_bonds_cut", "mol.gjf\n2\n1,4,7,9\n2-3,5-6,8\n\n", 1,
+          {"broken_molecule", "impossible_multiplicity"},
+          lines=["<stdin>:3: broken_molecule (fragment 1, atoms 1-8): the fragment cuts 5 bonds "
+                 "to fragment 2 (atom 1 to atom 2, atom 1 to atom 3, atom 4 to atom 5, atom 4 to "
+                 "atom 6 and 1 more)."]),
+        C("beyond_atoms", "mol.gjf\n3\n1-3\n4-6\n7-10\n\n", 2, {"beyond_atoms", "run_error"}),
+        C("atom_zero", "mol.gjf\n3\n0-3\n4-6\n7-9\n\n", 2, {"beyond_atoms", "run_error"}),
+        C("dropped_items", "mol.gjf\n3\n1 2 3\n4-6 7-9\n7-9\n\n", 1,
+          {"dropped_items", "unassigned"}),
         # What follows the blank is a single character.
-        ("dropped_one_character", "mol.gjf\n3\n1-3\n4-6\n7 8,9\n\n", {}, 1,
-         {"dropped_items", "unassigned", "impossible_multiplicity"},
-         {"lines": ['<stdin>:5: dropped_items (fragment 3): in the item "7 8" only "7" is read '
-                    'and the rest is ignored; separate atom numbers with commas.']}),
+        C("dropped_one_character", "mol.gjf\n3\n1-3\n4-6\n7 8,9\n\n", 1,
+          {"dropped_items", "unassigned", "impossible_multiplicity"},
+          lines=['<stdin>:5: dropped_items (fragment 3): in the item "7 8" only "7" is read '
+                 'and the rest is ignored; separate atom numbers with commas.']),
         # The definition buffer: 2000 characters are kept whole, of 2001 the
         # last is lost.
-        ("definition_of_2000", f"mol.gjf\n3\n{definition(2000)}\n4-6\n7-9\n\n", {}, 0, set()),
-        ("definition_of_2001", f"mol.gjf\n3\n{definition(2001)}\n4-6\n7-9\n\n", {}, 1,
-         {"cut_definition", "unassigned", "impossible_multiplicity"},
-         {"lines": ["<stdin>:3: cut_definition (fragment 1): the definition has 2001 characters and "
-                    "is cut after 2000; what follows is lost, and the last item may become another "
-                    "number."]}),
-        ("cut_definition", f"mol.gjf\n3\n{long_list}\n4-6\n7-9\n\n", {}, 1,
-         {"cut_definition", "repeated_atom"}),
-        ("shortcut_word_fails", "mol.gjf\n3\n1-3 water\n\n", {}, 2, {"shortcut_word", "run_error"}),
-        ("shortcut_word", "mol.gjf\n3\nat 3\n\n", {}, 1, {"shortcut_word"}),
-        ("shortcut_plain", "mol.gjf\n3\na 3\n\n", {}, 0, set()),
-        ("shortcut_glued_to_count", "mol.gjf\n3\na3\n\n", {}, 2, {"shortcut_word", "run_error"}),
-        ("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", {}, 1, {"shortcut_late"}),
-        ("shortcut_capital", "mol.gjf\n3\nA 3\n\n", {}, 2, {"shortcut_capital", "run_error"}),
+        C("definition_of_2000", f"mol.gjf\n3\n{definition(2000)}\n4-6\n7-9\n\n", 0, set()),
+        C("definition_of_2001", f"mol.gjf\n3\n{definition(2001)}\n4-6\n7-9\n\n", 1,
+          {"cut_definition", "unassigned", "impossible_multiplicity"},
+          lines=["<stdin>:3: cut_definition (fragment 1): the definition has 2001 characters and "
+                 "is cut after 2000; what follows is lost, and the last item may become another "
+                 "number."]),
+        C("cut_definition", f"mol.gjf\n3\n{long_list}\n4-6\n7-9\n\n", 1,
+          {"cut_definition", "repeated_atom"}),
+        C("shortcut_word_fails", "mol.gjf\n3\n1-3 water\n\n", 2, {"shortcut_word", "run_error"}),
+        C("shortcut_word", "mol.gjf\n3\nat 3\n\n", 1, {"shortcut_word"}),
+        C("shortcut_plain", "mol.gjf\n3\na 3\n\n", 0, set()),
+        C("shortcut_glued_to_count", "mol.gjf\n3\na3\n\n", 2, {"shortcut_word", "run_error"}),
+        C("shortcut_late", "mol.gjf\n3\n1-3\na 3\n\n", 1, {"shortcut_late"}),
+        C("shortcut_capital", "mol.gjf\n3\nA 3\n\n", 2, {"shortcut_capital", "run_error"}),
         # A full stop typed for a comma: 4.5 is read as 4, atom 5 is lost,
         # and the OH left has an odd count of electrons.
-        ("decimal_in_list", "mol.gjf\n3\n1-3\n4.5,6\n7-9\n\n", {}, 1,
-         {"decimal_in_list", "unassigned", "impossible_multiplicity"}),
-        ("non_ascii_character", "mol.gjf\n3\n1\u20133\n4-6\n7-9\n\n", {}, 2,
-         {"non_ascii_character", "run_error"}),
-        ("missing_final_line", "mol.gjf\n3\n1-3\n4-6\n7-9\n", {}, 2,
-         {"missing_final_line", "run_error"}),
-        ("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", {}, 1, {"extra_answers", "unassigned"}),
-        ("lines_after_pause", trimer_ok + "mol.gjf\n", {}, 1, {"extra_answers"}),
-        ("blank_lines_after_pause", trimer_ok + "\n \n", {}, 0, set()),
-        ("path_not_found", "nope.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
-        ("answers_with_bom", "\ufeffmol.gjf\n" + trimer_ok, {}, 1, {"path_not_found"}),
-        ("path_loop_runs_out", "nope.gjf\n", {}, 2, {"path_not_found", "run_error"}),
-        ("count_not_a_number", "mol.gjf\nthree\n", {}, 2, {"run_error"}),
-        ("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", {}, 1,
-         {"broken_molecule", "impossible_multiplicity"}),
-        ("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", {}, 1, {"repeated_atom"}),
+        C("decimal_in_list", "mol.gjf\n3\n1-3\n4.5,6\n7-9\n\n", 1,
+          {"decimal_in_list", "unassigned", "impossible_multiplicity"}),
+        C("non_ascii_character", "mol.gjf\n3\n1\u20133\n4-6\n7-9\n\n", 2,
+          {"non_ascii_character", "run_error"}),
+        C("missing_final_line", "mol.gjf\n3\n1-3\n4-6\n7-9\n", 2,
+          {"missing_final_line", "run_error"}),
+        C("extra_answers", "mol.gjf\n2\n1-3\n4-6\n7-9\n\n", 1, {"extra_answers", "unassigned"}),
+        C("lines_after_pause", trimer_ok + "mol.gjf\n", 1, {"extra_answers"}),
+        C("blank_lines_after_pause", trimer_ok + "\n \n", 0, set()),
+        C("path_not_found", "nope.gjf\n" + trimer_ok, 1, {"path_not_found"}),
+        C("answers_with_bom", "\ufeffmol.gjf\n" + trimer_ok, 1, {"path_not_found"}),
+        C("path_loop_runs_out", "nope.gjf\n", 2, {"path_not_found", "run_error"}),
+        C("count_not_a_number", "mol.gjf\nthree\n", 2, {"run_error"}),
+        C("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", 1,
+          {"broken_molecule", "impossible_multiplicity"}),
+        C("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", 1, {"repeated_atom"}),
         # Enter pressed twice: fragment 2 gets nothing, the pause takes 7-9.
-        ("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", {}, 1,
-         {"empty_fragment", "unassigned", "extra_answers"},
-         {"lines": ["<stdin>:4: empty_fragment (fragment 2): the fragment has no atoms; its file "
-                    "gets no atom lines."]}),
-        ("four_empty_fragments", "mol.gjf\n7\n1-3\n4-6\n7-9\n\n\n\n\n\n", {}, 1,
-         {"empty_fragment"},
-         {"lines": ["<stdin>:6: empty_fragment (fragment 4): 4 fragments (4, 5, 6, 7) have no "
-                    "atoms; their files get no atom lines."]}),
-        ("range_high_to_low", "mol.gjf\n3\n1-3\n6-4\n7-9\n\n", {}, 1,
-         {"empty_fragment", "unassigned"}),
+        C("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", 1,
+          {"empty_fragment", "unassigned", "extra_answers"},
+          lines=["<stdin>:4: empty_fragment (fragment 2): the fragment has no atoms; its file "
+                 "gets no atom lines."]),
+        C("four_empty_fragments", "mol.gjf\n7\n1-3\n4-6\n7-9\n\n\n\n\n\n", 1, {"empty_fragment"},
+          lines=["<stdin>:6: empty_fragment (fragment 4): 4 fragments (4, 5, 6, 7) have no "
+                 "atoms; their files get no atom lines."]),
+        C("range_high_to_low", "mol.gjf\n3\n1-3\n6-4\n7-9\n\n", 1, {"empty_fragment", "unassigned"}),
         # The run succeeds, but its files are unusable: status 2.
-        ("template_no_marker", trimer_ok, {"template.gjf": no_marker}, 2, {"template_no_marker"},
-         {"json": [{"kind": "template_no_marker", "file": "template.gjf", "line": None}]}),
-        ("template_marker_case", trimer_ok, {"template.gjf": marker}, 2,
-         {"template_marker_case", "template_no_marker"}),
-        ("template_long_line", trimer_ok, {"template.gjf": long_line}, 1, {"template_long_line"}),
-        ("template_line_of_200", trimer_ok, {"template.gjf": line_200}, 0, set()),
-        ("template_line_of_201", trimer_ok, {"template.gjf": line_201}, 1, {"template_long_line"},
-         {"lines": ["template.gjf:5: template_long_line: the line has 201 characters; the fragment "
-                    "files get only its first 200."]}),
-        ("template_bom", trimer_ok, {"template.gjf": bom}, 1, {"template_bom"}),
-        ("template_missing", trimer_ok, {"template.gjf": None}, 2, {"template_missing"},
-         {"report": "template.gjf: template_missing: there is no template.gjf in this folder: the run "
-                  "stops at once and writes nothing.\n1 problem; the run would fail.\n",
-          "json": [{"kind": "template_missing", "line": None, "fatal": True}]}),
-        ("freeze_column", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze}, 2, {"freeze_column"}),
-        ("freeze_column_minus_one", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": freeze_minus_one}, 2,
-         {"freeze_column"},
-         {"lines": ["mol.gjf:6: freeze_column (atoms 1-3): the lines of 3 atoms have a freeze flag "
-                    "(0 or -1) before the coordinates; it is read as x, and x and y as y and z."]}),
-        ("long_label", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": long_labels}, 1, {"long_label"}),
-        ("label_of_10", trimer_ok, {"mol.gjf": labelled("O-TIP3P-08")}, 0, set()),
-        ("label_of_11", trimer_ok, {"mol.gjf": labelled("O-TIP3P-083")}, 1, {"long_label"},
-         {"lines": ['mol.gjf:6: long_label (atom 1): the labels of the atom are cut to their first '
-                    '10 characters in the fragment files ("O-TIP3P-083" becomes "O-TIP3P-08").']}),
-        ("atom_line_of_200", trimer_ok, {"mol.gjf": padded(200)}, 0, set()),
-        ("atom_line_of_201", trimer_ok, {"mol.gjf": padded(201)}, 1, {"long_line"},
-         {"lines": ["mol.gjf:6: long_line (atom 1): the lines of the atom are longer than 200 "
-                    "characters; only their first 200 are read."]}),
+        C("template_no_marker", trimer_ok, 2, {"template_no_marker"},
+          files={"template.gjf": no_marker},
+          json=[{"kind": "template_no_marker", "file": "template.gjf", "line": None}]),
+        C("template_marker_case", trimer_ok, 2, {"template_marker_case", "template_no_marker"},
+          files={"template.gjf": marker}),
+        C("template_long_line", trimer_ok, 1, {"template_long_line"},
+          files={"template.gjf": long_line}),
+        C("template_line_of_200", trimer_ok, 0, set(), files={"template.gjf": line_200}),
+        C("template_line_of_201", trimer_ok, 1, {"template_long_line"},
+          files={"template.gjf": line_201},
+          lines=["template.gjf:5: template_long_line: the line has 201 characters; the fragment "
+                 "files get only its first 200."]),
+        C("template_bom", trimer_ok, 1, {"template_bom"}, files={"template.gjf": bom}),
+        C("template_missing", trimer_ok, 2, {"template_missing"}, files={"template.gjf": None},
+          report="template.gjf: template_missing: there is no template.gjf in this folder: the run "
+                 "stops at once and writes nothing.\n1 problem; the run would fail.\n",
+          json=[{"kind": "template_missing", "line": None, "fatal": True}]),
+        C("freeze_column", "mol.gjf\n1\n1-3\n\n", 2, {"freeze_column"}, files={"mol.gjf": freeze}),
+        C("freeze_column_minus_one", "mol.gjf\n1\n1-3\n\n", 2, {"freeze_column"},
+          files={"mol.gjf": freeze_minus_one},
+          lines=["mol.gjf:6: freeze_column (atoms 1-3): the lines of 3 atoms have a freeze flag "
+                 "(0 or -1) before the coordinates; it is read as x, and x and y as y and z."]),
+        C("long_label", "mol.gjf\n1\n1-3\n\n", 1, {"long_label"}, files={"mol.gjf": long_labels}),
+        C("label_of_10", trimer_ok, 0, set(), files={"mol.gjf": labelled("O-TIP3P-08")}),
+        C("label_of_11", trimer_ok, 1, {"long_label"}, files={"mol.gjf": labelled("O-TIP3P-083")},
+          lines=['mol.gjf:6: long_label (atom 1): the labels of the atom are cut to their first '
+                 '10 characters in the fragment files ("O-TIP3P-083" becomes "O-TIP3P-08").']),
+        C("atom_line_of_200", trimer_ok, 0, set(), files={"mol.gjf": padded(200)}),
+        C("atom_line_of_201", trimer_ok, 1, {"long_line"}, files={"mol.gjf": padded(201)},
+          lines=["mol.gjf:6: long_line (atom 1): the lines of the atom are longer than 200 "
+                 "characters; only their first 200 are read."]),
         # Each byte of an overlong form is replaced in the JSON, which stays UTF-8.
-        ("labels_not_utf8", "mol.gjf\n1\n1-3\n\n", {"mol.gjf": overlong}, 1, {"no_element"},
-         {"json": [{"kind": "no_element", "atoms": str(n + 1),
-                    "message": f'the label "{bad}" names no element, so its atoms bond to '
-                               f'nothing; --element {bad}=SYMBOL names one.'}
-                   for n, bad in enumerate(["\ufffd" * 2, "\ufffd" * 3, "\ufffd" * 4])]}),
-        ("labels", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 1,
-         {"ambiguous_label", "no_element"}),
-        ("labels_settled", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": odd_labels}, 0, set(),
-         ["--element", "CA=C", "--element=Lp=X"]),
+        C("labels_not_utf8", "mol.gjf\n1\n1-3\n\n", 1, {"no_element"}, files={"mol.gjf": overlong},
+          json=[{"kind": "no_element", "atoms": str(n + 1),
+                 "message": f'the label "{bad}" names no element, so its atoms bond to '
+                            f'nothing; --element {bad}=SYMBOL names one.'}
+                for n, bad in enumerate(["\ufffd" * 2, "\ufffd" * 3, "\ufffd" * 4])]),
+        C("labels", "mol.gjf\n2\n1\n2\n\n", 1, {"ambiguous_label", "no_element"},
+          files={"mol.gjf": odd_labels}),
+        C("labels_settled", "mol.gjf\n2\n1\n2\n\n", 0, set(), files={"mol.gjf": odd_labels},
+          options=["--element", "CA=C", "--element=Lp=X"]),
         # Each label told once, not each atom: OW, HW1 and HW2 of 3 waters.
-        ("guessed_element", trimer_ok, {"mol.gjf": gromacs}, 1, {"guessed_element"},
-         {"counts": {"guessed_element": 3}}),
-        ("guessed_element_settled", trimer_ok, {"mol.gjf": gromacs}, 0, set(),
-         ["-e", "OW=O", "-e", "HW1=H", "-e", "HW2=H"]),
+        C("guessed_element", trimer_ok, 1, {"guessed_element"}, files={"mol.gjf": gromacs},
+          counts={"guessed_element": 3}),
+        C("guessed_element_settled", trimer_ok, 0, set(), files={"mol.gjf": gromacs},
+          options=["-e", "OW=O", "-e", "HW1=H", "-e", "HW2=H"]),
         # The waters of three fragments, one of them wrapped across the cell.
-        ("guessed_element_cut", "mol.gjf\n3\n1-2\n3-6\n7-9\n\n", {"mol.gjf": gromacs}, 1,
-         {"guessed_element", "broken_molecule", "impossible_multiplicity"}),
-        ("translation_vector", "mol.gjf\n2\n1-3\n4-6\n\n", {"mol.gjf": cell}, 1,
-         {"translation_vector", "wrapped_molecule"}),
+        C("guessed_element_cut", "mol.gjf\n3\n1-2\n3-6\n7-9\n\n", 1,
+          {"guessed_element", "broken_molecule", "impossible_multiplicity"},
+          files={"mol.gjf": gromacs}),
+        C("translation_vector", "mol.gjf\n2\n1-3\n4-6\n\n", 1,
+          {"translation_vector", "wrapped_molecule"}, files={"mol.gjf": cell}),
         # The image bonds count as bonds: atom 1 cut from atoms 2 and 3.
-        ("wrapped_molecule_cut", "mol.gjf\n3\n1\n2-3\n4-6\n\n", {"mol.gjf": cell}, 1,
-         {"translation_vector", "wrapped_molecule", "broken_molecule"}),
+        C("wrapped_molecule_cut", "mol.gjf\n3\n1\n2-3\n4-6\n\n", 1,
+          {"translation_vector", "wrapped_molecule", "broken_molecule"}, files={"mol.gjf": cell}),
         # Every pair told: the three atoms of the water, each with its double.
-        ("coincident_atoms", "mol.gjf\n2\n1-3\n4-6\n\n", {"mol.gjf": doubled}, 1,
-         {"coincident_atoms", "broken_molecule"}, {"counts": {"coincident_atoms": 3}}),
-        ("ion_bonded_to_its_shell", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 1,
-         {"broken_molecule", "impossible_multiplicity"}),
+        C("coincident_atoms", "mol.gjf\n2\n1-3\n4-6\n\n", 1,
+          {"coincident_atoms", "broken_molecule"}, files={"mol.gjf": doubled},
+          counts={"coincident_atoms": 3}),
+        C("ion_bonded_to_its_shell", "mol.gjf\n3\n1\n2-4\n5-7\n\n", 1,
+          {"broken_molecule", "impossible_multiplicity"}, files={"mol.gjf": sodium}),
         # A lone Na with the template's 0 1 cannot be computed.
-        ("ion_kept_apart", "mol.gjf\n3\n1\n2-4\n5-7\n\n", {"mol.gjf": sodium}, 1,
-         {"impossible_multiplicity"}, ["--radius", "Na=0"]),
-        ("wide_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": wide}, 1, {"wide_coordinate"},
-         {"report": "system mol.gjf: 1 atom, 1 fragment\nfragment 1: 1 atom, He, 1\n"
-                  "mol.gjf:6: wide_coordinate (atom 1): a coordinate of the atom does not fit the 14 "
-                  "characters of a fragment file's atom line and would be written as asterisks.\n"
-                  "1 problem; the run would succeed.\n"}),
+        C("ion_kept_apart", "mol.gjf\n3\n1\n2-4\n5-7\n\n", 1, {"impossible_multiplicity"},
+          files={"mol.gjf": sodium}, options=["--radius", "Na=0"]),
+        C("wide_coordinate", "mol.gjf\n1\n1\n\n", 1, {"wide_coordinate"}, files={"mol.gjf": wide},
+          report="system mol.gjf: 1 atom, 1 fragment\nfragment 1: 1 atom, He, 1\n"
+                 "mol.gjf:6: wide_coordinate (atom 1): a coordinate of the atom does not fit the 14 "
+                 "characters of a fragment file's atom line and would be written as asterisks.\n"
+                 "1 problem; the run would succeed.\n"),
         # Infinity is not a number that lies far: it is written as a word.
-        ("infinite_coordinate", "mol.gjf\n1\n1\n\n", {"mol.gjf": atoms_file([" He -Inf 0 0"])},
-         1, {"not_a_number"},
-         {"lines": ["mol.gjf:6: not_a_number (atom 1): a coordinate of the atom is not a finite "
-                    "number; it bonds to nothing."]}),
-        ("infinite_coordinates", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": infinities},
-         1, {"not_a_number"},
-         {"lines": ["mol.gjf:6: not_a_number (atoms 1-2): a coordinate of 2 atoms is not a "
-                    "finite number; they bond to nothing."]}),
+        C("infinite_coordinate", "mol.gjf\n1\n1\n\n", 1, {"not_a_number"},
+          files={"mol.gjf": atoms_file([" He -Inf 0 0"])},
+          lines=["mol.gjf:6: not_a_number (atom 1): a coordinate of the atom is not a finite "
+                 "number; it bonds to nothing."]),
+        C("infinite_coordinates", "mol.gjf\n2\n1\n2\n\n", 1, {"not_a_number"},
+          files={"mol.gjf": infinities},
+          lines=["mol.gjf:6: not_a_number (atoms 1-2): a coordinate of 2 atoms is not a "
+                 "finite number; they bond to nothing."]),
         # Two heliums 0.7 A apart at 1e9 still bond: the fragments cut the
         # bond. Beyond 1e9 they bond to nothing.
-        ("farthest_that_bonds", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": at_farthest}, 1,
-         {"wide_coordinate", "broken_molecule"},
-         {"report": "system mol.gjf: 2 atoms, 2 fragments\n"
-                  "fragment 1: 1 atom, He, 1\nfragment 2: 1 atom, He, 2\n"
-                  "mol.gjf:6: wide_coordinate (atoms 1-2): a coordinate of 2 atoms does not fit the "
-                  "14 characters of a fragment file's atom line and would be written as asterisks.\n"
-                  "<stdin>:3: broken_molecule (fragment 1, atoms 1-2): the fragment cuts 1 bond to "
-                  "fragment 2 (atom 1 to atom 2).\n"
-                  "2 problems; the run would succeed.\n"}),
-        ("beyond_the_farthest", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": beyond_farthest}, 1,
-         {"wide_coordinate", "far_atom"},
-         {"lines": ["mol.gjf:6: far_atom (atoms 1-2): a coordinate of 2 atoms lies beyond 1e9 "
-                    "angstrom; they bond to nothing."]}),
-        ("beyond_the_farthest_alone", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": far}, 1,
-         {"wide_coordinate", "far_atom"},
-         {"lines": ["mol.gjf:7: far_atom (atom 2): a coordinate of the atom lies beyond 1e9 "
-                    "angstrom; it bonds to nothing."]}),
-        ("beyond_the_farthest_apart", "mol.gjf\n3\n1\n2\n3\n\n", {"mol.gjf": far_pair}, 1,
-         {"wide_coordinate", "far_atom"},
-         {"lines": ["mol.gjf:7: far_atom (atoms 2-3): a coordinate of 2 atoms lies beyond 1e9 "
-                    "angstrom; they bond to nothing."]}),
-        ("system_refused", "mol.gjf\n1\n1\n\n", {"mol.gjf": zmatrix}, 2, {"run_error"}),
+        C("farthest_that_bonds", "mol.gjf\n2\n1\n2\n\n", 1, {"wide_coordinate", "broken_molecule"},
+          files={"mol.gjf": at_farthest},
+          report="system mol.gjf: 2 atoms, 2 fragments\n"
+                 "fragment 1: 1 atom, He, 1\nfragment 2: 1 atom, He, 2\n"
+                 "mol.gjf:6: wide_coordinate (atoms 1-2): a coordinate of 2 atoms does not fit the "
+                 "14 characters of a fragment file's atom line and would be written as asterisks.\n"
+                 "<stdin>:3: broken_molecule (fragment 1, atoms 1-2): the fragment cuts 1 bond to "
+                 "fragment 2 (atom 1 to atom 2).\n"
+                 "2 problems; the run would succeed.\n"),
+        C("beyond_the_farthest", "mol.gjf\n2\n1\n2\n\n", 1, {"wide_coordinate", "far_atom"},
+          files={"mol.gjf": beyond_farthest},
+          lines=["mol.gjf:6: far_atom (atoms 1-2): a coordinate of 2 atoms lies beyond 1e9 "
+                 "angstrom; they bond to nothing."]),
+        C("beyond_the_farthest_alone", "mol.gjf\n2\n1\n2\n\n", 1, {"wide_coordinate", "far_atom"},
+          files={"mol.gjf": far},
+          lines=["mol.gjf:7: far_atom (atom 2): a coordinate of the atom lies beyond 1e9 "
+                 "angstrom; it bonds to nothing."]),
+        C("beyond_the_farthest_apart", "mol.gjf\n3\n1\n2\n3\n\n", 1,
+          {"wide_coordinate", "far_atom"}, files={"mol.gjf": far_pair},
+          lines=["mol.gjf:7: far_atom (atoms 2-3): a coordinate of 2 atoms lies beyond 1e9 "
+                 "angstrom; they bond to nothing."]),
+        C("system_refused", "mol.gjf\n1\n1\n\n", 2, {"run_error"}, files={"mol.gjf": zmatrix}),
         # The bonds cannot be searched, but the run itself succeeds.
-        ("too_dense", "mol.gjf\n1\n1-20000\n\n", {"mol.gjf": pile}, 2, {"too_dense"},
-         {"lines": ["1 problem; the run would succeed, but its bonds could not be searched."]}),
+        C("too_dense", "mol.gjf\n1\n1-20000\n\n", 2, {"too_dense"}, files={"mol.gjf": pile},
+          lines=["1 problem; the run would succeed, but its bonds could not be searched."]),
         # The budget of pairs reached exactly, and passed by one. Every pair
         # of a pile is coincident: the first 1000 are told one by one.
-        ("budget_of_pairs_reached", f"mol.gjf\n1\n1-{n_reached}\n\n", {"mol.gjf": budget_reached},
-         1, {"coincident_atoms"},
-         {"json": [{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
-                    "message": f"{10517 * 10516 // 2 + 190 + 120 - 1000} more pairs of atoms lie "
-                               "within 0.4 angstrom of each other; only the first 1000 pairs "
-                               "found are listed."}]}),
+        C("budget_of_pairs_reached", f"mol.gjf\n1\n1-{n_reached}\n\n", 1, {"coincident_atoms"},
+          files={"mol.gjf": budget_reached},
+          json=[{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
+                 "message": f"{10517 * 10516 // 2 + 190 + 120 - 1000} more pairs of atoms lie "
+                            "within 0.4 angstrom of each other; only the first 1000 pairs "
+                            "found are listed."}]),
         # One coincident pair beyond those told one by one.
-        ("coincident_pairs_beyond_the_kept", "mol.gjf\n1\n1-52\n\n",
-         {"mol.gjf": budget_piles([45, 5, 2], 0)[0]}, 1, {"coincident_atoms"},
-         {"json": [{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
-                    "message": "1 more pair of atoms lies within 0.4 angstrom of each other; "
-                               "only the first 1000 pairs found are listed."}]}),
-        ("budget_of_pairs_passed", f"mol.gjf\n1\n1-{n_passed}\n\n", {"mol.gjf": budget_passed},
-         2, {"too_dense"},
-         {"lines": ["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
-                    "the atoms lie far closer together than in any molecule, and the bonds are not "
-                    "searched."]}),
-        ("budget_of_pairs_passed_alone", f"mol.gjf\n1\n1-{n_alone}\n\n",
-         {"mol.gjf": passed_alone}, 2, {"too_dense"},
-         {"lines": [f"mol.gjf:{5 + n_alone}: too_dense (atom {n_alone}): atom {n_alone} has 1 atom "
-                    "within two cells of it: the atoms lie far closer together than in any "
-                    "molecule, and the bonds are not searched."]}),
-        ("fragment_9999", "mol.gjf\n9999\na 0\n\n", {}, 1, {"unassigned", "empty_fragment"},
-         {"fragments": 9999,
-          "lines": ["<stdin>:3: empty_fragment (fragment 1): 9999 fragments (1, 2, 3, 4 and 9995 "
-                    "more) have no atoms; their files get no atom lines."]}),
-        ("fragment_10000", "mol.gjf\n10000\na 0\n\n", {}, 2,
-         {"run_error", "unassigned", "empty_fragment"}, {"fragments": 9999}),
+        C("coincident_pairs_beyond_the_kept", "mol.gjf\n1\n1-52\n\n", 1, {"coincident_atoms"},
+          files={"mol.gjf": budget_piles([45, 5, 2], 0)[0]},
+          json=[{"kind": "coincident_atoms", "file": "mol.gjf", "line": None, "atoms": None,
+                 "message": "1 more pair of atoms lies within 0.4 angstrom of each other; "
+                            "only the first 1000 pairs found are listed."}]),
+        C("budget_of_pairs_passed", f"mol.gjf\n1\n1-{n_passed}\n\n", 2, {"too_dense"},
+          files={"mol.gjf": budget_passed},
+          lines=["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
+                 "the atoms lie far closer together than in any molecule, and the bonds are not "
+                 "searched."]),
+        C("budget_of_pairs_passed_alone", f"mol.gjf\n1\n1-{n_alone}\n\n", 2, {"too_dense"},
+          files={"mol.gjf": passed_alone},
+          lines=[f"mol.gjf:{5 + n_alone}: too_dense (atom {n_alone}): atom {n_alone} has 1 atom "
+                 "within two cells of it: the atoms lie far closer together than in any "
+                 "molecule, and the bonds are not searched."]),
+        C("fragment_9999", "mol.gjf\n9999\na 0\n\n", 1, {"unassigned", "empty_fragment"},
+          fragments=9999,
+          lines=["<stdin>:3: empty_fragment (fragment 1): 9999 fragments (1, 2, 3, 4 and 9995 "
+                 "more) have no atoms; their files get no atom lines."]),
+        C("fragment_10000", "mol.gjf\n10000\na 0\n\n", 2,
+          {"run_error", "unassigned", "empty_fragment"}, fragments=9999),
         # An atom number at the largest integer and one beyond it: the list
         # of the fragment is written without overflow.
-        ("largest_atom_number", "mol.gjf\n3\n1-3\n4-6\n7-9,2147483647,1e10\n\n", {}, 2,
-         {"beyond_atoms", "run_error"},
-         {"ranges": ["1-3", "4-6", "7-9,2147483647,-2147483648"],
-          "json": [{"kind": "beyond_atoms", "atoms": "-2147483648,2147483647"}]}),
+        C("largest_atom_number", "mol.gjf\n3\n1-3\n4-6\n7-9,2147483647,1e10\n\n", 2,
+          {"beyond_atoms", "run_error"}, ranges=["1-3", "4-6", "7-9,2147483647,-2147483648"],
+          json=[{"kind": "beyond_atoms", "atoms": "-2147483648,2147483647"}]),
         # Fragment files the run would refuse to create or empty.
-        ("fragment_file_a_link", trimer_ok, {"prepare": link("frag_0002.gjf", "elsewhere.gjf")},
-         2, {"run_error"}),
-        ("fragment_file_a_folder", trimer_ok, {"prepare": folder("frag_0003.gjf")}, 2,
-         {"run_error"}),
-        ("fragment_file_the_template", trimer_ok,
-         {"prepare": hard_link("frag_0001.gjf", "template.gjf")}, 2, {"run_error"}),
-        ("fragment_file_the_system", trimer_ok, {"prepare": hard_link("frag_0002.gjf", "mol.gjf")},
-         2, {"run_error"}),
+        C("fragment_file_a_link", trimer_ok, 2, {"run_error"},
+          prepare=link("frag_0002.gjf", "elsewhere.gjf")),
+        C("fragment_file_a_folder", trimer_ok, 2, {"run_error"}, prepare=folder("frag_0003.gjf")),
+        C("fragment_file_the_template", trimer_ok, 2, {"run_error"},
+          prepare=hard_link("frag_0001.gjf", "template.gjf")),
+        C("fragment_file_the_system", trimer_ok, 2, {"run_error"},
+          prepare=hard_link("frag_0002.gjf", "mol.gjf")),
         # The answers redirected from a file of the folder (answers_in) that a
         # fragment file is a hard link to.
-        ("fragment_file_the_answers", trimer_ok,
-         {"answers.txt": trimer_ok, "answers_in": "answers.txt",
-          "prepare": hard_link("frag_0003.gjf", "answers.txt")}, 2, {"run_error"}),
-        ("fragment_files_replaced", trimer_ok, {"frag_0001.gjf": "an earlier run\n"}, 0, set()),
+        C("fragment_file_the_answers", trimer_ok, 2, {"run_error"},
+          files={"answers.txt": trimer_ok}, answers_in="answers.txt",
+          prepare=hard_link("frag_0003.gjf", "answers.txt")),
+        C("fragment_files_replaced", trimer_ok, 0, set(),
+          files={"frag_0001.gjf": "an earlier run\n"}),
         # The lock of the folder, taken by check and released at once.
-        ("folder_held", trimer_ok, {"prepare": held_by_another_run}, 2, {"folder_held", "run_error"},
-         {"text": "frag_0001.gjf: folder_held: another run holds the lock of this folder now"}),
-        ("folder_unlockable", trimer_ok, {"prepare": lock_file_in_the_way}, 2,
-         {"folder_unlockable", "run_error"},
-         {"text": "its lock file .quindrelax.lock (the folder may not be listed"}),
-        ("stale_fragment_files", trimer_ok, stale, 1, {"stale_fragment_files"},
-         {"text": "3 fragment files from frag_0004.gjf to frag_0009.gjf"}),
+        C("folder_held", trimer_ok, 2, {"folder_held", "run_error"}, prepare=held_by_another_run,
+          text="frag_0001.gjf: folder_held: another run holds the lock of this folder now"),
+        C("folder_unlockable", trimer_ok, 2, {"folder_unlockable", "run_error"},
+          prepare=lock_file_in_the_way,
+          text="its lock file .quindrelax.lock (the folder may not be listed"),
+        C("stale_fragment_files", trimer_ok, 1, {"stale_fragment_files"}, files=stale,
+          text="3 fragment files from frag_0004.gjf to frag_0009.gjf"),
         # The charge and multiplicity of the template against each fragment.
-        ("impossible_multiplicity", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 2\n")},
-         1, {"impossible_multiplicity"}, {"text": "template.gjf:7: impossible_multiplicity "
-                                                  "(fragment 3): H2O, 10 electrons"}),
-        ("impossible_charge", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "-1 1\n")}, 1,
-         {"impossible_multiplicity"}, {"text": "11 electrons with the charge -1"}),
+        C("impossible_multiplicity", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "0 2\n")},
+          text="template.gjf:7: impossible_multiplicity "
+               "(fragment 3): H2O, 10 electrons"),
+        C("impossible_charge", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "-1 1\n")},
+          text="11 electrons with the charge -1"),
         # The parity would allow 13 with 10 electrons, but 12 unpaired
         # electrons are more than there are.
-        ("impossible_high_spin", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 13\n")},
-         1, {"impossible_multiplicity"}, {"text": "(fragment 1): H2O, 10 electrons with the charge 0 "
-                                                  "of this line: the multiplicity 13 is impossible"}),
-        ("impossible_ions", "mol.gjf\n2\n1-5\n6\n\n", {"mol.gjf": atoms_file(nh4cl(0.0))}, 1,
-         {"impossible_multiplicity"}, {"text": "(fragment 2): Cl, 17 electrons"}),
-        ("impossible_second_step", trimer_ok, {"template.gjf": second_step}, 1,
-         {"impossible_multiplicity"}, {"text": "template.gjf:15: impossible_multiplicity"}),
+        C("impossible_high_spin", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "0 13\n")},
+          text="(fragment 1): H2O, 10 electrons with the charge 0 "
+               "of this line: the multiplicity 13 is impossible"),
+        C("impossible_ions", "mol.gjf\n2\n1-5\n6\n\n", 1, {"impossible_multiplicity"},
+          files={"mol.gjf": atoms_file(nh4cl(0.0))}, text="(fragment 2): Cl, 17 electrons"),
+        C("impossible_second_step", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": second_step}, text="template.gjf:15: impossible_multiplicity"),
         # Ghost and dummy atoms carry no electrons: H2O with H-Bq and X is 10.
-        ("ghost_no_electrons", "mol.gjf\n1\n1-5\n\n",
-         {"mol.gjf": atoms_file(WATER_LINES + [" H-Bq 3.0 3.0 3.0", " X 4.0 4.0 4.0"])}, 0, set()),
-        ("fragment_pairs", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 1 0 1\n")}, 0,
-         set()),
+        C("ghost_no_electrons", "mol.gjf\n1\n1-5\n\n", 0, set(),
+          files={"mol.gjf": atoms_file(WATER_LINES + [" H-Bq 3.0 3.0 3.0", " X 4.0 4.0 4.0"])}),
+        C("fragment_pairs", trimer_ok, 0, set(),
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 1 0 1\n")}),
         # With Fragment= pairs, the first pair is the whole fragment file's:
         # the pairs after it do not count, the first one does.
-        ("fragment_pairs_after_the_first", trimer_ok,
-         {"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 2 0 2\n")}, 0, set()),
-        ("fragment_pairs_the_first", trimer_ok,
-         {"template.gjf": TEMPLATE.replace("0 1\n", "0 2 0 1 0 1\n")}, 1,
-         {"impossible_multiplicity"}, {"text": "H2O, 10 electrons with the charge 0 of this line: "
-                                               "the multiplicity 2 is impossible"}),
-        ("no_charge_line", trimer_ok, {"template.gjf": TEMPLATE.replace("0 1\n", "")}, 1,
-         {"no_charge_line"}, {"text": "template.gjf:7: no_charge_line: the marker line stands"}),
-        ("no_charge_line_title", trimer_ok,
-         {"template.gjf": TEMPLATE.replace("trimer\n\n", "trimer\n")}, 1, {"no_charge_line"},
-         {"text": "template.gjf:5: no_charge_line: job step 1 has no charge and multiplicity line"}),
-        ("template_not_gaussian", trimer_ok, {"template.gjf": "[GEOMETRY]\n"}, 0, set()),
-        ("marker_with_text", trimer_ok,
-         {"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]", "0 1 [GEOMETRY]")}, 1,
-         {"marker_with_text", "no_charge_line"}, {"text": "also holds \"0 1\", which is lost"}),
-        ("marker_with_text_cr", trimer_ok, {"template.gjf": TEMPLATE.replace("\n", "\r")}, 1,
-         {"marker_with_text"}, {"text": "end in CR alone"}),
-        ("shared_checkpoint", trimer_ok, {"template.gjf": checkpoint}, 1, {"shared_checkpoint"},
-         {"text": "template.gjf:1: shared_checkpoint: every fragment file names the checkpoint "
-                  "\"water.chk\""}),
-        ("checkpoint_one_fragment", "mol.gjf\n1\n1-9\n\n", {"template.gjf": checkpoint}, 0, set()),
+        C("fragment_pairs_after_the_first", trimer_ok, 0, set(),
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "0 1 0 2 0 2\n")}),
+        C("fragment_pairs_the_first", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "0 2 0 1 0 1\n")},
+          text="H2O, 10 electrons with the charge 0 of this line: "
+               "the multiplicity 2 is impossible"),
+        C("no_charge_line", trimer_ok, 1, {"no_charge_line"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n", "")},
+          text="template.gjf:7: no_charge_line: the marker line stands"),
+        C("no_charge_line_title", trimer_ok, 1, {"no_charge_line"},
+          files={"template.gjf": TEMPLATE.replace("trimer\n\n", "trimer\n")},
+          text="template.gjf:5: no_charge_line: job step 1 has no charge and multiplicity line"),
+        C("template_not_gaussian", trimer_ok, 0, set(), files={"template.gjf": "[GEOMETRY]\n"}),
+        C("marker_with_text", trimer_ok, 1, {"marker_with_text", "no_charge_line"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]", "0 1 [GEOMETRY]")},
+          text="also holds \"0 1\", which is lost"),
+        C("marker_with_text_cr", trimer_ok, 1, {"marker_with_text"},
+          files={"template.gjf": TEMPLATE.replace("\n", "\r")}, text="end in CR alone"),
+        C("shared_checkpoint", trimer_ok, 1, {"shared_checkpoint"},
+          files={"template.gjf": checkpoint},
+          text="template.gjf:1: shared_checkpoint: every fragment file names the checkpoint "
+               "\"water.chk\""),
+        C("checkpoint_one_fragment", "mol.gjf\n1\n1-9\n\n", 0, set(),
+          files={"template.gjf": checkpoint}),
         # A count the run reads as 0 or less: nothing is written, status 0.
-        ("count_zero", "mol.gjf\n0\n\n", {}, 1, {"count_out_of_range", "unassigned"},
-         {"fragment_count": 0}),
-        ("count_negative", "mol.gjf\n-3\n\n", {}, 1, {"count_out_of_range", "unassigned"},
-         {"fragment_count": -3}),
-        ("count_wraps", "mol.gjf\n4.9e9\n\n", {}, 1, {"count_out_of_range", "unassigned"},
-         {"fragment_count": -2147483648, "text": "read as -2147483648 (a count beyond"}),
+        C("count_zero", "mol.gjf\n0\n\n", 1, {"count_out_of_range", "unassigned"}, fragment_count=0),
+        C("count_negative", "mol.gjf\n-3\n\n", 1, {"count_out_of_range", "unassigned"},
+          fragment_count=-3),
+        C("count_wraps", "mol.gjf\n4.9e9\n\n", 1, {"count_out_of_range", "unassigned"},
+          fragment_count=-2147483648, text="read as -2147483648 (a count beyond"),
         # What was read before a definition stopped the run stays reported.
-        ("definitions_before_the_error", "mol.gjf\n3\n1-3\n4-6\nx\n\n", {}, 2, {"run_error"},
-         {"fragment_count": 3, "fragments": 2}),
+        C("definitions_before_the_error", "mol.gjf\n3\n1-3\n4-6\nx\n\n", 2, {"run_error"},
+          fragment_count=3, fragments=2),
         # A name with a control character, shown with C escapes.
-        ("path_with_a_tab", "mol.gjf\t\n" + trimer_ok, {}, 1, {"path_not_found"},
-         {"text": 'the path "mol.gjf\\t" is not found'}),
-        ("system_name_with_a_tab", "mol\t.gjf\n2\n1-3\n4-6\n\n", {"mol\t.gjf": WATER_TRIMER}, 1,
-         {"unassigned"}, {"text": '"mol\\t.gjf":14: unassigned (atoms 7-9)'}),
-        ("far_atom", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": far}, 1, {"far_atom", "wide_coordinate"}),
-        ("long_line", "mol.gjf\n2\n1\n2\n\n", {"mol.gjf": long_atom_line}, 1, {"long_line"}),
+        C("path_with_a_tab", "mol.gjf\t\n" + trimer_ok, 1, {"path_not_found"},
+          text='the path "mol.gjf\\t" is not found'),
+        C("system_name_with_a_tab", "mol\t.gjf\n2\n1-3\n4-6\n\n", 1, {"unassigned"},
+          files={"mol\t.gjf": WATER_TRIMER}, text='"mol\\t.gjf":14: unassigned (atoms 7-9)'),
+        C("far_atom", "mol.gjf\n2\n1\n2\n\n", 1, {"far_atom", "wide_coordinate"},
+          files={"mol.gjf": far}),
+        C("long_line", "mol.gjf\n2\n1\n2\n\n", 1, {"long_line"}, files={"mol.gjf": long_atom_line}),
     ]
 
 
@@ -636,16 +662,14 @@ def not_under_wine(name):
 
 
 def group_check():
-    for name, answers, extra, status, kinds, *more in check_cases():
+    for case in check_cases():
+        name, answers, status, kinds = case["name"], case["answers"], case["status"], case["kinds"]
         if not_under_wine(name):
             continue
-        # A list: options of check; a dict: what else the reports must hold.
-        options = next((m for m in more if isinstance(m, list)), [])
-        expect = next((m for m in more if isinstance(m, dict)), {})
+        options, expect = case["options"], case["expect"]
         files = {"mol.gjf": WATER_TRIMER, "template.gjf": TEMPLATE}
-        files.update(extra)
-        prepare = files.pop("prepare", None)
-        answers_in = files.pop("answers_in", None)
+        files.update(case["files"])
+        prepare, answers_in = case["prepare"], case["answers_in"]
 
         def make(work, files=files, prepare=prepare):
             setup(work, files)
@@ -1175,8 +1199,8 @@ def group_catalogue():
     code = set(table)
     page = kinds_in_page()
     cases = set()
-    for _, _, _, _, kinds, *_ in check_cases():
-        cases |= kinds
+    for case in check_cases():
+        cases |= case["kinds"]
     cases |= {message for *_, message in suggest_cases() if message in code}
     if len(code) < 20:
         fail("catalogue", f"only {sorted(code)} in src/tool/problem-kinds.tsv")
