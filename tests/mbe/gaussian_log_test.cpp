@@ -190,6 +190,24 @@ TEST(GaussianLog, ElectronCountsAndPseudopotentials) {
   }
 }
 
+TEST(GaussianLog, CorrelatedEnergiesOfTheirLines) {
+  const std::string text =
+      " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127453D+02\n"
+      " E3=       -0.10518803D-01        EUMP3=      -0.75012800931D+02\n"
+      " E4(DQ)=   -0.31002164D-02        UMP4(DQ)=   -0.75015901147D+02\n"
+      " E4(SDQ)=  -0.32127249D-02        UMP4(SDQ)=  -0.75016013656D+02\n"
+      " E4(SDTQ)= -0.32671217D-02        UMP4(SDTQ)= -0.75016068053D+02\n"
+      " E2(B2PLYPD3) =    -0.1234567890D+00 E(B2PLYPD3) =    -0.76123456789D+02\n" +
+      std::string(NORMAL);
+  const LogStep s = read_gaussian_log(text).steps.at(0);
+  EXPECT_EQ(step_energy(s, "mp2"), -75.002282127453);
+  EXPECT_EQ(step_energy(s, "mp3"), -75.012800931);
+  EXPECT_EQ(step_energy(s, "mp4(dq)"), -75.015901147);
+  EXPECT_EQ(step_energy(s, "mp4(sdq)"), -75.016013656);
+  EXPECT_EQ(step_energy(s, "mp4(sdtq)"), -75.016068053);
+  EXPECT_EQ(step_energy(s, "double-hybrid"), -76.123456789);
+}
+
 TEST(GaussianLog, NegativeChargeAndCrLfLines) {
   GaussianLog log = read_gaussian_log(
       " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination "

@@ -13,6 +13,11 @@ GROUP is one of:
             document byte for byte, and the errors of an energies file
   usage     options and usage errors of collect and status
   docs      the example of README.md run as written
+  bounded   logs that are a FIFO, a link to /dev/zero, 300 MiB with a line of
+            1 MiB: status and collect at once and in bounded memory; an
+            energies file that is a device, a FIFO, or has a long line
+  routes    without --energy, the energy the route of the job files asks for
+            (real MP2, MP4(SDQ), CCSD(T), CCSD logs), and the routes refused
   cclib     every log of tests/data/gaussian-logs read by collect and by
             Debian's python3-cclib: SCF, MP2 and CCSD(T) energies to 1e-8
             hartree, and the same verdict on how the log ended (skipped,
@@ -270,6 +275,7 @@ def group_failures():
         os.mkdir(odd)
         write(os.path.join(odd, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
         if not not_under_wine("escaped_folder"):
+            write(os.path.join(odd, "job_0001.gjf"), job_input(1))
             expect("escaped_folder", run(["collect", "odd\x1b[2Jdir"], work), 2, "",
                    'quindrelax-mbe: job 1: no log: neither "odd\\033[2Jdir/job_0001.log" nor '
                    '"odd\\033[2Jdir/job_0001.out" exists\n'
@@ -362,6 +368,73 @@ def group_sums():
                     fail(name + "_json", out)
             except ValueError as e:
                 fail(name + "_json", f"not JSON ({e}): {out!r}")
+
+
+# routes
+
+def route_input(route):
+    return f"%chk=job.chk\n{route}\n\nwater\n\n0 1\nO 0 0 0\nH 0 0 1\nH 0 1 0\n\n"
+
+
+# (route of the job file, real log, the kind the route asks for, the value
+# as the log prints it)
+ROUTES = [
+    ("#P MP2/STO-3G Density Pop=(Full,NaturalOrbitals)", "cclib_g16_water_mp2.log", "mp2",
+     -75.002282127454),
+    ("#P MP4(SDQ)/STO-3G Density Pop=(Full,NaturalOrbitals)", "cclib_g16_water_mp4sdq.log",
+     "mp4(sdq)", -75.016013656),
+    ("#P CCSD(T)/STO-3G", "cclib_g16_water_ccsdt.log", "ccsd(t)", -75.017760422),
+    ("#P CCSD/STO-3G", "cclib_g09_water_ccsd.log", "CCSD", -75.0176836),
+    ("#p hf/sto-3g", "cclib_g16_water_mp2.log", "scf", -74.9643287914),
+]
+
+
+def group_routes():
+    """Without --energy, the kind of energy the route of the job files asks
+    for: the MP2 of an MP2 route, not its SCF."""
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
+        for route, log, kind, value in ROUTES:
+            write(os.path.join(d, "job_0001.gjf"), route_input(route))
+            write(os.path.join(d, "job_0001.log"), log_text(log))
+            code, out, err = run(["collect", "--json"], work)
+            try:
+                doc = json.loads(out)
+            except ValueError:
+                doc = {}
+            if code != 0 or doc.get("energy") != kind or \
+                    [j["energy"] for j in doc.get("jobs", [])] != [value]:
+                fail(f"route {route}", f"status {code}, {err!r}, {out[:400]!r}")
+            code, out, err = run(["collect"], work)
+            method = route.split()[1].split("/")[0]
+            if code != 0 or not out.startswith(f"# quindrelax-mbe collect mbe: 1 jobs, {kind} "
+                                               f"energies of the logs (the route's {method}), "):
+                fail(f"route table {route}", f"status {code}, {err!r}, {out[:300]!r}")
+        # --energy says otherwise: the SCF energy of the MP2 log.
+        write(os.path.join(d, "job_0001.gjf"), route_input(ROUTES[0][0]))
+        write(os.path.join(d, "job_0001.log"), log_text(ROUTES[0][1]))
+        code, out, _ = run(["collect", "--json", "--energy", "scf"], work)
+        if code != 0 or json.loads(out)["jobs"][0]["energy"] != -74.9643287914:
+            fail("energy_given", out)
+        # A log without the energy its route asks for: a named failure.
+        write(os.path.join(d, "job_0001.log"), log_text("cclib_g16_water_hf_solvent_ipcm.log"))
+        expect("route_energy_missing", run(["collect"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.log: no mp2 energy in the last job step\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        # Routes that do not decide it: refused before a log is read.
+        for route, why in (
+                ("#p oniom(b3lyp/6-31g(d):pm6)", "ONIOM mixes the energies of its layers"),
+                ("#p CBS-QB3", "a composite method's energy is a sum of several computations"),
+                ("#p mp2/6-31g ccsd", "the route names two methods, mp2 and ccsd")):
+            write(os.path.join(d, "job_0001.gjf"), route_input(route))
+            expect(f"refused {route}", run(["collect"], work), 2, "",
+                   f"quindrelax-mbe: mbe/job_0001.gjf: the route '{route}' does not decide the "
+                   f"energy to read: {why}: say --energy KEY (scf, mp2, ccsd(t), ... or a key of "
+                   "the summary archive)\n")
+            # Said with --energy, the log is read.
+            expect(f"said {route}", run(["collect", "--energy", "scf"], work), 0, None, "")
 
 
 # bounded
@@ -610,7 +683,7 @@ def group_cclib():
 
 
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
-          "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded}
+          "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes}
 
 
 def main():

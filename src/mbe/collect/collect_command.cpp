@@ -13,7 +13,9 @@
 #include "mbe/commands.h"
 #include "mbe/collect/energies_file.h"
 #include "mbe/folder/job_state.h"
+#include "mbe/folder/bounded_read.h"
 #include "mbe/folder/manifest.h"
+#include "mbe/folder/route_energy.h"
 #include "tool/refusal.h"
 #include "mbe/collect/sums.h"
 #include "tool/text.h"
@@ -22,9 +24,37 @@ namespace quindrelax {
 
 namespace {
 
+// The kind of energy that the route of the last step of job 1's file asks
+// for (every job file is a copy of one template): a refusal that says to
+// give --energy where the route does not decide it.
+Refused kind_of_route(const std::string& dir, const Manifest& m, std::string& kind,
+                      std::string& method) {
+  const std::string path = path_in(dir, m.rows.front().file);
+  std::string text, why;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why))
+    return Refusal{file_line(path), "cannot be read: " + why,
+                   "the kind of energy comes from its route; or say --energy KEY"};
+  const std::string route = last_route(text);
+  const RouteEnergy e = route_energy(route);
+  if (e.kind.empty())
+    return Refusal{
+        file_line(path),
+        "the route " + single_quoted(route) + " does not decide the energy to read: " + e.why,
+        "say --energy KEY (scf, mp2, ccsd(t), ... or a key of the summary archive)"};
+  kind = e.kind;
+  method = e.method;
+  return std::nullopt;
+}
+
+Summed summed(const Manifest& m, const CollectOptions& o) {
+  return {o.dir, m.bsse, m.order, o.energies.empty() ? o.kind : std::string(), o.energies};
+}
+
 std::string what_was_summed(const Manifest& m, const CollectOptions& o) {
-  std::string from =
-      o.energies.empty() ? o.kind + " energies of the logs" : "energies of " + c_name(o.energies);
+  std::string from = o.energies.empty()
+                         ? o.kind + " energies of the logs" +
+                               (o.method.empty() ? "" : " (the route's " + o.method + ")")
+                         : "energies of " + c_name(o.energies);
   return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) +
          " jobs, " + from + ", bsse=" + m.bsse + ", order=" + std::to_string(m.order);
 }
@@ -37,6 +67,9 @@ int collect_command(int argc, char** argv) {
 
   Manifest manifest;
   if (const Refused r = read_job_folder(o.dir, manifest)) return refuse(*r);
+  if (o.energies.empty() && !o.kind_given) {
+    if (const Refused r = kind_of_route(o.dir, manifest, o.kind, o.method)) return refuse(*r);
+  }
   std::map<int32_t, GivenEnergy> given;
   std::string error;
   if (!o.energies.empty() &&
@@ -72,14 +105,14 @@ int collect_command(int argc, char** argv) {
       !many_body_energies(sum_jobs, manifest.bsse == "vmfc", manifest.order, orders, error)) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
-    if (o.json) write_out(stdout, format_json({}, collected, failures, error));
+    if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));
     return finish(2);
   }
   for (const FailedJob& f : failures) say_error("job " + std::to_string(f.job) + ": " + f.why);
   if (!failures.empty())
     say_error(std::to_string(failures.size()) + " of " + std::to_string(manifest.rows.size()) +
               " jobs failed: no totals");
-  write_out(stdout, o.json             ? format_json(orders, collected, failures)
+  write_out(stdout, o.json ? format_json(summed(manifest, o), orders, collected, failures)
                     : failures.empty() ? format_table(orders, what_was_summed(manifest, o))
                                        : std::string());
   return finish(failures.empty() ? 0 : 2);

@@ -23,10 +23,11 @@ const char* const usage_text =
     "and the interaction energy of every order.\n"
     "\n"
     "      --energy=KIND    the energy of a job, from its last job step: scf (the\n"
-    "                       last 'SCF Done', default), mp2 (the last EUMP2),\n"
-    "                       ccsd(t) (the last CCSD(T)=), or any other word KEY:\n"
-    "                       the entry KEY= of the summary archive (HF, MP2,\n"
-    "                       MP4SDQ, CCSD(T), ...)\n"
+    "                       last 'SCF Done'), mp2 (the last EUMP2), mp3, mp4(dq),\n"
+    "                       mp4(sdq), mp4(sdtq), ccsd(t) (the last CCSD(T)=),\n"
+    "                       double-hybrid, or any other word KEY: the entry KEY=\n"
+    "                       of the summary archive (HF, MP2, MP4SDQ, CCSD, ...);\n"
+    "                       without it, the kind the route of the jobs asks for\n"
     "      --energies=FILE  the energies from FILE instead of the logs: lines of a\n"
     "                       job number and its energy in hartree, every job once;\n"
     "                       '#' begins a comment\n"
@@ -77,6 +78,7 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
                                           ": scf, mp2, ccsd(t) or a key of the summary archive");
         o.kind = optarg;
         energy_given = true;
+        o.kind_given = true;
         break;
       case OPTION_ENERGIES:
         o.energies = optarg;

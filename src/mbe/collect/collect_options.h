@@ -11,7 +11,9 @@ namespace quindrelax {
 
 struct CollectOptions {
   std::string kind = std::string(DEFAULT_ENERGY_KIND);
-  std::string energies;  // the file of --energies, or empty
+  bool kind_given = false;  // --energy given; otherwise the kind comes from the route
+  std::string method;       // the route's method when the kind came from it
+  std::string energies;     // the file of --energies, or empty
   bool json = false;
   std::string dir = std::string(DEFAULT_JOB_FOLDER);
 };

@@ -71,10 +71,21 @@ std::string format_table(const std::vector<OrderEnergy>& orders, const std::stri
   return out;
 }
 
-std::string format_json(const std::vector<OrderEnergy>& orders,
+std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
                         const std::vector<FailedJob>& failures, const std::string& error) {
-  std::string out = "{\"orders\": [";
+  std::string out = "{\"folder\": ";
+  append_json_string(out, summed.folder);
+  out += ", \"bsse\": ";
+  append_json_string(out, summed.bsse);
+  out += ", \"order\": " + std::to_string(summed.order) + ", \"energy\": ";
+  if (summed.energy.empty()) {
+    out += "null, \"energies_file\": ";
+    append_json_string(out, summed.energies_file);
+  } else {
+    append_json_string(out, summed.energy);
+  }
+  out += ",\n \"orders\": [";
   for (size_t i = 0; i < orders.size(); ++i) {
     const OrderEnergy& e = orders[i];
     out += i ? ",\n  " : "\n  ";

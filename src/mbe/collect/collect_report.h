@@ -31,10 +31,21 @@ struct FailedJob {
 // with 6, columns aligned on the right.
 std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what);
 
-// {"orders": [...], "jobs": [...], "failures": [...]}, numbers with 17
-// significant digits (they read back as the same doubles); with an error
-// (the sums refused), "error": its text after the failures and no orders.
-std::string format_json(const std::vector<OrderEnergy>& orders,
+// What a document sums: the folder, the expansion and the energy read (the
+// kind, or none when the energies came from a file, which is named).
+struct Summed {
+  std::string folder;
+  std::string bsse;
+  int32_t order = 0;
+  std::string energy;         // "scf", "mp2", an archive key; empty with a file
+  std::string energies_file;  // --energies, or empty
+};
+
+// {"folder": ..., "bsse": ..., "order": n, "energy": ..., "orders": [...],
+// "jobs": [...], "failures": [...]}, numbers with 17 significant digits
+// (they read back as the same doubles); with an error (the sums refused),
+// "error": its text after the failures and no orders.
+std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
                         const std::vector<FailedJob>& failures, const std::string& error = "");
 

@@ -18,6 +18,11 @@ constexpr std::string_view BANNER = "Entering Gaussian System";
 constexpr std::string_view SCF_DONE = "SCF Done:";
 constexpr std::string_view EUMP2 = "EUMP2 =";
 constexpr std::string_view CCSD_T = "CCSD(T)=";
+constexpr std::string_view EUMP3 = "EUMP3=";
+constexpr std::string_view UMP4_DQ = "UMP4(DQ)=";
+constexpr std::string_view UMP4_SDQ = "UMP4(SDQ)=";
+constexpr std::string_view UMP4_SDTQ = "UMP4(SDTQ)=";
+constexpr std::string_view DOUBLE_HYBRID_LINE = "E2(";
 constexpr std::string_view CHARGE = "Charge =";
 constexpr std::string_view MULTIPLICITY = "Multiplicity =";
 constexpr std::string_view NATOMS = "NAtoms=";
@@ -105,6 +110,17 @@ void read_line(std::string_view line, StepReader& r) {
     r.step.ccsd_t = number_after(text, CCSD_T);
   } else if (text.find(EUMP2) != std::string_view::npos) {
     r.step.mp2 = number_after(text, EUMP2);
+  } else if (text.find(EUMP3) != std::string_view::npos) {
+    r.step.mp3 = number_after(text, EUMP3);
+  } else if (text.find(UMP4_DQ) != std::string_view::npos) {
+    r.step.mp4dq = number_after(text, UMP4_DQ);
+  } else if (text.find(UMP4_SDQ) != std::string_view::npos) {
+    r.step.mp4sdq = number_after(text, UMP4_SDQ);
+  } else if (text.find(UMP4_SDTQ) != std::string_view::npos) {
+    r.step.mp4sdtq = number_after(text, UMP4_SDTQ);
+  } else if (text.starts_with(DOUBLE_HYBRID_LINE)) {
+    if (const size_t total = text.find(" E("); total != std::string_view::npos)
+      r.step.double_hybrid = number_after(text.substr(total), ") =");
   } else if (text.starts_with(CHARGE) && !r.step.charge) {
     size_t m = text.find(MULTIPLICITY);
     if (m != std::string_view::npos) {
@@ -295,6 +311,11 @@ std::optional<double> step_energy(const LogStep& step, std::string_view kind) {
   if (kind == "scf") return step.scf;
   if (kind == "mp2") return step.mp2;
   if (kind == "ccsd(t)") return step.ccsd_t;
+  if (kind == "mp3") return step.mp3;
+  if (kind == "mp4(dq)") return step.mp4dq;
+  if (kind == "mp4(sdq)") return step.mp4sdq;
+  if (kind == "mp4(sdtq)") return step.mp4sdtq;
+  if (kind == "double-hybrid") return step.double_hybrid;
   return archive_entry(step.archive, kind);
 }
 

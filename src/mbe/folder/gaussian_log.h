@@ -18,13 +18,20 @@ enum class Termination { none, normal, error };
 // steps of a --Link1-- job follow one another in one log).
 struct LogStep {
   Termination termination = Termination::none;
-  std::string error_link;        // the link an error termination names ("l301"), or empty
-  std::string error_message;     // the last non-blank line printed before "Error termination"
-  std::optional<double> scf;     // the last "SCF Done:  E(...) =" value
-  std::optional<double> mp2;     // the last "EUMP2 =" value
-  std::optional<double> ccsd_t;  // the last "CCSD(T)=" value
-  std::string archive;           // the summary archive ("1\1\...\\@"), its lines joined
-  std::optional<long> charge;    // the first "Charge = C Multiplicity = M" echo
+  std::string error_link;         // the link an error termination names ("l301"), or empty
+  std::string error_message;      // the last non-blank line printed before "Error termination"
+  std::optional<double> scf;      // the last "SCF Done:  E(...) =" value
+  std::optional<double> mp2;      // the last "EUMP2 =" value
+  std::optional<double> ccsd_t;   // the last "CCSD(T)=" value
+  std::optional<double> mp3;      // the last "EUMP3=" value
+  std::optional<double> mp4dq;    // the last "UMP4(DQ)=" value
+  std::optional<double> mp4sdq;   // the last "UMP4(SDQ)=" value
+  std::optional<double> mp4sdtq;  // the last "UMP4(SDTQ)=" value
+  // The last double-hybrid energy: "E(B2PLYP) =" of a line that begins
+  // with "E2(" (" E2(B2PLYP) =    -0.31D-01 E(B2PLYP) =    -0.76D+02").
+  std::optional<double> double_hybrid;
+  std::string archive;         // the summary archive ("1\1\...\\@"), its lines joined
+  std::optional<long> charge;  // the first "Charge = C Multiplicity = M" echo
   std::optional<long> multiplicity;
   std::optional<long> atoms;  // the first "NAtoms=" count (ghost centres in, dummies out)
   // The last "N alpha electrons  M beta electrons" line, and whether the
@@ -66,9 +73,9 @@ bool log_ends_normally(const GaussianLog& log);
 // is not a number; an infinity when it is beyond the range of a double.
 std::optional<double> archive_entry(std::string_view archive, std::string_view key);
 
-// The energy of the kind asked from the last step: "scf", "mp2", "ccsd(t)",
-// or any other word KEY, the archive entry KEY=. Empty when the last step has
-// none.
+// The energy of the kind asked from the last step: "scf", "mp2", "mp3",
+// "mp4(dq)", "mp4(sdq)", "mp4(sdtq)", "ccsd(t)", "double-hybrid", or any
+// other word KEY, the archive entry KEY=. Empty when the last step has none.
 std::optional<double> step_energy(const LogStep& step, std::string_view kind);
 
 // What a field that should hold a number holds.

@@ -20,9 +20,6 @@ namespace {
 constexpr std::string_view INPUT_SUFFIX = ".gjf";
 constexpr std::string_view LOG_SUFFIXES[] = {".log", ".out"};
 constexpr std::string_view ANOTHER_JOB = " (a log of another job?)";
-// A job file is a template with a job's atoms: larger than this, it is
-// not read for its steps.
-constexpr std::size_t LARGEST_JOB_FILE = 256 * 1024 * 1024;
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -57,7 +54,8 @@ std::string error_why(const LogStep& step, size_t index, size_t steps) {
 }
 
 std::string energy_name(std::string_view kind) {
-  if (kind == "scf" || kind == "mp2" || kind == "ccsd(t)")
+  if (kind == "scf" || kind == "mp2" || kind == "ccsd(t)" || kind == "mp3" || kind == "mp4(dq)" ||
+      kind == "mp4(sdq)" || kind == "mp4(sdtq)" || kind == "double-hybrid")
     return "no " + std::string(kind) + " energy in the last job step";
   return "no " + std::string(kind) + "= entry in the summary archive of the last job step";
 }

@@ -3,6 +3,7 @@
 // holds the energy asked), failed (and why), not started, or running.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ struct JobOutcome {
 
 // The words "scf", "mp2", "ccsd(t)", or an entry of the summary archive.
 inline constexpr std::string_view DEFAULT_ENERGY_KIND = "scf";
+
+// A job file is a template with a job's atoms: larger than this, it is
+// not read (for its steps, its route).
+inline constexpr std::size_t LARGEST_JOB_FILE = 256 * 1024 * 1024;
 
 // "dir/name", or name alone when dir is empty.
 std::string path_in(const std::string& dir, std::string_view name);
