@@ -1,8 +1,11 @@
 // The Link 0 lines of a Gaussian input that the companions read or replace:
-// the checkpoint files. A key is matched in any case ("%Chk=" is "%chk="),
-// at the start of a text whose leading blanks the caller has taken away.
+// the files a job writes and the checkpoint it reads, their keys in any case
+// ("%Chk=" is "%chk="). quindrelax-plan check finds a shared checkpoint and
+// quindrelax-mbe write makes each job's files its own through the one
+// reader of a line below.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tool/text.h"
@@ -25,9 +28,16 @@ constexpr std::string_view key_word(std::string_view key) {
   return key.substr(1, key.size() - 2);
 }
 
-// True when text begins with key (written in lowercase), in any case.
-inline bool starts_with_key(std::string_view text, std::string_view key) {
-  return starts_ignoring_case(text, key);
-}
+// A Link 0 line "%Key=value", the key in any case, blanks before the "%"
+// and around the "=" allowed.
+struct Link0Line {
+  enum Kind { none, written, old_checkpoint } kind = none;
+  bool checkpoint = false;  // written: the key is %Chk
+  std::string head;         // the line up to and including "="
+  std::string value;        // after them, without trailing blanks
+};
+
+// The Link 0 line that names a file, or kind none for any other line.
+Link0Line read_link0_line(std::string_view text);
 
 }  // namespace quindrelax

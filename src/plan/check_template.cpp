@@ -85,10 +85,12 @@ void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view
       t.marker_text = std::move(rest);
     }
   }
-  const std::string_view command = without_blanks(text);
-  if (t.checkpoint_line == 0 && starts_with_key(command, CHECKPOINT_KEY)) {
-    t.checkpoint_line = number;
-    t.checkpoint = std::string(without_blanks(command.substr(CHECKPOINT_KEY.size())));
+  if (t.checkpoint_line == 0) {
+    Link0Line l = read_link0_line(text);
+    if (l.kind == Link0Line::written && l.checkpoint) {
+      t.checkpoint_line = number;
+      t.checkpoint = std::move(l.value);
+    }
   }
 }
 

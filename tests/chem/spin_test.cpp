@@ -1,8 +1,6 @@
-// The spin rule Gaussian holds a charge and multiplicity to, and the Link 0
-// keys of a checkpoint in any case.
+// The spin rule Gaussian holds a charge and multiplicity to.
 #include <gtest/gtest.h>
 
-#include "chem/link0.h"
 #include "chem/spin.h"
 
 using namespace quindrelax;
@@ -43,30 +41,6 @@ TEST(LowestMultiplicity, SingletOrDoubletByParity) {
   EXPECT_EQ(lowest_multiplicity(10), 1);
   EXPECT_EQ(lowest_multiplicity(17), 2);
   EXPECT_EQ(lowest_multiplicity(-1), 2);
-}
-
-TEST(Link0Keys, ACheckpointKeyInAnyCase) {
-  struct {
-    const char* text;
-    bool checkpoint;
-    bool old_checkpoint;
-  } cases[] = {
-      {"%chk=water.chk", true, false},
-      {"%Chk=water.chk", true, false},
-      {"%CHK=", true, false},
-      {"%chk", false, false},
-      {"%chkx=water.chk", false, false},
-      {" %chk=water.chk", false, false},
-      {"%oldchk=a.chk", false, true},
-      {"%OldChk=a.chk", false, true},
-      {"%mem=8GB", false, false},
-      {"", false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(starts_with_key(c.text, CHECKPOINT_KEY), c.checkpoint);
-    EXPECT_EQ(starts_with_key(c.text, OLD_CHECKPOINT_KEY), c.old_checkpoint);
-  }
 }
 
 }  // namespace

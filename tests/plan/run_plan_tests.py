@@ -544,6 +544,11 @@ def check_cases():
           files={"template.gjf": checkpoint},
           text="template.gjf:1: shared_checkpoint: every fragment file names the checkpoint "
                "\"water.chk\""),
+        # Blanks around "=" and a key in capitals: the line Gaussian takes as %chk=.
+        C("shared_checkpoint_spaced", trimer_ok, 1, {"shared_checkpoint"},
+          files={"template.gjf": "  %CHK = water.chk\n" + TEMPLATE},
+          text="template.gjf:1: shared_checkpoint: every fragment file names the checkpoint "
+               "\"water.chk\""),
         C("checkpoint_one_fragment", "mol.gjf\n1\n1-9\n\n", 0, set(),
           files={"template.gjf": checkpoint}),
         # A count the run reads as 0 or less: nothing is written, status 0.

@@ -10,14 +10,6 @@ namespace quindrelax {
 
 namespace {
 
-constexpr std::string_view WRITTEN_KEYS[] = {
-    key_word(CHECKPOINT_KEY), key_word(READ_WRITE_FILE_KEY), key_word(INTEGRAL_FILE_KEY),
-    key_word(DERIVATIVE_FILE_KEY), key_word(SAVED_CHECKPOINT_KEY)};
-
-bool blank(char c) {
-  return BLANKS.find(c) != std::string_view::npos;
-}
-
 // 60GB, 500MW, 1024, -1: a size in a list of files.
 bool size_word(std::string_view text) {
   if (text == "-1") return true;
@@ -33,34 +25,6 @@ bool size_word(std::string_view text) {
 }
 
 }  // namespace
-
-Link0Line read_link0_line(std::string_view text) {
-  Link0Line l;
-  std::size_t i = 0;
-  while (i < text.size() && blank(text[i])) ++i;
-  if (i == text.size() || text[i] != '%') return l;
-  const std::size_t key_start = ++i;
-  while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
-  std::string key;
-  for (std::size_t k = key_start; k < i; ++k) key += ascii_lower(text[k]);
-  while (i < text.size() && blank(text[i])) ++i;
-  if (i == text.size() || text[i] != '=') return l;
-  const std::size_t head_end = ++i;
-  while (i < text.size() && blank(text[i])) ++i;
-  std::size_t end = text.size();
-  while (end > i && blank(text[end - 1])) --end;
-  for (std::string_view w : WRITTEN_KEYS) {
-    if (key == w) {
-      l.kind = Link0Line::written;
-      l.checkpoint = key == key_word(CHECKPOINT_KEY);
-    }
-  }
-  if (key == key_word(OLD_CHECKPOINT_KEY)) l.kind = Link0Line::old_checkpoint;
-  if (l.kind == Link0Line::none) return l;
-  l.head = std::string(text.substr(0, head_end));
-  l.value = std::string(text.substr(i, end - i));
-  return l;
-}
 
 std::vector<Link0Part> link0_parts(const Link0Line& line) {
   std::vector<Link0Part> parts;

@@ -7,19 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "chem/link0.h"
+
 namespace quindrelax {
-
-// A Link 0 line "%Key=value", the key in any case, blanks before the "%"
-// and around the "=" allowed.
-struct Link0Line {
-  enum Kind { none, written, old_checkpoint } kind = none;
-  bool checkpoint = false;  // written: the key is %Chk
-  std::string head;         // the line up to and including "="
-  std::string value;        // after them, without trailing blanks
-};
-
-// The Link 0 line that names a file, or kind none for any other line.
-Link0Line read_link0_line(std::string_view text);
 
 // One part of the value of a written file's line, in order: kept as it is
 // (a directory, ending in "/", where Gaussian makes its own files; a size
