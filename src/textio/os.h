@@ -112,6 +112,10 @@ void os_set_floating_point();
 // A write beyond a file-size limit fails (EFBIG) instead of ending the
 // process (SIGXFSZ ignored on POSIX; nothing to do on Windows).
 void os_ignore_file_size_limit();
+
+// True when the standard stream (0, 1, 2) is a terminal (a console on
+// Windows), where a line may be rewritten in place to show progress.
+bool os_is_terminal(int stream);
 // Has handler(kind) called, on a thread other than the main one, for each
 // console event: 0 Ctrl-C, 1 Ctrl-Break, 2 the console closed. On POSIX these
 // are SIGINT, SIGQUIT and SIGHUP, blocked in every thread and waited for on a

@@ -526,6 +526,10 @@ void os_ignore_file_size_limit() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+bool os_is_terminal(int stream) {
+  return isatty(stream) == 1;
+}
+
 bool os_start_console_events(void (*handler)(int kind)) {
   std::signal(SIGPIPE, SIG_IGN);
   console_event_handler = handler;

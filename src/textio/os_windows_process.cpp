@@ -88,6 +88,13 @@ BOOL WINAPI on_control_event(DWORD event) {
 
 void os_ignore_file_size_limit() {}  // Windows has no file-size limit that signals
 
+bool os_is_terminal(int stream) {
+  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (stream < 0 || stream > 2) return false;
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(which[stream]), &mode) != 0;
+}
+
 bool os_start_console_events(void (*handler)(int kind)) {
   // CTRL_C_EVENT, CTRL_BREAK_EVENT and CTRL_CLOSE_EVENT are 0, 1 and 2, the
   // kinds of the handler. Writing to a closed pipe fails with an error on

@@ -158,6 +158,52 @@ def template_changed_meanwhile(mbe):
         return [] if methods == {b"#p hf"} else [f"routes {methods}"]
 
 
+def progress_on_a_terminal(mbe):
+    """write of 11,325 jobs with its standard error on a terminal (a pseudo
+    terminal here) shows its progress on one line rewritten in place, from 0%
+    to 100%, and takes the line away at the end; with standard error a pipe
+    it says nothing (as every case of mbe.write holds)."""
+    import pty
+    with tempfile.TemporaryDirectory() as work:
+        for file, data in (("he.gjf", SYSTEM), ("template.gjf", TEMPLATE),
+                           ("answers.txt", ANSWERS)):
+            with open(os.path.join(work, file), "wb") as f:
+                f.write(data)
+        master, slave = pty.openpty()
+        with open(os.path.join(work, "answers.txt"), "rb") as answers:
+            p = subprocess.Popen([mbe, "write"], cwd=work, stdin=answers, stdout=subprocess.PIPE,
+                                 stderr=slave)
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's last holder is gone
+                break
+            if not chunk:
+                break
+            shown += chunk
+        out = p.communicate(timeout=120)[0]
+        os.close(master)
+        failures = []
+        if p.returncode != 0 or out.decode() != WHOLE:
+            failures.append(f"status {p.returncode}, {out!r}")
+        lines = shown.split(b"\r")
+        if not shown.startswith(b"\rwriting the job files: 0 of 11325 (0%)") or \
+                b"\rwriting the job files: 11325 of 11325 (100%)" not in shown:
+            failures.append(f"the terminal shows {shown[:120]!r} ... {shown[-120:]!r}")
+        percents = [int(line.rsplit(b"(", 1)[1].rstrip(b"%)")) for line in lines
+                    if line.startswith(b"writing")]
+        if percents != list(range(101)):
+            failures.append(f"percentages {percents[:5]} ... {percents[-5:]}")
+        if not shown.endswith(b"\r" + b" " * len(b"writing the job files: 11325 of 11325 (100%)")
+                              + b"\r"):
+            failures.append(f"the line is not taken away at the end: {shown[-80:]!r}")
+        if b"\n" in shown:
+            failures.append("more than one line")
+        return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
@@ -167,6 +213,8 @@ def main():
             driver.fail(case[0], failure)
     for failure in template_changed_meanwhile(args.mbe):
         driver.fail("template_changed", failure)
+    for failure in progress_on_a_terminal(args.mbe):
+        driver.fail("progress_on_a_terminal", failure)
     return driver.finish()
 
 

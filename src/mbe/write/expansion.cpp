@@ -15,6 +15,7 @@
 #include "mbe/folder/manifest.h"
 #include "textio/fields.h"
 #include "textio/errors.h"
+#include "textio/os.h"
 
 namespace quindrelax {
 
@@ -235,6 +236,41 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
 
 namespace {
 
+// A write of more files than this shows its progress on a terminal.
+constexpr std::size_t PROGRESS_FROM = 10'000;
+
+// The count of files written and its percentage, on one line of standard
+// error rewritten in place, when standard error is a terminal: a long write
+// is seen to go on. Nothing at all anywhere else (a log, a pipe).
+struct Progress {
+  std::size_t total = 0;
+  bool shown = false;
+  int last_percent = -1;
+  std::size_t width = 0;
+
+  // jobs: the job files; jobs.tsv is the one file more.
+  explicit Progress(std::size_t jobs)
+      : total(jobs), shown(jobs + 1 > PROGRESS_FROM && os_is_terminal(2)) {}
+
+  void at(std::size_t done) {
+    if (!shown) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent == last_percent) return;
+    last_percent = percent;
+    const std::string line = "writing the job files: " + std::to_string(done) + " of " +
+                             std::to_string(total) + " (" + std::to_string(percent) + "%)";
+    width = line.size();
+    write_out(stderr, "\r" + line);
+    std::fflush(stderr);
+  }
+  // The line taken away again, so that what follows begins a clean line.
+  void end() {
+    if (!shown || width == 0) return;
+    write_out(stderr, "\r" + std::string(width, ' ') + "\r");
+    std::fflush(stderr);
+  }
+};
+
 Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expansion& e,
                         const TemplatePlan& plan, OutputFolder& folder) {
   const int width = job_number_width(e.jobs.size());
@@ -251,7 +287,13 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   ManifestRow row;
   std::string scratch;
   std::vector<std::array<double, 3>> caps;
+  Progress progress(e.jobs.size());
+  struct EndProgress {
+    Progress& p;
+    ~EndProgress() { p.end(); }
+  } end_progress{progress};
   for (std::size_t j = 0; j < e.jobs.size(); ++j) {
+    progress.at(j);
     if (interruption() != 0) return Refusal{"", "interrupted", ""};
     const Job& job = e.jobs[j];
     const auto number = static_cast<int32_t>(j + 1);
@@ -286,6 +328,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     append_manifest_row(manifest, row);
   }
 
+  progress.at(e.jobs.size());
   if (interruption() != 0) return Refusal{"", "interrupted", ""};
   head.declared_rows = static_cast<int64_t>(e.jobs.size());
   head.declared_digest = manifest_digest(manifest);
