@@ -4,8 +4,8 @@
     gaussian_stand_in.py [ARGUMENT]... INPUT.gjf
 
 Records what it was given in a file of its own under $QX_STAND_IN_RECORDS
-(a JSON object: its arguments, folder, GAUSS_SCRDIR, the array task, start
-and end times), leaves a file in its scratch folder as Gaussian does, sleeps
+(a JSON object: its arguments, folder, GAUSS_SCRDIR, the array task, the
+variables QX_SETUP*, start and end times), leaves a file in its scratch folder as Gaussian does, sleeps
 $QX_STAND_IN_SLEEP seconds (default 0.5) and writes INPUT.log beside the
 input: one "Normal termination of Gaussian" per step (steps separated by
 --Link1-- lines). For an input named in $QX_STAND_IN_FAIL (comma-separated
@@ -41,6 +41,8 @@ def main():
         "task": os.environ.get("SLURM_ARRAY_TASK_ID", ""),
         "array_job": os.environ.get("SLURM_ARRAY_JOB_ID", ""),
         "start": start,
+        # What setup lines of the script set for the jobs.
+        "setup": {k: v for k, v in os.environ.items() if k.startswith("QX_SETUP")},
     }
     with open(given, encoding="utf-8") as f:
         steps = 1 + sum(1 for line in f if re.fullmatch(r"\s*--link1--\s*", line, re.I))

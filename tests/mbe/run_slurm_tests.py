@@ -55,7 +55,7 @@ def group_command():
         ("defaults", 25, "", [], 0, b"",
          ["#SBATCH --array=1-25", "#SBATCH --ntasks=1"], ['program=("g16")', "jobs=25",
                                                           "jobs_per_task=1", "width=4"]),
-        ("every_option", 25, "%nprocshared=4\n%mem=8GB\n", ["--jobs-per-task", "4", "--max-running=2", "--cpus", "4",
+        ("every_option", 25, "%nprocshared=4\n%mem=7GB\n", ["--jobs-per-task", "4", "--max-running=2", "--cpus", "4",
                                   "--mem", "8G", "--time", "1-12:00:00", "--partition",
                                   "short,long", "--account", "chem.lab-1", "--program",
                                   "/opt/g16/g16  -p=4"], 0, b"",
@@ -75,10 +75,10 @@ def group_command():
          []),
         ("more_per_task_than_jobs", 3, "", ["--jobs-per-task=10", "--max-running=5"], 0, b"",
          ["#SBATCH --array=1-1%5", "#SBATCH --ntasks=1"], ["jobs_per_task=10"]),
-        ("link0_agrees", 3, "%nprocshared=4\n%mem=8GB\n", ["--cpus=4", "--mem=8g"], 0, b"",
+        ("link0_agrees", 3, "%nprocshared=4\n%mem=8GB\n", ["--cpus=4", "--mem=9g"], 0, b"",
          ["#SBATCH --array=1-3", "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=4",
-          "#SBATCH --mem=8g"], []),
-        ("link0_words_agree", 3, "%Mem=1GW\n%NProc=2\n", ["--cpus=2", "--mem=8192"], 0, b"",
+          "#SBATCH --mem=9g"], []),
+        ("link0_words_agree", 3, "%Mem=1GW\n%NProc=2\n", ["--cpus=2", "--mem=9216"], 0, b"",
          None, []),
         ("more_processors", 3, "%nprocshared=8\n", ["--cpus=4"], 0, more_cpus.encode(), None, []),
         ("fewer_processors", 1, "%nprocshared=2\n", ["--cpus=4"], 0,
@@ -92,11 +92,31 @@ def group_command():
          b"quindrelax-mbe: warning: m/job_0001.gjf: no %nprocshared line, but --cpus=8: Gaussian "
          b"would use fewer processors than Slurm gives it (and 1 more job file alike)\n", None, []),
         ("more_memory", 1, "%chk=a.chk\n%mem=16GB\n", ["--mem=8G"], 0,
-         b"quindrelax-mbe: warning: m/job_0001.gjf:2: %mem=16GB (16 GiB), but --mem=8G (8 GiB): "
-         b"Gaussian would use more memory than Slurm gives it\n", None, []),
-        ("less_memory", 1, "%mem=500MB\n", ["--mem=2000M"], 0,
-         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %mem=500MB (500 MiB), but --mem=2000M "
-         b"(2000 MiB): Gaussian would use less memory than Slurm gives it\n", None, []),
+         b"quindrelax-mbe: warning: m/job_0001.gjf:2: %mem=16GB (16 GiB), more than 90% of "
+         b"--mem=8G (8 GiB): Gaussian needs memory beyond %mem, and Slurm stops a task that "
+         b"uses more than --mem: set %mem=7300MB\n", None, []),
+        ("memory_at_the_limit", 1, "%mem=4GB\n", ["--mem=4G"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %mem=4GB (4 GiB), more than 90% of "
+         b"--mem=4G (4 GiB): Gaussian needs memory beyond %mem, and Slurm stops a task that "
+         b"uses more than --mem: set %mem=3500MB\n", None, []),
+        ("memory_just_over_nine_tenths", 2, "%mem=3700MB\n", ["--mem=4096"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %mem=3700MB (3700 MiB), more than 90% of "
+         b"--mem=4096 (4 GiB): Gaussian needs memory beyond %mem, and Slurm stops a task that "
+         b"uses more than --mem: set %mem=3500MB (and 1 more job file alike)\n", None, []),
+        ("memory_nine_tenths", 1, "%mem=3686MB\n", ["--mem=4G"], 0, b"", None, []),
+        ("less_memory", 1, "%mem=500MB\n", ["--mem=2000M"], 0, b"", None, []),
+        ("memory_words_over", 1, "%mem=512MW\n", ["--mem=4G"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf:1: %mem=512MW (4 GiB), more than 90% of "
+         b"--mem=4G (4 GiB): Gaussian needs memory beyond %mem, and Slurm stops a task that "
+         b"uses more than --mem: set %mem=3500MB\n", None, []),
+        ("no_memory_line", 3, "%nprocshared=1\n", ["--mem=4G"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf: no %mem line, but --mem=4G (4 GiB): "
+         b"Gaussian would use its own small default and leave the rest idle: set "
+         b"%mem=3500MB (and 2 more job files alike)\n", None, []),
+        ("small_mem", 1, "", ["--mem=600M"], 0,
+         b"quindrelax-mbe: warning: m/job_0001.gjf: no %mem line, but --mem=600M (600 MiB): "
+         b"Gaussian would use its own small default and leave the rest idle: set "
+         b"%mem=500MB\n", None, []),
         ("memory_without_mem", 1, "%mem=64GB\n", [], 0, b"", None, []),
     ]
     for name, jobs, link0, options, status, err, lines, script_lines in cases:
@@ -116,8 +136,9 @@ def group_command():
             for line in script_lines:
                 if not any(l.split("   #")[0] == line for l in text.splitlines()):
                     fail(name, f"no line {line!r} in the script")
-            if f'folder="{os.path.realpath(work)}/m"' not in text:
-                fail(name, "the folder is not the absolute one")
+            # The script names no folder: it runs where sbatch is run.
+            if os.path.realpath(work) in text or work in text or "folder=\"" in text:
+                fail(name, "the script names a folder")
     group_refusals()
     group_existing()
     group_names()
@@ -192,7 +213,7 @@ def group_refusals():
         # A relative program path is the one of the folder the command ran in.
         make_jobs(os.path.join(work, "m"), 1)
         code, _, err = slurm(work, "--program=./bin/g16 -p=2", "m")
-        line = f'program=("{os.path.realpath(work)}/bin/g16" "-p=2")'
+        line = 'program=("../bin/g16" "-p=2")'
         if code != 0 or line not in script_of(os.path.join(work, "m")):
             fail("relative_program", f"status {code} {err!r}: no line {line}")
         code, _, err = slurm(work, "--force", "--program=bin", "m")
@@ -327,7 +348,9 @@ def group_shellcheck():
 
 def run_task(folder, task, env_extra=None, unset=()):
     env = dict(os.environ)
-    env.update({"SLURM_ARRAY_TASK_ID": str(task), "QX_STAND_IN_SLEEP": "0"})
+    # sbatch, run in the folder, gives the script SLURM_SUBMIT_DIR.
+    env.update({"SLURM_ARRAY_TASK_ID": str(task), "QX_STAND_IN_SLEEP": "0",
+                "SLURM_SUBMIT_DIR": folder})
     env.update(env_extra or {})
     for name in unset:
         env.pop(name, None)
@@ -409,6 +432,10 @@ def group_script():
     group_scratch()
     group_quoting()
     group_same_reading()
+    group_folder_found()
+    group_claims()
+    group_setup()
+    group_scratch_option()
 
 
 def group_same_reading():
@@ -506,7 +533,8 @@ def group_scratch():
         make_jobs(folder, 2)
         os.mkdir(tmp)
         slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", "m")
-        env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", QX_STAND_IN_SLEEP="30", TMPDIR=tmp)
+        env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", QX_STAND_IN_SLEEP="30", TMPDIR=tmp,
+                   SLURM_SUBMIT_DIR=folder)
         task = subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env, cwd=work,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
@@ -520,6 +548,8 @@ def group_scratch():
             fail("scratch_removed_on_term", f"status {task.returncode}, left {os.listdir(tmp)}")
         if os.path.exists(os.path.join(folder, "job_0002.log")):
             fail("scratch_removed_on_term", "the task went on to the next job")
+        if [n for n in os.listdir(folder) if n.endswith(".claim")]:
+            fail("scratch_removed_on_term", f"claims left: {sorted(os.listdir(folder))}")
     with tempfile.TemporaryDirectory() as work:
         make_jobs(os.path.join(work, "m"), 1)
         slurm(work, "m")
@@ -554,6 +584,361 @@ def group_quoting():
             for bad in ("PWNED", "PWNED2", "PWNED3"):
                 if bad in files:
                     fail("quoting", f"{bad} made in {dirpath}")
+
+
+def group_folder_found():
+    """The script names no folder: it runs the jobs of the folder sbatch
+    was run in, once it has found there jobs.tsv with its jobs."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 3)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        # Copied elsewhere (under a name bash would take apart), run there.
+        copy = os.path.join(work, "elsewhere $(touch PWNED) it's")
+        shutil.copytree(folder, copy)
+        code, out, err = run_task(copy, 1, {"QX_STAND_IN_RECORDS": records, "TMPDIR": work})
+        got = read_records(records)
+        if code != 0 or [r["folder"] for r in got] != [os.path.realpath(copy)] * 3:
+            fail("copied_folder", f"status {code}, ran in {[r['folder'] for r in got]}\n{err}")
+        if sorted(os.listdir(folder)) != ["job_0001.gjf", "job_0002.gjf", "job_0003.gjf",
+                                          "jobs.sbatch", "jobs.tsv"]:
+            fail("copied_folder", f"the original changed: {sorted(os.listdir(folder))}")
+        if os.path.exists(os.path.join(work, "PWNED")):
+            fail("copied_folder", "the folder's name was run")
+        # Submitted from the folder above: nothing runs, and the task says
+        # where it looked.
+        shutil.rmtree(records)
+        os.mkdir(records)
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records,
+                                              "SLURM_SUBMIT_DIR": work})
+        said = (f"jobs.sbatch: no jobs.tsv in {work}, the folder sbatch was run in: submit the "
+                f"script from the folder of jobs.tsv (cd FOLDER && sbatch jobs.sbatch)\n")
+        if code != 1 or err != said or os.listdir(records):
+            fail("submitted_from_above", f"status {code}, {err!r}, ran {os.listdir(records)}")
+        # A folder whose jobs.tsv is not the one the script was written for.
+        with open(os.path.join(folder, "jobs.tsv"), encoding="utf-8") as f:
+            rows = f.read().splitlines()
+        with open(os.path.join(folder, "jobs.tsv"), "w", encoding="utf-8") as f:
+            f.write("\n".join(rows[:-1]) + "\n")
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
+        said = (f"jobs.sbatch: {folder}/jobs.tsv lists 2 jobs, but this script was written for "
+                f"3: write it again (quindrelax-mbe slurm --force) in this folder\n")
+        if code != 1 or err != said or os.listdir(records):
+            fail("other_manifest", f"status {code}, {err!r}, ran {os.listdir(records)}")
+        os.remove(os.path.join(folder, "jobs.tsv"))
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
+        if code != 1 or f"no jobs.tsv in {folder}" not in err:
+            fail("no_manifest", f"status {code}, {err!r}")
+        code, out, err = run_task(folder, 1, unset=["SLURM_SUBMIT_DIR"])
+        if code == 0 or "SLURM_SUBMIT_DIR: not set: submit this script with sbatch" not in err:
+            fail("no_submit_dir", f"status {code}, {err!r}")
+        # A control character in the folder's name is shown escaped.
+        odd = os.path.join(work, "odd\033[2Jdir")
+        os.mkdir(odd)
+        code, out, err = run_task(folder, 1, {"SLURM_SUBMIT_DIR": odd})
+        if code != 1 or "\033" in err or "odd\\E[2Jdir" not in err:
+            fail("odd_submit_dir", f"status {code}, {err!r}")
+
+
+def group_setup():
+    """Setup lines run in order, as written, in the task's shell before the
+    first job; the first that fails ends the task before any job."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 2)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        lines = ["export QX_SETUP_ORDER=first",
+                 'QX_SETUP_ORDER="$QX_SETUP_ORDER,second"; export QX_SETUP_ORDER',
+                 "[ -z \"$QX_NEVER_SET\" ] && export QX_SETUP_UNSET=\"${QX_NEVER_SET}ok\"",
+                 "printf '%s\\n' \"it's $(echo said)\" > setup_said.txt",
+                 "qx_module() { export QX_SETUP_MODULE=\"$1\"; }; qx_module gaussian/16"]
+        code, _, err = slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}",
+                             *[f"--setup={line}" for line in lines], "m")
+        if code != 0:
+            fail("setup", f"slurm: status {code}: {err!r}")
+            return
+        code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records, "TMPDIR": work})
+        got = read_records(records)
+        want = {"QX_SETUP_ORDER": "first,second", "QX_SETUP_UNSET": "ok",
+                "QX_SETUP_MODULE": "gaussian/16"}
+        if code != 0 or [r["setup"] for r in got] != [want, want]:
+            fail("setup", f"status {code}, {[r['setup'] for r in got]}\n{out}{err}")
+        said = "".join(f"setup: {line}\n" for line in lines)
+        if not out.startswith(said) or out.index("job_0001: started") < len(said):
+            fail("setup", f"output {out!r}")
+        with open(os.path.join(folder, "setup_said.txt"), encoding="utf-8") as f:
+            if f.read() != "it's said\n":
+                fail("setup", "the line did not run as written")
+        # The first line that fails ends the task before any job; the lines
+        # after it do not run.
+        for name, failing, status in (("false", "false", 1),
+                                      ("unknown_command", "qx-no-such-module load g16", 127),
+                                      ("exit_in_a_subshell", "(exit 3)", 3)):
+            shutil.rmtree(records)
+            os.mkdir(records)
+            for log in ("job_0001.log", "job_0002.log"):
+                if os.path.exists(os.path.join(folder, log)):
+                    os.remove(os.path.join(folder, log))
+            slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+                  "--setup=export QX_SETUP_A=1", f"--setup={failing}",
+                  "--setup=touch after_the_failure", "m")
+            code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
+            if code != 1 or not err.endswith(f"setup: failed with status {status}: {failing}\n"):
+                fail(f"setup_fails_{name}", f"status {code}, {err!r}")
+            if os.listdir(records) or os.path.exists(os.path.join(folder, "after_the_failure")):
+                fail(f"setup_fails_{name}", "a job or a later line ran")
+            if [n for n in os.listdir(folder) if n.endswith(".claim")]:
+                fail(f"setup_fails_{name}", "a claim was left")
+    for name, line in (("newline", "module load g16\nrm -rf ~"), ("tab", "a\tb"),
+                       ("blank", "  "), ("empty", ""), ("escape", "echo \033[2J")):
+        with tempfile.TemporaryDirectory() as work:
+            make_jobs(os.path.join(work, "m"), 1)
+            code, out, err = slurm(work, f"--setup={line}", "m")
+            if code != 64 or not err.startswith(b"quindrelax-mbe: invalid --setup '") or \
+                    os.path.exists(os.path.join(work, "m", "jobs.sbatch")):
+                fail(f"setup_refused_{name}", f"status {code}, {err!r}")
+
+
+def group_scratch_option():
+    """--scratch: each job's GAUSS_SCRDIR under the folder named, its
+    variables read when the task runs."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 2)
+        shm = os.path.join(work, "node local")
+        os.mkdir(shm)
+        os.mkdir(os.path.join(folder, "scr"))
+        os.mkdir(os.path.join(shm, "sub"))
+        env_root = os.path.join(work, "from env")
+        os.mkdir(env_root)
+        # option, environment, where the scratch folders go
+        cases = [(shm, {}, shm), ("scr", {}, os.path.join(os.path.realpath(folder), "scr")),
+                 ("$QX_SCRATCH", {"QX_SCRATCH": env_root}, env_root),
+                 ("${QX_SCRATCH}/sub", {"QX_SCRATCH": shm}, os.path.join(shm, "sub"))]
+        for option, env, root in cases:
+            records = os.path.join(work, "records")
+            os.mkdir(records)
+            code, _, err = slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+                                 f"--scratch={option}", "m")
+            code, out, err = run_task(folder, 1, dict(env, QX_STAND_IN_RECORDS=records,
+                                                      TMPDIR=work))
+            got = read_records(records)
+            if code != 0 or [os.path.dirname(r["scratch"]) for r in got] != [root, root] or \
+                    not all(r["scratch_was_empty"] for r in got) or os.listdir(root) not in \
+                    ([], ["sub"]):
+                fail(f"scratch_option {option}", f"status {code}, "
+                     f"{[r['scratch'] for r in got]}, left {os.listdir(root)}\n{err}")
+            for job in (1, 2):
+                os.remove(os.path.join(folder, f"job_{job:04d}.log"))
+            shutil.rmtree(records)
+        # A variable not set ends the task before any job.
+        slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+              "--scratch=$QX_NOT_SET/x", "m")
+        code, out, err = run_task(folder, 1, unset=["QX_NOT_SET"])
+        if code == 0 or "QX_NOT_SET: not set, and --scratch names it" not in err or \
+                "started" in out:
+            fail("scratch_variable_not_set", f"status {code}, {out!r} {err!r}")
+    for bad in ("", "$", "$(touch x)", "${x", "a$1", "/a\nb", "`x`$"):
+        with tempfile.TemporaryDirectory() as work:
+            make_jobs(os.path.join(work, "m"), 1)
+            code, out, err = slurm(work, f"--scratch={bad}", "m")
+            if code != 64 or not err.startswith(b"quindrelax-mbe: invalid --scratch '"):
+                fail(f"scratch_refused {bad!r}", f"status {code}, {err!r}")
+
+
+# A stand-in for squeue: what Slurm says of a job the claims name.
+FAKE_SQUEUE = """#!/bin/sh
+# squeue -h -j ID -o %T, as Slurm would answer it.
+case ",$QX_SQUEUE_RUNNING," in *",$3,"*) echo RUNNING; exit 0 ;; esac
+case ",$QX_SQUEUE_DONE," in *",$3,"*) echo COMPLETED; exit 0 ;; esac
+case ",$QX_SQUEUE_GONE," in
+  *",$3,"*) echo "slurm_load_jobs error: Invalid job id specified" >&2; exit 1 ;;
+esac
+echo "slurm_load_jobs error: Unable to contact slurm controller (connect failure)" >&2
+exit 1
+"""
+
+
+def claim_env(work, mode, job_id, records, **extra):
+    """The environment of a task of Slurm job job_id (array 900, task 1),
+    the claims made as mode says, squeue the stand-in."""
+    bin_dir = os.path.join(work, "bin")
+    if not os.path.exists(bin_dir):
+        os.mkdir(bin_dir)
+        with open(os.path.join(bin_dir, "squeue"), "w", encoding="utf-8") as f:
+            f.write(FAKE_SQUEUE)
+        os.chmod(os.path.join(bin_dir, "squeue"), 0o755)
+    env = {"SLURM_JOB_ID": str(job_id), "SLURM_ARRAY_JOB_ID": "900",
+           "QX_STAND_IN_RECORDS": records, "TMPDIR": work,
+           "PATH": bin_dir + os.pathsep + os.environ["PATH"]}
+    if mode == "mkdir":
+        env["QUINDRELAX_MBE_CLAIMS"] = "mkdir"
+    env.update(extra)
+    return env
+
+
+def start_task(folder, env_extra):
+    env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", SLURM_SUBMIT_DIR=folder, **env_extra)
+    return subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env,
+                            cwd=os.path.dirname(folder), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True, text=True)
+
+
+def wait_for(path, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline and not os.path.exists(path):
+        time.sleep(0.02)
+    return os.path.exists(path)
+
+
+def status_states(work):
+    """status's job numbers of each state: {"done": "1-2", ...}."""
+    code, out, _ = run([ARGS.mbe, "status", "m"], work)
+    states = {}
+    for line in out.decode().splitlines():
+        for state in ("done", "failed", "running", "not started"):
+            if line.startswith(state + " "):
+                rest = line[len(state):].split()
+                states[state] = rest[1] if len(rest) > 1 else ""
+    return code, states
+
+
+def group_claims():
+    """A job another task runs is skipped, not run twice at once, with
+    flock claims and with the lock-free ones (QUINDRELAX_MBE_CLAIMS=mkdir);
+    a claim whose task is gone is taken over; status sees a claim held."""
+    for mode in ("flock", "mkdir"):
+        with tempfile.TemporaryDirectory() as work:
+            folder = os.path.join(work, "m")
+            make_jobs(folder, 3)
+            records = os.path.join(work, "records")
+            os.mkdir(records)
+            slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+            first = start_task(folder, claim_env(work, mode, 501, records, QX_STAND_IN_SLEEP="3",
+                                                 QX_SQUEUE_RUNNING="501"))
+            note = os.path.join(folder, "job_0001.claim", "holder.1", "note")
+            if not wait_for(note):
+                fail(f"claims_{mode}", "no claim of job 1 seen")
+            code, states = status_states(work)
+            if (code, states.get("running")) != (1, "1"):
+                fail(f"claims_{mode}", f"status while job 1 runs: {code} {states}")
+            code, out, err = run_task(folder, 1, claim_env(work, mode, 601, records,
+                                                           QX_SQUEUE_RUNNING="501"))
+            out_first, err_first = first.communicate(timeout=60)
+            ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+            if ran != [1, 2, 3]:
+                fail(f"claims_{mode}", f"jobs run {ran}\n{out}{err}\n{out_first}{err_first}")
+            skipped = "job_0001: skipped: claimed by Slurm job 501 (task 900_1) on "
+            if code != 0 or first.returncode != 0 or skipped not in out:
+                fail(f"claims_{mode}", f"status {code} and {first.returncode}: {out!r}{err!r}")
+            for job in (2, 3):
+                if f"job_000{job}: skipped: its log ends normally\n" not in out_first:
+                    fail(f"claims_{mode}", f"the first task on job {job}: {out_first!r}")
+            left = [n for n in os.listdir(folder) if n.endswith(".claim")]
+            if left:
+                fail(f"claims_{mode}", f"claims left: {left}")
+            code, states = status_states(work)
+            if (code, states.get("done")) != (0, "1-3"):
+                fail(f"claims_{mode}", f"status after: {code} {states}")
+    for mode in ("flock", "mkdir"):
+        group_killed_holder(mode)
+    group_stale_notes()
+
+
+def group_killed_holder(mode):
+    """A task killed outright (no trap runs) leaves its claim: with flock
+    the lock went with its processes and the claim is taken over at once;
+    without, when Slurm says the job is gone, or by the same Slurm job run
+    again."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 1)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, f"--program={STAND_IN}", "m")
+        task = start_task(folder, claim_env(work, mode, 501, records, QX_STAND_IN_SLEEP="30"))
+        note = os.path.join(folder, "job_0001.claim", "holder.1", "note")
+        wait_for(note)
+        time.sleep(0.3)
+        os.killpg(task.pid, signal.SIGKILL)
+        task.communicate(timeout=30)
+        if not os.path.exists(note):
+            fail(f"killed_{mode}", "no claim left by the killed task")
+            return
+        code, states = status_states(work)
+        expected = "not started" if mode == "flock" else "running"
+        if states.get(expected) != "1":
+            fail(f"killed_{mode}", f"status: {code} {states}, expected {expected}")
+        # (what Slurm says, the Slurm job of the task) and whether job 1 runs
+        if mode == "flock":
+            tries = [({}, 601, True)]
+        else:
+            tries = [({}, 601, False), ({"QX_SQUEUE_RUNNING": "501"}, 601, False),
+                     ({"QX_SQUEUE_GONE": "501"}, 601, True), ({"QX_SQUEUE_DONE": "501"}, 601, True),
+                     ({}, 501, True)]
+        for squeue, job_id, runs in tries:
+            shutil.rmtree(records)
+            os.mkdir(records)
+            if not os.path.exists(note):
+                # The claim as the killed task left it, for the next try.
+                os.makedirs(os.path.dirname(note))
+                with open(note, "w", encoding="utf-8") as f:
+                    f.write(left_note)
+            with open(note, encoding="utf-8") as f:
+                left_note = f.read()
+            log = os.path.join(folder, "job_0001.log")
+            if os.path.exists(log):
+                os.remove(log)
+            code, out, err = run_task(folder, 1, claim_env(work, mode, job_id, records, **squeue))
+            ran = bool(read_records(records))
+            case = f"killed_{mode} {squeue} job {job_id}"
+            if ran != runs or code != 0:
+                fail(case, f"ran {ran}, expected {runs}, status {code}\n{out}{err}")
+            if not runs and "job_0001: skipped: claimed by Slurm job 501 (task 900_1)" not in out:
+                fail(case, f"not said: {out!r}")
+            if runs and os.path.exists(os.path.join(folder, "job_0001.claim")):
+                fail(case, "the claim taken over was not released")
+
+
+def group_stale_notes():
+    """Claims as a task left them: one past its time limit is taken over;
+    holders other than the highest are superseded; status agrees."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 3)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        now = int(time.time())
+        notes = {  # job: (holder number, until)
+            1: (4, now - 10),      # past its time limit: taken over
+            2: (2, now + 3600),    # within it, Slurm cannot say: held
+            3: (7, 0),             # no limit, Slurm cannot say: held
+        }
+        for job, (number, until) in notes.items():
+            holder = os.path.join(folder, f"job_{job:04d}.claim", f"holder.{number}")
+            os.makedirs(holder)
+            if number > 1:
+                os.makedirs(os.path.join(os.path.dirname(holder), "holder.1"))
+            with open(os.path.join(holder, "note"), "w", encoding="utf-8") as f:
+                f.write(f"slurm_job=77\narray_task=70_{job}\nhost=elsewhere\npid=1\n"
+                        f"since={now - 100}\nuntil={until}\nlock=none\n")
+        code, states = status_states(work)
+        if states.get("running") != "2-3" or states.get("not started") != "1":
+            fail("stale_notes", f"status before: {states}")
+        code, out, err = run_task(folder, 1, claim_env(work, "flock", 601, records))
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if ran != [1] or code != 0:
+            fail("stale_notes", f"ran {ran}, status {code}\n{out}{err}")
+        for job in (2, 3):
+            if f"job_000{job}: skipped: claimed by Slurm job 77 (task 70_{job}) on elsewhere" \
+                    not in out:
+                fail("stale_notes", f"job {job} not said to be claimed: {out!r}")
+        if os.path.exists(os.path.join(folder, "job_0001.claim")):
+            fail("stale_notes", "the claim taken over is left")
 
 
 GROUPS = {"command": group_command, "shellcheck": group_shellcheck, "script": group_script}

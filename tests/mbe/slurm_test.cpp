@@ -99,6 +99,59 @@ TEST(SlurmValues, Times) {
   }
 }
 
+// The seconds as sbatch's documentation reads each form: minutes alone,
+// minutes and seconds, hours, minutes and seconds; with days, hours first.
+TEST(SlurmValues, TimeLimitsInSeconds) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"30", 30 * 60},
+      {"90", 90 * 60},
+      {"30:15", 30 * 60 + 15},
+      {"2:00:00", 2 * 3600},
+      {"1:02:03", 3600 + 2 * 60 + 3},
+      {"1-0", 24 * 3600},
+      {"1-12", 36 * 3600},
+      {"1-12:30", 36 * 3600 + 30 * 60},
+      {"2-00:00:05", 48 * 3600 + 5},
+      {"UNLIMITED", 0},
+      {"infinite", 0},
+      {"2h", std::nullopt},
+      {"1:2:3:4", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(slurm_time_seconds(text), seconds) << text;
+}
+
+TEST(SlurmScratch, VariablesAndRefusals) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/dev/shm", true},
+      {"$TMPDIR", true},
+      {"${TMPDIR}/g16", true},
+      {"/scratch/$USER/mbe_1", true},
+      {"/a b/it's \"q\" `x` *", true},
+      {"relative", true},
+      {"", false},
+      {"$", false},
+      {"a$", false},
+      {"$1", false},
+      {"$(rm -rf ~)", false},
+      {"${x", false},
+      {"${}", false},
+      {"${x-y}", false},
+      {"/a\nb", false},
+      {"/a\tb", false},
+  };
+  for (const auto& [text, ok] : cases) EXPECT_EQ(scratch_ok(text), ok) << text;
+  const std::optional<ScratchVariable> plain = scratch_variable("/s/$USER_1/x", 3);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->name, "USER_1");
+  EXPECT_EQ(plain->length, 7u);
+  const std::optional<ScratchVariable> braced = scratch_variable("${TMPDIR}x", 0);
+  ASSERT_TRUE(braced);
+  EXPECT_EQ(braced->name, "TMPDIR");
+  EXPECT_EQ(braced->length, 9u);
+}
+
 TEST(SlurmValues, MemorySizes) {
   constexpr uint64_t M = 1024 * 1024;
   const std::pair<const char*, std::optional<uint64_t>> slurm[] = {
@@ -192,6 +245,27 @@ TEST(Link0, AFileNamedWithAControlCharacterIsShownEscaped) {
             "fewer processors than Slurm gives it");
 }
 
+// The %mem suggested for --mem: a tenth left beyond it, at least 512 MiB
+// from 1 GiB on, rounded down to 100 MB.
+TEST(Link0, MemorySuggested) {
+  constexpr uint64_t M = 1024 * 1024;
+  const std::pair<uint64_t, const char*> cases[] = {
+      {4096 * M, "%mem=3500MB"},   {8192 * M, "%mem=7300MB"}, {1024 * M, "%mem=500MB"},
+      {65536 * M, "%mem=58900MB"}, {600 * M, "%mem=500MB"},   {100 * M, "%mem=90MB"},
+      {2 * M, "%mem=1MB"},         {5120 * M, "%mem=4600MB"},
+  };
+  for (const auto& [mem, expected] : cases) {
+    TaskResources task;
+    task.mem_bytes = mem;
+    task.mem_text = std::to_string(mem / M);
+    std::vector<ResourceWarning> warnings;
+    check_link0_resources(task, "j.gjf", "# hf\n", warnings);
+    ASSERT_EQ(warnings.size(), 1U) << mem;
+    EXPECT_TRUE(warnings[0].message.ends_with(std::string("set ") + expected))
+        << warnings[0].message;
+  }
+}
+
 TEST(Link0, AWarningOncePerKindWithTheFilesAlike) {
   TaskResources task;
   task.cpus = 4;
@@ -202,17 +276,23 @@ TEST(Link0, AWarningOncePerKindWithTheFilesAlike) {
   check_link0_resources(task, "m/job_0001.gjf", both_steps, warnings);
   check_link0_resources(task, "m/job_0002.gjf", both_steps, warnings);
   check_link0_resources(task, "m/job_0003.gjf", "%nprocshared=4\n%mem=8GB\n", warnings);
-  check_link0_resources(task, "m/job_0004.gjf", "%nprocshared=4\n%mem=1GW\n", warnings);
+  check_link0_resources(task, "m/job_0004.gjf", "%nprocshared=4\n%mem=7GB\n", warnings);
   check_link0_resources(task, "m/job_0005.gjf", "%mem=1GB\n", warnings);
-  ASSERT_EQ(warnings.size(), 3U);
+  // Above nine tenths of --mem, or missing, warns; below says nothing.
+  ASSERT_EQ(warnings.size(), 4U);
   EXPECT_EQ(warnings[0].message,
             "m/job_0001.gjf:1: %nprocshared=8, but --cpus=4: Gaussian would use more processors "
             "than Slurm gives it");
   EXPECT_EQ(warnings[0].more, 1);
   EXPECT_EQ(warnings[1].message,
-            "m/job_0005.gjf:1: %mem=1GB (1 GiB), but --mem=8G (8 GiB): Gaussian would use less "
-            "memory than Slurm gives it");
+            "m/job_0001.gjf: no %mem line, but --mem=8G (8 GiB): Gaussian would use its own small "
+            "default and leave the rest idle: set %mem=7300MB");
+  EXPECT_EQ(warnings[1].more, 1);
   EXPECT_EQ(warnings[2].message,
+            "m/job_0003.gjf:2: %mem=8GB (8 GiB), more than 90% of --mem=8G (8 GiB): Gaussian "
+            "needs memory beyond %mem, and Slurm stops a task that uses more than --mem: set "
+            "%mem=7300MB");
+  EXPECT_EQ(warnings[3].message,
             "m/job_0005.gjf: no %nprocshared line, but --cpus=4: Gaussian would use fewer "
             "processors than Slurm gives it");
 }

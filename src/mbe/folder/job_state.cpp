@@ -10,6 +10,7 @@
 
 #include "mbe/folder/gaussian_log.h"
 #include "mbe/folder/bounded_read.h"
+#include "mbe/folder/job_claim.h"
 #include "chem/charge_line.h"
 #include "tool/text.h"
 
@@ -138,10 +139,10 @@ std::string path_in(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
-                            std::string_view energy_kind) {
-  std::string stem = row.file;
-  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
+namespace {
+
+JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
+                             const std::string& stem, std::string_view energy_kind) {
   const std::string log_path = path_in(dir, stem + std::string(LOG_SUFFIXES[0]));
   const std::string out_path = path_in(dir, stem + std::string(LOG_SUFFIXES[1]));
   const bool has_log = exists(log_path), has_out = exists(out_path);
@@ -197,6 +198,24 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             " energy of the last job step is beyond the range of a double, "
                             "not an energy");
     outcome.energy = *energy;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
+                            std::string_view energy_kind) {
+  std::string stem = row.file;
+  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
+  JobOutcome outcome = judge_job_outcome(dir, row, stem, energy_kind);
+  // A job a task holds the claim of runs now, whatever its log held before.
+  if (outcome.state != JobState::done) {
+    if (std::optional<std::string> holder = job_claim_holder(dir, stem)) {
+      const std::string claim = path_in(dir, stem + ".claim");
+      return judged(JobState::running, outcome.source,
+                    c_name(claim) + ": claimed by " + *holder + " (running there)");
+    }
   }
   return outcome;
 }

@@ -38,7 +38,8 @@ std::string path_in(const std::string& dir, std::string_view name);
 // step without a termination, a log that echoes another charge or
 // multiplicity than the row's or an atom count outside the row's real atoms
 // to its atom lines, or (when energy_kind is not empty) a last step without
-// that energy, failed.
+// that energy, failed. A job not done whose claim a task of the Slurm array
+// script holds (job_claim.h) is running, whatever its log held before.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind);
 

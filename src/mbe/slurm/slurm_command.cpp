@@ -90,26 +90,22 @@ int slurm_command(int argc, char** argv) {
     return refuse({"", error, ""});
   }
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::canonical(request.folder, ec);
-  if (ec) return refuse({file_line(request.folder), ec.message(), ""});
-  script.folder = absolute.string();
-  // The script runs in DIR; a program named by a relative path is the one
-  // of the folder the command was given in.
+  // The script runs in DIR and names no folder; a program named by a
+  // relative path is the one of the folder the command was given in, so
+  // the script names it by its path from DIR.
   std::string& program = script.program.front();
   if (program.find('/') != std::string::npos && program.front() != '/') {
     const std::string given = program;
-    program = std::filesystem::absolute(given, ec).lexically_normal().string();
-    if (ec || has_control_character(program)) {
+    const std::filesystem::path from_folder =
+        std::filesystem::relative(std::filesystem::absolute(given, ec), request.folder, ec);
+    program = from_folder.generic_string();
+    if (ec || program.empty() || has_control_character(program)) {
       return refuse({"--program",
-                     "the absolute path of " + single_quoted(given) + " cannot be written safely",
+                     "the path of " + single_quoted(given) + " from " +
+                         single_quoted(request.folder) + " cannot be written safely",
                      ""});
     }
-  }
-  if (has_control_character(script.folder)) {
-    return refuse({file_line(request.folder),
-                   "its absolute path holds a control character, which the script cannot show "
-                   "safely; move the folder",
-                   ""});
+    if (program.find('/') == std::string::npos) program = "./" + program;
   }
   script.width = job_number_width(manifest.rows.size());
   script.shape = array_shape(static_cast<int64_t>(manifest.rows.size()), request.jobs_per_task);

@@ -35,12 +35,19 @@ const char* const usage_text =
     "      --cpus=N             #SBATCH --cpus-per-task\n"
     "      --mem=SIZE           #SBATCH --mem, e.g. 8G\n"
     "      --account=A          #SBATCH --account\n"
+    "      --setup=LINE         a line of bash run before the jobs of each task\n"
+    "                           (module load ..., source ...); repeatable, in order\n"
+    "      --scratch=DIR        make each job's GAUSS_SCRDIR under DIR (default\n"
+    "                           $TMPDIR, else DIR of the jobs); $NAME and ${NAME}\n"
+    "                           are read on the node, e.g. '/dev/shm' or '$TMPDIR'\n"
     "      --force              replace an existing DIR/jobs.sbatch\n"
     "      --help               display this help and exit\n"
     "      --version            output version information and exit\n"
     "\n"
-    "A warning names each job file whose %nprocshared or %mem differs from --cpus\n"
-    "or --mem. Exit status: 0 written; 2 nothing written (a reason on standard\n"
+    "The script holds no folder: it runs the jobs of the folder sbatch is run in.\n"
+    "A warning names each job file whose %nprocshared differs from --cpus, and\n"
+    "each whose %mem is missing or above 90% of --mem. Exit status: 0 written; 2 nothing written "
+    "(a reason on standard\n"
     "error); 64 a usage error.\n";
 
 int slurm_usage(std::string_view message) {
@@ -65,6 +72,8 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
     OPTION_CPUS,
     OPTION_MEM,
     OPTION_ACCOUNT,
+    OPTION_SETUP,
+    OPTION_SCRATCH,
     OPTION_FORCE,
     OPTION_HELP,
     OPTION_VERSION
@@ -78,6 +87,8 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
       {"cpus", required_argument, nullptr, OPTION_CPUS},
       {"mem", required_argument, nullptr, OPTION_MEM},
       {"account", required_argument, nullptr, OPTION_ACCOUNT},
+      {"setup", required_argument, nullptr, OPTION_SETUP},
+      {"scratch", required_argument, nullptr, OPTION_SCRATCH},
       {"force", no_argument, nullptr, OPTION_FORCE},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
@@ -126,6 +137,7 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
                              ": MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)");
         }
         script.time = value;
+        script.time_limit_seconds = *slurm_time_seconds(value);
         break;
       case OPTION_CPUS:
         if (!parse_count(optarg, script.cpus)) {
@@ -146,6 +158,21 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
                              ": a name of letters, digits, '_', '-' and '.'");
         }
         script.account = value;
+        break;
+      case OPTION_SETUP:
+        if (value.find_first_not_of(" \t") == std::string::npos || has_control_character(value)) {
+          return slurm_usage("invalid --setup '" + value +
+                             "': one line of bash, not blank, without control characters");
+        }
+        script.setup.push_back(value);
+        break;
+      case OPTION_SCRATCH:
+        if (!scratch_ok(value)) {
+          return slurm_usage("invalid --scratch '" + value +
+                             "': a folder, without control characters, each $ the beginning "
+                             "of a variable ($NAME or ${NAME})");
+        }
+        script.scratch = value;
         break;
       case OPTION_FORCE:
         request.force = true;

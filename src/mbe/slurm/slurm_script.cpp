@@ -2,6 +2,7 @@
 // text of jobs.sbatch, a plain bash script with #SBATCH lines.
 #include "mbe/slurm/slurm_script.h"
 
+#include <optional>
 #include <string>
 
 namespace quindrelax {
@@ -63,6 +64,9 @@ constexpr std::string_view SCRIPT_HEADER =
 # Submit it from the folder of jobs.tsv, so that the output of each task,
 # slurm-ARRAYJOB_TASK.out, lands beside the jobs:
 #     sbatch jobs.sbatch
+# The script names no folder: it runs the jobs of the folder sbatch was run
+# in ($SLURM_SUBMIT_DIR), once it has found there jobs.tsv and its jobs, so
+# the folder may be copied or moved before it is submitted.
 #
 # Each task of the array runs its share of the jobs of jobs.tsv, one after
 # another: task t runs jobs (t-1)*K+1 to t*K, the last task what remains.
@@ -70,16 +74,22 @@ constexpr std::string_view SCRIPT_HEADER =
 # that exists), already ends with "Normal termination of Gaussian" for every
 # step of its input, so the script can be submitted again after a failure
 # and then runs only what is not done; a job with both is not run, and fails.
+# A job is claimed before it runs (the folder job_NNNN.claim) and the claim
+# is held while it runs, so that a job another task or another submission
+# runs already is skipped, not run a second time at once.
 # Any other job runs as PROGRAM job_NNNN.gjf in the folder of jobs.tsv, with
-# GAUSS_SCRDIR set to a scratch folder of its own under $TMPDIR (under the
-# folder of jobs.tsv when TMPDIR is not set), removed when the job ends.
-# The jobs run with the environment sbatch was given (load Gaussian's module
-# before submitting, or add the line that loads it below the #SBATCH lines).
+# GAUSS_SCRDIR set to a scratch folder of its own (under $TMPDIR, or the
+# folder of jobs.tsv when TMPDIR is not set, unless --scratch named one),
+# removed when the job ends.
+# The jobs run with the environment sbatch was given and what the setup
+# lines below (--setup) add to it, run in order before the first job.
 # A task whose jobs did not all end normally ends with status 1, so that
 # squeue, scontrol and sacct show it; its output names each job and what
 # became of it.
 )text";
 
+// From the share of the task to the setup lines: where the task runs, what
+// it may run, and how a job is claimed.
 constexpr std::string_view SCRIPT_BODY = R"bash(
 set -u -o pipefail
 
@@ -89,6 +99,30 @@ first=$(( (task - 1) * jobs_per_task + 1 ))
 last=$(( task * jobs_per_task ))
 if (( last > jobs )); then
   last=$jobs
+fi
+task_started=$(date +%s)
+
+# The folder of jobs is the one sbatch was run in: it must hold jobs.tsv
+# with the jobs this script was written for.
+folder=${SLURM_SUBMIT_DIR:?not set: submit this script with sbatch, from the folder of jobs.tsv}
+shown=$folder
+if [[ $shown == *[[:cntrl:]]* ]]; then
+  printf -v shown '%q' "$folder"
+fi
+if ! cd -- "$folder"; then
+  echo "jobs.sbatch: cannot enter $shown, the folder sbatch was run in" >&2
+  exit 1
+fi
+if [[ ! -f jobs.tsv ]]; then
+  echo "jobs.sbatch: no jobs.tsv in $shown, the folder sbatch was run in:" \
+    "submit the script from the folder of jobs.tsv (cd FOLDER && sbatch jobs.sbatch)" >&2
+  exit 1
+fi
+rows=$(awk -F '\t' 'NR > 2 && $1 ~ /^[0-9]+$/ { n++ } END { print n + 0 }' jobs.tsv)
+if [[ $rows != "$jobs" ]]; then
+  echo "jobs.sbatch: $shown/jobs.tsv lists $rows jobs, but this script was written for" \
+    "$jobs: write it again (quindrelax-mbe slurm --force) in this folder" >&2
+  exit 1
 fi
 
 # log_ends_normally NAME: true when the output of job NAME (NAME.log, or
@@ -134,8 +168,175 @@ both_outputs() {
   [[ -e $1.log || -L $1.log ]] && [[ -e $1.out || -L $1.out ]]
 }
 
-# The scratch folder of the job that runs, removed however the task ends
-# (scancel and the time limit send TERM first).
+# Claims. The claim of job NAME is the folder NAME.claim; in it holder.N,
+# the N-th claim taken of it, holds a note: the Slurm job and task, the host,
+# the process, since when and until when (the task's time limit) it holds,
+# and whether the holder keeps an flock on the note while the job runs. A
+# holder is made whole beside and renamed into place: a rename onto a
+# holder that exists fails, so of two tasks that claim a job at once, one
+# gets it. Where the file system gives locks, the task locks the note and
+# the program inherits the lock, so the claim holds exactly as long as a
+# process of the job lives; elsewhere (QUINDRELAX_MBE_CLAIMS=mkdir forces
+# it) a claim is taken over when Slurm no longer runs its job, or after its
+# time limit.
+claim_locks=${QUINDRELAX_MBE_CLAIMS:-flock}
+claim_holder=
+claim_fd=
+claimed_by=
+host=$(hostname 2>/dev/null || echo unknown)
+host=${host//[^A-Za-z0-9._-]/_}
+
+# read_note NOTE: the fields of a holder's note, as note_FIELD.
+read_note() {
+  local key value
+  note_job='' note_task='' note_host='' note_since=0 note_until=0 note_lock=''
+  [[ -f $1 ]] || return 1
+  while IFS='=' read -r key value; do
+    case $key in
+      slurm_job) note_job=$value ;;
+      array_task) note_task=$value ;;
+      host) note_host=$value ;;
+      since) note_since=$value ;;
+      until) note_until=$value ;;
+      lock) note_lock=$value ;;
+    esac
+  done <"$1" 2>/dev/null
+  [[ $note_since =~ ^[0-9]+$ ]] || note_since=0
+  [[ $note_until =~ ^[0-9]+$ ]] || note_until=0
+}
+
+# holder_gone NOTE: true when the task that wrote NOTE runs its job no more.
+holder_gone() {
+  local fd state status
+  read_note "$1" || return 0
+  if [[ $note_lock == flock ]] && { exec {fd}<"$1"; } 2>/dev/null; then
+    flock -n -s -E 75 "$fd" 2>/dev/null
+    status=$?
+    exec {fd}<&-
+    case $status in
+      0) return 0 ;;
+      75) return 1 ;;
+    esac
+  fi
+  # An earlier run of this very task (Slurm requeued it) holds no more.
+  if [[ -n $note_job && $note_job == "${SLURM_JOB_ID:-}" ]]; then
+    return 0
+  fi
+  if (( note_until > 0 && $(date +%s) > note_until )); then
+    return 0
+  fi
+  if [[ -z $note_job ]]; then
+    return 1
+  fi
+  if state=$(squeue -h -j "$note_job" -o %T 2>&1); then
+    case $state in
+      '' | COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY | PREEMPTED | \
+        BOOT_FAIL | DEADLINE) return 0 ;;
+    esac
+  elif [[ $state == *'Invalid job id'* ]]; then
+    return 0
+  fi
+  # Running, or Slurm cannot say: held.
+  return 1
+}
+
+# holder_text NOTE: who holds the claim, for the task's output.
+holder_text() {
+  local since
+  read_note "$1" || { echo "claimed by another task"; return; }
+  since=$(date -d "@$note_since" '+%Y-%m-%d %H:%M:%S' 2>/dev/null || echo "$note_since")
+  echo "claimed by Slurm job $note_job (task $note_task) on $note_host since $since"
+}
+
+# claim_job NAME: 0 when this task now holds the claim of job NAME; 1 when
+# another does (claimed_by says which); 2 when no claim can be made.
+claim_job() {
+  local claim=$1.claim top=0 k holder new judged=
+  claimed_by=
+  mkdir -p -- "$claim" 2>/dev/null
+  if [[ -L $claim || ! -d $claim ]]; then
+    return 2
+  fi
+  for holder in "$claim"/holder.*; do
+    k=${holder##*.}
+    if [[ $k =~ ^[0-9]{1,9}$ ]] && (( 10#$k > top )); then
+      top=$(( 10#$k ))
+    fi
+  done
+  if (( top > 0 )) && [[ -f $claim/holder.$top/note ]]; then
+    judged=$(cat -- "$claim/holder.$top/note" 2>/dev/null)
+    if [[ -n $judged ]] && ! holder_gone "$claim/holder.$top/note"; then
+      claimed_by=$(holder_text "$claim/holder.$top/note")
+      return 1
+    fi
+  fi
+  new=$claim/new.$host.$$
+  rm -rf -- "$new"
+  mkdir -- "$new" 2>/dev/null || return 2
+  local lock=none
+  if [[ $claim_locks == flock ]] && { exec {claim_fd}<>"$new/note"; } 2>/dev/null; then
+    if flock -n -x "$claim_fd" 2>/dev/null; then
+      lock=flock
+    else
+      exec {claim_fd}>&-
+      claim_fd=
+    fi
+  fi
+  local until=0
+  if (( time_limit > 0 )); then
+    until=$(( task_started + time_limit + 300 ))
+  fi
+  if ! printf '%s\n' "slurm_job=${SLURM_JOB_ID:-}" \
+      "array_task=${SLURM_ARRAY_JOB_ID:-}_$task" "host=$host" "pid=$$" \
+      "since=$(date +%s)" "until=$until" "lock=$lock" >"$new/note"; then
+    release_claim
+    rm -rf -- "$new"
+    return 2
+  fi
+  if ! mv -T -- "$new" "$claim/holder.$(( top + 1 ))" 2>/dev/null; then
+    release_claim
+    rm -rf -- "$new"
+    claimed_by=$(holder_text "$claim/holder.$(( top + 1 ))/note")
+    return 1
+  fi
+  claim_holder=$claim/holder.$(( top + 1 ))
+  # Any other holder with a note, but the one judged gone, is a claim taken
+  # while this one was made: leave the job to it.
+  for holder in "$claim"/holder.*; do
+    if [[ $holder == "$claim_holder" || ! -f $holder/note ]]; then
+      continue
+    fi
+    if [[ $holder == "$claim/holder.$top" && -n $judged &&
+          $(cat -- "$holder/note" 2>/dev/null) == "$judged" ]]; then
+      continue
+    fi
+    claimed_by=$(holder_text "$holder/note")
+    release_claim
+    return 1
+  done
+  for holder in "$claim"/holder.*; do
+    if [[ $holder != "$claim_holder" && -d $holder ]]; then
+      rm -rf -- "$holder"
+    fi
+  done
+  return 0
+}
+
+# release_claim: gives up the claim this task holds, if any.
+release_claim() {
+  if [[ -n $claim_holder ]]; then
+    rm -f -- "$claim_holder/note"
+    rmdir -- "$claim_holder" "${claim_holder%/*}" 2>/dev/null
+    claim_holder=
+  fi
+  if [[ -n $claim_fd ]]; then
+    exec {claim_fd}>&-
+    claim_fd=
+  fi
+}
+
+# The scratch folder of the job that runs, removed, and its claim released,
+# however the task ends (scancel and the time limit send TERM first).
 scratch=
 remove_scratch() {
   if [[ -n $scratch ]]; then
@@ -143,12 +344,30 @@ remove_scratch() {
     scratch=
   fi
 }
-trap remove_scratch EXIT
+trap 'remove_scratch; release_claim' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-cd -- "$folder" || exit 1
-scratch_root=${TMPDIR:-$folder}
+# The setup lines, each as it was given, in this shell (what they set holds
+# for every job), with set -u off as in an interactive shell; the first that
+# fails ends the task before any job.
+for line in ${setup[@]+"${setup[@]}"}; do
+  echo "setup: $line"
+  set +u
+  eval "$line"
+  status=$?
+  set -u
+  if (( status != 0 )); then
+    echo "setup: failed with status $status: $line" >&2
+    exit 1
+  fi
+done
+)bash";
+
+// The jobs of the task, after the line that sets scratch_root.
+constexpr std::string_view SCRIPT_JOBS = R"bash(if [[ $scratch_root != /* ]]; then
+  scratch_root=$folder/$scratch_root
+fi
 
 failed=0
 for (( job = first; job <= last; job++ )); do
@@ -162,16 +381,36 @@ for (( job = first; job <= last; job++ )); do
     echo "$name: skipped: its log ends normally"
     continue
   fi
+  claim_job "$name"
+  case $? in
+    1)
+      echo "$name: skipped: $claimed_by"
+      continue
+      ;;
+    2)
+      echo "$name: failed: it cannot be claimed: $name.claim cannot be made in $shown" >&2
+      failed=1
+      continue
+      ;;
+  esac
+  # Done meanwhile by the task that held it before.
+  if log_ends_normally "$name"; then
+    release_claim
+    echo "$name: skipped: its log ends normally"
+    continue
+  fi
   if ! scratch=$(mktemp -d "$scratch_root/quindrelax-mbe.$name.XXXXXX"); then
     echo "$name: failed: no scratch folder could be made in $scratch_root" >&2
     scratch=
+    release_claim
     failed=1
     continue
   fi
-  echo "$name: started $(date '+%Y-%m-%d %H:%M:%S') on $(hostname)"
+  echo "$name: started $(date '+%Y-%m-%d %H:%M:%S') on $host"
   GAUSS_SCRDIR=$scratch "${program[@]}" "$name.gjf"
   status=$?
   remove_scratch
+  release_claim
   if (( status == 0 )) && log_ends_normally "$name"; then
     echo "$name: done $(date '+%Y-%m-%d %H:%M:%S')"
   else
@@ -182,7 +421,60 @@ done
 exit "$failed"
 )bash";
 
+// The bash word of --scratch: literal text double-quoted, each $NAME or
+// ${NAME} the variable, read when the task runs (one not set, or empty,
+// ends the task before any job).
+std::string scratch_word(std::string_view text) {
+  std::string word;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<ScratchVariable> variable = scratch_variable(text, i);
+    if (variable) {
+      word += "\"${" + std::string(variable->name) + ":?not set, and --scratch names it}\"";
+      i += variable->length;
+      continue;
+    }
+    const std::size_t next = text.find('$', i + 1);
+    const std::size_t end = next == std::string_view::npos ? text.size() : next;
+    word += bash_quoted(text.substr(i, end - i));
+    i = end;
+  }
+  return word;
+}
+
 }  // namespace
+
+std::optional<ScratchVariable> scratch_variable(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '$') return std::nullopt;
+  const bool braced = at + 1 < text.size() && text[at + 1] == '{';
+  const std::size_t begin = at + (braced ? 2 : 1);
+  std::size_t end = begin;
+  auto name_char = [](char c, bool first) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (!first && c >= '0' && c <= '9');
+  };
+  while (end < text.size() && name_char(text[end], end == begin)) ++end;
+  if (end == begin) return std::nullopt;
+  if (braced) {
+    if (end >= text.size() || text[end] != '}') return std::nullopt;
+    return ScratchVariable{text.substr(begin, end - begin), end + 1 - at};
+  }
+  return ScratchVariable{text.substr(begin, end - begin), end - at};
+}
+
+bool scratch_ok(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    if (text[i] == '$') {
+      const std::optional<ScratchVariable> variable = scratch_variable(text, i);
+      if (!variable) return false;
+      i += variable->length - 1;
+    }
+  }
+  return true;
+}
 
 std::string format_slurm_script(const SlurmScript& script) {
   const ArrayShape& shape = script.shape;
@@ -200,7 +492,6 @@ std::string format_slurm_script(const SlurmScript& script) {
   if (!script.account.empty()) text += "#SBATCH --account=" + script.account + "\n";
 
   text += "\n# The run, as quindrelax-mbe slurm was asked for it.\n";
-  text += "folder=" + bash_quoted(script.folder) + "   # the folder of jobs.tsv\n";
   text += "program=(";
   for (std::size_t i = 0; i < script.program.size(); ++i) {
     if (i > 0) text += ' ';
@@ -210,7 +501,19 @@ std::string format_slurm_script(const SlurmScript& script) {
   text += "jobs=" + std::to_string(shape.jobs) + "   # rows of jobs.tsv\n";
   text += "jobs_per_task=" + std::to_string(shape.per_task) + "   # K\n";
   text += "width=" + std::to_string(script.width) + "   # digits of NNNN\n";
+  text += "time_limit=" + std::to_string(script.time_limit_seconds) +
+          "   # seconds a task may run (--time); 0: not given\n";
+  text += "setup=(";
+  for (const std::string& line : script.setup) text += "\n  " + bash_quoted(line);
+  text += script.setup.empty() ? ")   # lines run before the jobs (--setup)\n" : "\n)\n";
   text += SCRIPT_BODY;
+  text += "\n# The folder under which each job gets a scratch folder of its own.\n";
+  if (script.scratch.empty()) {
+    text += "scratch_root=${TMPDIR:-$folder}\n";
+  } else {
+    text += "scratch_root=" + scratch_word(script.scratch) + "   # --scratch\n";
+  }
+  text += SCRIPT_JOBS;
   return text;
 }
 

@@ -2,7 +2,9 @@
 // shared out among the tasks of the array, and the text of the script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +30,13 @@ struct ArrayShape {
 // that keeps TASKS at most SLURM_DEFAULT_MAX_TASKS.
 ArrayShape array_shape(int64_t jobs, int64_t per_task);
 
-// What the script asks of Slurm and how it runs a job. Every text here has
-// been checked by the caller: folder and program words hold no control
-// character; partition, time, mem and account only characters that
-// sbatch reads as they are (slurm_values.h).
+// What the script asks of Slurm and how it runs a job. The script names no
+// folder: it runs in the one sbatch was run in. Every text here has been
+// checked by the caller: program words, setup lines and the scratch folder
+// hold no control character (and every $ of the scratch folder begins a
+// variable); partition, time, mem and account only characters that sbatch
+// reads as they are (slurm_values.h).
 struct SlurmScript {
-  std::string folder;                // absolute path of the folder of jobs.tsv
   std::vector<std::string> program;  // the command that runs one job, as words
   ArrayShape shape;
   int width = 4;            // digits of the job numbers in the file names
@@ -43,7 +46,10 @@ struct SlurmScript {
   std::string partition;
   std::string time;
   std::string account;
-  std::string version;  // of quindrelax-mbe, for the first comment
+  int64_t time_limit_seconds = 0;  // of --time; 0: not given, or no limit
+  std::vector<std::string> setup;  // lines run before the jobs, in order
+  std::string scratch;             // the root of GAUSS_SCRDIR; empty: $TMPDIR
+  std::string version;             // of quindrelax-mbe, for the first comment
 };
 
 // `text` as one word of the script that stands for exactly those bytes: in
@@ -58,6 +64,20 @@ std::string shell_word(std::string_view text);
 
 // The #SBATCH value of --array: "1-TASKS" or "1-TASKS%M".
 std::string array_range(const ArrayShape& shape, int64_t max_running);
+
+// A variable of a --scratch folder, $NAME or ${NAME}, read when the task
+// runs: its name and the characters it takes.
+struct ScratchVariable {
+  std::string_view name;
+  std::size_t length = 0;
+};
+
+// The variable that begins at text[at], if one does.
+std::optional<ScratchVariable> scratch_variable(std::string_view text, std::size_t at);
+
+// A --scratch folder the script can hold: not empty, no control character,
+// every $ the beginning of a variable.
+bool scratch_ok(std::string_view text);
 
 // The bytes of jobs.sbatch (lines end in LF).
 std::string format_slurm_script(const SlurmScript& script);

@@ -81,6 +81,50 @@ bool slurm_time_ok(std::string_view text) {
   return parts <= 3;
 }
 
+std::optional<int64_t> slurm_time_seconds(std::string_view text) {
+  if (!slurm_time_ok(text)) return std::nullopt;
+  if (equal_ignoring_case(text, "UNLIMITED") || equal_ignoring_case(text, "INFINITE")) return 0;
+  constexpr int64_t LIMIT = int64_t{1} << 40;  // far beyond any limit, and no overflow
+  auto number = [](std::string_view digits) -> std::optional<int64_t> {
+    int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || value > LIMIT) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  int64_t days = 0;
+  std::string_view clock = text;
+  const std::size_t dash = text.find('-');
+  if (dash != std::string_view::npos) {
+    const std::optional<int64_t> d = number(text.substr(0, dash));
+    if (!d) return std::nullopt;
+    days = *d;
+    clock = text.substr(dash + 1);
+  }
+  std::optional<int64_t> parts[3];
+  int count = 0;
+  for (;;) {
+    const std::size_t colon = clock.find(':');
+    parts[count++] = number(clock.substr(0, colon));
+    if (!parts[count - 1]) return std::nullopt;
+    if (colon == std::string_view::npos) break;
+    clock = clock.substr(colon + 1);
+  }
+  // Without days: MM, MM:SS, HH:MM:SS. With days: D-HH, D-HH:MM, D-HH:MM:SS.
+  int64_t hours = 0, minutes = 0, seconds = 0;
+  if (dash == std::string_view::npos) {
+    if (count == 1) minutes = *parts[0];
+    if (count == 2) minutes = *parts[0], seconds = *parts[1];
+    if (count == 3) hours = *parts[0], minutes = *parts[1], seconds = *parts[2];
+  } else {
+    hours = *parts[0];
+    if (count >= 2) minutes = *parts[1];
+    if (count == 3) seconds = *parts[2];
+  }
+  return ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+}
+
 std::optional<uint64_t> slurm_mem_bytes(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const uint64_t unit = letter_scale(text.back());

@@ -19,6 +19,11 @@ bool slurm_name_ok(std::string_view text, bool list);
 // D-HH:MM:SS (each part digits), or UNLIMITED / INFINITE.
 bool slurm_time_ok(std::string_view text);
 
+// The seconds of a time limit slurm_time_ok accepts: MM, MM:SS, HH:MM:SS,
+// D-HH, D-HH:MM, D-HH:MM:SS as sbatch reads them; 0 for UNLIMITED and
+// INFINITE. Nothing when the text is not one, or too large.
+std::optional<int64_t> slurm_time_seconds(std::string_view text);
+
 // The bytes of a Slurm memory size: digits and an optional unit K, M, G or
 // T (either case; powers of 1024), M when none is given. Nothing when the
 // text is not one, or too large.
