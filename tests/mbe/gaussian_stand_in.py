@@ -5,17 +5,21 @@
 
 Records what it was given in a file of its own under $QX_STAND_IN_RECORDS
 (a JSON object: its arguments, folder, GAUSS_SCRDIR, the array task, the
-variables QX_SETUP*, start and end times), leaves a file in its scratch folder as Gaussian does, sleeps
-$QX_STAND_IN_SLEEP seconds (default 0.5) and writes INPUT.log beside the
+variables QX_SETUP*, start and end times), leaves a file in its scratch
+folder as Gaussian does, sleeps $QX_STAND_IN_SLEEP seconds (default 0.5)
+and writes INPUT.log beside the
 input: one "Normal termination of Gaussian" per step (steps separated by
 --Link1-- lines). For an input named in $QX_STAND_IN_FAIL (comma-separated
 file names) the last step ends with an error termination instead and the
 status is 1; for one named in $QX_STAND_IN_FAIL_QUIETLY the same log, but
-status 0.
+status 0. An input named in $QX_STAND_IN_SLOW sleeps $QX_STAND_IN_SLOW_SLEEP
+seconds instead; with $QX_STAND_IN_IGNORE_TERM set, TERM is ignored (a
+program that Slurm must kill).
 """
 import json
 import os
 import re
+import signal
 import sys
 import time
 
@@ -49,8 +53,12 @@ def main():
     if scratch and os.path.isdir(scratch):
         with open(os.path.join(scratch, "Gau-stand-in.rwf"), "w", encoding="utf-8") as f:
             f.write("scratch\n")
-    time.sleep(float(os.environ.get("QX_STAND_IN_SLEEP", "0.5")))
     base = os.path.basename(given)
+    if os.environ.get("QX_STAND_IN_IGNORE_TERM"):
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    slow = base in names("QX_STAND_IN_SLOW")
+    time.sleep(float(os.environ.get("QX_STAND_IN_SLOW_SLEEP" if slow else "QX_STAND_IN_SLEEP",
+                                    "0.5")))
     loud, quiet = names("QX_STAND_IN_FAIL"), names("QX_STAND_IN_FAIL_QUIETLY")
     failing = base in loud or base in quiet
     stamp = time.strftime("%a %b %d %H:%M:%S %Y")

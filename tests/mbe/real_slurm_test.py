@@ -23,6 +23,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import driver  # noqa: E402
+import real_slurm_claims  # noqa: E402
 from slurm_cluster import CannotStart, Cluster  # noqa: E402
 from slurm_support import STAND_IN, make_jobs, most_at_once, read_records, run  # noqa: E402
 
@@ -188,6 +189,7 @@ def scenario(cluster, mbe, work):
     check_second_run(read_records(records), tasks, folder)
     if os.listdir(scratch_root):
         fail(f"second run: scratch left behind: {os.listdir(scratch_root)}")
+    real_slurm_claims.run_all(cluster, mbe, work, fail)
 
 
 def main():
