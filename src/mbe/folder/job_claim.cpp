@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tool/problems.h"
+#include "tool/text.h"
 #include "tool/whole_file.h"
 
 #ifndef _WIN32
@@ -80,7 +80,11 @@ std::optional<std::string> job_claim_holder(const std::string& dir, std::string_
     const char* begin = name.data() + HOLDER_PREFIX.size();
     const auto [ptr, parse] = std::from_chars(begin, name.data() + name.size(), number);
     if (parse != std::errc() || ptr != name.data() + name.size() || number <= top) continue;
-    if (!std::filesystem::is_regular_file(entry.path() / "note", ec)) continue;
+    // A note is a regular file (a link or a FIFO is none: nothing blocks).
+    if (!std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(entry.path() / "note", ec))) {
+      continue;
+    }
     top = number;
   }
   if (top == 0) return std::nullopt;
