@@ -88,6 +88,18 @@ def atoms_file(lines, title="test system"):
     return "#p hf/sto-3g\n\n" + title + "\n\n0 1\n" + "".join(l + "\n" for l in lines) + "\n"
 
 
+def water_dimer_file(bohr, route="#p hf/sto-3g Units=Bohr"):
+    """A water dimer, in angstrom or, with route's Units, in bohr (CODATA
+    2018's 0.529177210903 angstrom)."""
+    atoms = [("O", -1.551007, -0.114520, 0.0), ("H", -1.934259, 0.762503, 0.0),
+             ("H", -0.599677, 0.040712, 0.0), ("O", 1.350625, 0.111469, 0.0),
+             ("H", 1.680398, -0.373741, -0.758561), ("H", 1.680398, -0.373741, 0.758561)]
+    scale = 1 / 0.529177210903 if bohr else 1.0
+    lines = "".join(f" {e} {x * scale:.6f} {y * scale:.6f} {z * scale:.6f}\n"
+                    for e, x, y, z in atoms)
+    return (route if bohr else "#p hf/sto-3g") + "\n\nwater dimer\n\n0 1\n" + lines + "\n"
+
+
 def gromacs_waters(n):
     """Waters labelled as GROMACS labels them, 3 A apart."""
     lines = []
@@ -878,6 +890,12 @@ def suggest_cases():
     # and optionally the name of the file, mol.gjf when none)
     return [
         ("water_trimer", WATER_TRIMER, [], 0, ["1-3", "4-6", "7-9"], ""),
+        # Units=Bohr (any case, also Units(AU)): the bonds searched in angstrom,
+        # the same two waters as the file in angstrom.
+        ("water_dimer_in_angstrom", water_dimer_file(False), [], 0, ["1-3", "4-6"], ""),
+        ("water_dimer_in_bohr", water_dimer_file(True), [], 0, ["1-3", "4-6"], ""),
+        ("water_dimer_in_au", water_dimer_file(True, "#P HF/STO-3G UNITS(AU)"), [], 0,
+         ["1-3", "4-6"], ""),
         ("acetone_10_waters", acetone, [], 0, ["1-10"] + waters, ""),
         ("ammonium_chloride", atoms_file(nh4cl(0.0) + nh4cl(8.0)), [], 0,
          ["1-5", "6", "7-11", "12"], ""),
