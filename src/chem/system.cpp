@@ -225,35 +225,38 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
   }
 
   // The atom lines again, as records of the file, for what the atom table
-  // does not keep: the whole label, the values after the coordinates.
-  Field line = make_field(LINE_BUFFER_LENGTH);
-  store_text(line, s.name);
-  Channel& file = file_unit(UNIT_SYSTEM_FILE);
-  open_existing(UNIT_SYSTEM_FILE, line);
-  int status = 0;
-  while (file.records_taken + 1 < s.first_atom_line) {
-    read_record(file, line, &status);
-    if (status != 0) break;
-  }
-  for (int32_t n = 1; n <= count && status == 0; ++n) {
-    read_record(file, line, &status);
-    if (status != 0) break;
-    if (file.last_record_length > line.size()) long_line.atoms.push_back(n);
-    const std::vector<std::string_view> values = split_values(trimmed(line));
-    if (values.empty()) continue;
-    if (values[0].size() > LABEL_LENGTH) {
-      if (long_label.atoms.empty()) {
-        long_label.example = "\"" + std::string(values[0]) + "\" becomes \"" +
-                             std::string(values[0].substr(0, LABEL_LENGTH)) + "\"";
+  // does not keep: the whole label, the values after the coordinates. A
+  // file of another format has no such lines: its reader has read them.
+  if (s.format == StructureFormat::gaussian_input) {
+    Field line = make_field(LINE_BUFFER_LENGTH);
+    store_text(line, s.name);
+    Channel& file = file_unit(UNIT_SYSTEM_FILE);
+    open_existing(UNIT_SYSTEM_FILE, line);
+    int status = 0;
+    while (file.records_taken + 1 < s.first_atom_line) {
+      read_record(file, line, &status);
+      if (status != 0) break;
+    }
+    for (int32_t n = 1; n <= count && status == 0; ++n) {
+      read_record(file, line, &status);
+      if (status != 0) break;
+      if (file.last_record_length > line.size()) long_line.atoms.push_back(n);
+      const std::vector<std::string_view> values = split_values(trimmed(line));
+      if (values.empty()) continue;
+      if (values[0].size() > LABEL_LENGTH) {
+        if (long_label.atoms.empty()) {
+          long_label.example = "\"" + std::string(values[0]) + "\" becomes \"" +
+                               std::string(values[0].substr(0, LABEL_LENGTH)) + "\"";
+        }
+        long_label.atoms.push_back(n);
       }
-      long_label.atoms.push_back(n);
+      if (values.size() >= 5 && (values[1] == "0" || values[1] == "-1") && is_number(values[2]) &&
+          is_number(values[3]) && is_number(values[4])) {
+        freeze.atoms.push_back(n);
+      }
     }
-    if (values.size() >= 5 && (values[1] == "0" || values[1] == "-1") && is_number(values[2]) &&
-        is_number(values[3]) && is_number(values[4])) {
-      freeze.atoms.push_back(n);
-    }
+    close_file(file);
   }
-  close_file(file);
 
   auto tell = [&](Group& g, const std::string& message) {
     if (g.atoms.empty()) return;

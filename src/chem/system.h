@@ -14,6 +14,7 @@
 #include "chem/cell.h"
 #include "chem/charge_line.h"
 #include "chem/elements.h"
+#include "chem/structure.h"
 #include "tool/problems.h"
 
 namespace quindrelax {
@@ -35,6 +36,13 @@ struct WholeSystem {
   // The length of a coordinate unit in angstrom: BOHR_IN_ANGSTROM when the
   // route says Units=Bohr or Units=AU, otherwise 1.
   double length_unit = 1.0;
+  // The file's format. Of every other than a Gaussian input: the line of
+  // each atom (0 for a translation vector made of a cell), what a PDB file
+  // says of each atom's residue, and the notes of the reading.
+  StructureFormat format = StructureFormat::gaussian_input;
+  std::vector<int64_t> lines;
+  std::vector<ResidueAtom> residues;
+  std::vector<std::string> notes;
 };
 
 // The coordinates of every atom in angstrom, x, y, z side by side (the atom
@@ -57,6 +65,7 @@ void note_atoms_read(WholeSystem& system, Channel& file);
 
 // Line of the file that holds atom n (from 1).
 inline int64_t atom_line(const WholeSystem& s, int32_t n) {
+  if (!s.lines.empty()) return s.lines[static_cast<std::size_t>(n - 1)];
   return s.first_atom_line + n - 1;
 }
 

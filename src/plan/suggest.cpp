@@ -15,6 +15,7 @@
 #include "textio/errors.h"
 #include "tool/text.h"
 #include "chem/system.h"
+#include "chem/system_file.h"
 #include "textio/fields.h"
 #include "textio/records.h"
 
@@ -146,20 +147,30 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
 
   WholeSystem system;
   int64_t error_line = 0;
-  try {
-    read_system(path, system, &error_line);
-  } catch (const RunStop& stop) {
-    // Line 0: the file stopped the run before its first line (it cannot
-    // be opened, it is empty, it cannot be read from its start again).
-    r.stops.push_back(file_place(path, error_line) +
-                      (error_line > 0 ? "quindrelax would stop reading here: "
-                                      : "quindrelax would stop on this file: ") +
-                      report_line(stop));
-    r.problems.push_back(read_stop(r, error_line, stop));
-    return r;
-  }
+  const StructureFormat format = file_format(path);
+  if (format != StructureFormat::gaussian_input) {
+    std::string refusal;
+    if (!read_other_format(path, format, system, refusal)) {
+      r.stops.push_back(refusal);
+      return r;
+    }
+  } else
+    try {
+      read_system(path, system, &error_line);
+    } catch (const RunStop& stop) {
+      // Line 0: the file stopped the run before its first line (it cannot
+      // be opened, it is empty, it cannot be read from its start again).
+      r.stops.push_back(file_place(path, error_line) +
+                        (error_line > 0 ? "quindrelax would stop reading here: "
+                                        : "quindrelax would stop on this file: ") +
+                        report_line(stop) + " (" + std::string(GAUSSIAN_INPUT_LAYOUT) + "; " +
+                        std::string(FORMATS_READ) + ")");
+      r.problems.push_back(read_stop(r, error_line, stop));
+      return r;
+    }
   r.system_read = true;
   r.atom_count = system.atoms.atom_count;
+  r.notes = system.notes;
 
   inspect_atoms(system, rules, r.problems);
   const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
@@ -167,11 +178,25 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
     if (is_fatal(p) || effect_of(p) == ProblemEffect::unreadable) return r;
   }
   find_molecules(r, system, bonds, describe);
+  if (r.partitioned && format != StructureFormat::gaussian_input) {
+    // The answers serve quindrelax-mbe, which reads the file as it is; the
+    // program itself reads Gaussian inputs only.
+    r.stops.push_back(file_place(path) + "quindrelax itself reads Gaussian inputs only, and " +
+                      std::string(format_name(format)) +
+                      " would stop it: 'quindrelax-plan "
+                      "convert " +
+                      c_name(path) +
+                      " -o NAME.gjf' writes one, for answers that "
+                      "name it; quindrelax-mbe write reads " +
+                      c_name(path) + " as it is");
+    r.status = 2;
+  }
   return r;
 }
 
 std::string suggest_messages(const SuggestResult& r) {
   std::string out;
+  for (const std::string& n : r.notes) out += tool_line(n);
   for (const Problem& p : r.problems) {
     // A file the run refuses is told by its stop line alone.
     if (p.kind != ProblemKind::run_error) out += tool_line(problem_line(p));

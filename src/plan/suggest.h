@@ -26,6 +26,7 @@ struct SuggestResult {
   std::vector<std::vector<int32_t>> fragments;  // the atoms of each, ascending, from 1
   std::vector<FragmentDescription> described;   // of each fragment, when asked for
   std::string answers;                          // the answers, when partitioned
+  std::vector<std::string> notes;               // of the reading of another format
   Problems problems;                            // of the atoms, the labels, the bonds
   // What makes suggest stop or the run fail, one sentence each, for
   // standard error after the problems.
