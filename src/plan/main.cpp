@@ -13,6 +13,7 @@
 #include "chem/bonds.h"
 #include "plan/check.h"
 #include "plan/check_report.h"
+#include "plan/convert.h"
 #include "tool/cli.h"
 #include "tool/text.h"
 #include "plan/suggest.h"
@@ -24,11 +25,14 @@ using namespace quindrelax;
 namespace {
 
 const char* const usage_text =
-    "Usage: quindrelax-plan [OPTION]... suggest SYSTEM.gjf\n"
+    "Usage: quindrelax-plan [OPTION]... suggest SYSTEM\n"
     "  or:  quindrelax-plan [OPTION]... check < ANSWERS\n"
+    "  or:  quindrelax-plan [OPTION]... convert STRUCTURE [-o SYSTEM.gjf]\n"
     "Plan a quindrelax run: write the answers that make one fragment per molecule\n"
     "(suggest), or replay the run that the answers on standard input would make in\n"
-    "this folder, without writing anything, and report its problems (check).\n"
+    "this folder, without writing anything, and report its problems (check), or\n"
+    "write the whole-system Gaussian input of a structure (convert). SYSTEM and\n"
+    "STRUCTURE: a Gaussian input, an XYZ file, a PDB file or a Gaussian log.\n"
     "\n"
     "  -t, --tolerance=T   bond when 0.4 < d < r1 + r2 + T angstrom (default 0.45,\n"
     "                      at most 5); covalent radii of Cordero et al. 2008\n"
@@ -38,6 +42,13 @@ const char* const usage_text =
     "                      5; 0 bonds it to nothing), such as Na=0; repeatable\n"
     "      --json          print the answers (suggest) or the report (check) as one\n"
     "                      JSON document\n"
+    "convert:\n"
+    "      --route=R       the route section (default #p)\n"
+    "      --title=T       the title (default: the file's name)\n"
+    "      --charge=C, --multiplicity=M  the charge line (default: the log's, the\n"
+    "                      PDB file's formal charges, else 0 and the lowest)\n"
+    "  -o, --output=FILE   write the input to FILE, a new file (default: standard\n"
+    "                      output)\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
@@ -61,12 +72,28 @@ int run(int argc, char** argv) {
   AtomRules rules;
   std::string rule_error;
   bool json = false;
-  enum { OPTION_JSON = 1000, OPTION_HELP, OPTION_VERSION };
+  ConvertOptions convert;
+  std::string output;
+  bool convert_options = false;
+  enum {
+    OPTION_JSON = 1000,
+    OPTION_HELP,
+    OPTION_VERSION,
+    OPTION_ROUTE,
+    OPTION_TITLE,
+    OPTION_CHARGE,
+    OPTION_MULTIPLICITY
+  };
   static const option options[] = {
       {"tolerance", required_argument, nullptr, 't'},
       {"element", required_argument, nullptr, 'e'},
       {"radius", required_argument, nullptr, 'r'},
       {"json", no_argument, nullptr, OPTION_JSON},
+      {"route", required_argument, nullptr, OPTION_ROUTE},
+      {"title", required_argument, nullptr, OPTION_TITLE},
+      {"charge", required_argument, nullptr, OPTION_CHARGE},
+      {"multiplicity", required_argument, nullptr, OPTION_MULTIPLICITY},
+      {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -75,7 +102,7 @@ int run(int argc, char** argv) {
   // message says "quindrelax-plan", however the program was started.
   name_program(argc > 0 ? argv : nullptr, PLAN_PROGRAM);
   for (;;) {
-    const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
+    const int c = getopt_long(argc, argv, "t:e:r:o:", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 't':
@@ -93,6 +120,43 @@ int run(int argc, char** argv) {
       case OPTION_JSON:
         json = true;
         break;
+      case OPTION_ROUTE:
+        convert.route = optarg;
+        convert_options = true;
+        if (without_leading_blanks(convert.route).substr(0, 1) != "#" ||
+            convert.route.find('\n') != std::string::npos) {
+          return usage_error("", std::string("invalid route ") + single_quoted(optarg) +
+                                     ": one line that begins with #");
+        }
+        break;
+      case OPTION_TITLE:
+        convert.title = optarg;
+        convert_options = true;
+        if (only_blanks(convert.title) || convert.title.find('\n') != std::string::npos) {
+          return usage_error("", "invalid title: one line that is not blank");
+        }
+        break;
+      case OPTION_CHARGE:
+        convert.charge = whole_integer<int>(optarg, Plus::taken);
+        convert_options = true;
+        if (!convert.charge) {
+          return usage_error(
+              "", std::string("invalid charge ") + single_quoted(optarg) + ": a whole number");
+        }
+        break;
+      case OPTION_MULTIPLICITY:
+        convert.multiplicity = whole_integer<int>(optarg);
+        convert_options = true;
+        if (!convert.multiplicity || *convert.multiplicity < 1) {
+          return usage_error("", std::string("invalid multiplicity ") + single_quoted(optarg) +
+                                     ": a whole number from 1");
+        }
+        break;
+      case 'o':
+        output = optarg;
+        convert_options = true;
+        if (output.empty()) return usage_error("", "--output names no file");
+        break;
       case OPTION_HELP:
         write_out(stdout, usage_text);
         return finish(0);
@@ -102,10 +166,35 @@ int run(int argc, char** argv) {
         return usage_error("", "");
     }
   }
-  if (optind >= argc) return usage_error("", "missing command: suggest SYSTEM.gjf, or check");
+  if (optind >= argc) {
+    return usage_error("", "missing command: suggest SYSTEM, check, or convert STRUCTURE");
+  }
   const std::string_view command = argv[optind];
   const int operands = argc - optind - 1;
   report_run_errors_as_values();
+  if (command == "convert") {
+    if (operands != 1) return usage_error("", "convert takes one structure file");
+    const ConvertResult result = convert_structure(argv[optind + 1], convert);
+    for (const std::string& w : result.warnings) say_error(w);
+    if (!result.refusal.empty()) {
+      say_error(result.refusal);
+      return finish(2);
+    }
+    if (output.empty()) {
+      write_out(stdout, result.input);
+      return finish(0);
+    }
+    if (const std::string why = write_new_file(output, result.input); !why.empty()) {
+      say_error(why);
+      return finish(2);
+    }
+    return finish(0);
+  }
+  if (convert_options) {
+    return usage_error("",
+                       "--route, --title, --charge, --multiplicity and --output are "
+                       "options of convert");
+  }
   if (command == "suggest") {
     if (operands != 1) return usage_error("", "suggest takes one whole-system file");
     const SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json);
@@ -132,7 +221,8 @@ int run(int argc, char** argv) {
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));
   }
-  return usage_error("", "unknown command " + single_quoted(command) + ": suggest or check");
+  return usage_error("",
+                     "unknown command " + single_quoted(command) + ": suggest, check or convert");
 }
 
 }  // namespace
