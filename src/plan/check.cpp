@@ -20,6 +20,7 @@
 #include "tool/text.h"
 #include "tool/where.h"
 #include "chem/system.h"
+#include "chem/system_file.h"
 #include "textio/errors.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
@@ -214,6 +215,7 @@ struct ReplayWatch {
   std::vector<int64_t> answer_of{};  // per fragment, the line of its answer
   int32_t asked = 0;                 // the last prompt: those before it are defined
   bool reading_system = false;       // a run error now is at a line of the file
+  StructureFormat& format;           // of the whole-system file, by its content
 
   void ask_path(int32_t) { where = {ANSWERS, in.records_taken + 1, 0}; }
   void path_not_found(const Field& path) {
@@ -233,6 +235,7 @@ struct ReplayWatch {
     system.name = std::string(trimmed(path));
     where = {r.system, 0, 0};
     reading_system = true;
+    format = file_format(system.name);
   }
   void atoms_read(Channel& file, const AtomTable&) {
     reading_system = false;
@@ -329,7 +332,7 @@ struct ReplayWatch {
 };
 
 void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& where,
-            TemplateFindings& findings) {
+            TemplateFindings& findings, StructureFormat& format) {
   Problems& problems = r.problems;
   if (!file_exists(TEMPLATE_NAME)) {
     Problem p = make_problem(ProblemKind::template_missing, TEMPLATE_NAME, 0,
@@ -343,7 +346,8 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
   Field definition = make_field(DEFINITION_BUFFER_LENGTH);
   int32_t NFRAG = 0;
   FragmentTable table;
-  ReplayWatch watch{r, system, rules, where, findings, line, table};
+  ReplayWatch watch{r,     system,          rules, where, findings, line,
+                    table, console_input(), {},    0,     false,    format};
   try {
     run_stages(line, definition, system.NTMP, system.atoms, NFRAG, table, watch);
   } catch (const RunStop&) {
@@ -401,17 +405,24 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
   Where where;
   TemplateFindings findings;
   std::vector<Problem> ending;  // the run error, told last
+  StructureFormat format = StructureFormat::gaussian_input;
   try {
-    replay(r, system, rules, where, findings);
+    replay(r, system, rules, where, findings, format);
   } catch (const RunStop& stop) {
     const RunInput input = where.file == ANSWERS                     ? RunInput::answers
                            : r.system_read || where.file != r.system ? RunInput::any
                                                                      : RunInput::system_file;
     std::string message =
         "the run would end with error " + std::to_string(stop.number) + ": " + report_line(stop);
-    if (const std::string_view remedy =
-            remedy_for(stop.number, report_unit(report_line(stop)), input);
-        !remedy.empty()) {
+    if (input == RunInput::system_file && format != StructureFormat::gaussian_input) {
+      // The program reads Gaussian inputs only; the file is of another
+      // format that the companions read.
+      message += "; the file is " + std::string(format_name(format)) +
+                 ", and quindrelax reads Gaussian inputs only: 'quindrelax-plan convert " +
+                 c_name(where.file) + " -o NAME.gjf' writes one, for answers that name it";
+    } else if (const std::string_view remedy =
+                   remedy_for(stop.number, report_unit(report_line(stop)), input);
+               !remedy.empty()) {
       message += "; ";
       message += remedy;
     }
