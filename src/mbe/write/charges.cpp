@@ -284,7 +284,7 @@ std::vector<std::string> charge_problems(const std::vector<MonomerFacts>& facts,
   if (system.stated) {
     const int64_t electrons = system.protons - system.charge;
     const int64_t m = system.multiplicity;
-    if (electrons < 0 || (electrons + m) % 2 == 0 || m - 1 > electrons) {
+    if (!spin_possible(electrons, m)) {
       problems.push_back(
           system.where + "the whole system has " + plural(electrons, "electron", "electrons") +
           " (charge " + std::to_string(system.charge) + "), which multiplicity " +
