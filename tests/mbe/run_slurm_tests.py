@@ -328,6 +328,9 @@ def group_shellcheck():
                           "--time=2:00:00", "--partition=short", "--account=lab",
                           "--program=/opt/g16/g16 -p=4"]),
         ("hostile_words", ["--program=it's $(touch PWNED) `x` \"y\" *"]),
+        ("setup_and_scratch", ["--time=30", "--setup=module load gaussian/16",
+                               "--setup=source $g16root/g16/bsd/g16.profile",
+                               "--setup=it's \"$(x)\" `y` \\ *", "--scratch=${TMPDIR}/g16 $USER"]),
     ]
     for name, options in variants:
         with tempfile.TemporaryDirectory() as work:

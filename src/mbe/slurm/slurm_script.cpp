@@ -282,13 +282,22 @@ claim_job() {
       claim_fd=
     fi
   fi
-  local until=0
+  local until=0 note
   if (( time_limit > 0 )); then
     until=$(( task_started + time_limit + 300 ))
   fi
-  if ! printf '%s\n' "slurm_job=${SLURM_JOB_ID:-}" \
-      "array_task=${SLURM_ARRAY_JOB_ID:-}_$task" "host=$host" "pid=$$" \
-      "since=$(date +%s)" "until=$until" "lock=$lock" >"$new/note"; then
+  printf -v note '%s\n' "slurm_job=${SLURM_JOB_ID:-}" "array_task=${SLURM_ARRAY_JOB_ID:-}_$task" \
+    "host=$host" "pid=$$" "since=$(date +%s)" "until=$until" "lock=$lock"
+  # Written through the locked descriptor: where flock is emulated by
+  # POSIX locks (NFS), closing any other descriptor of the note in this
+  # shell would release the lock.
+  local unwritten=0
+  if [[ -n $claim_fd ]]; then
+    printf '%s' "$note" >&"$claim_fd" || unwritten=1
+  else
+    printf '%s' "$note" >"$new/note" || unwritten=1
+  fi
+  if (( unwritten )); then
     release_claim
     rm -rf -- "$new"
     return 2
