@@ -10,6 +10,7 @@
 #include "chem/spin.h"
 #include "dialogue/buffers.h"
 #include "tool/cli.h"
+#include "tool/file_out.h"
 #include "tool/text.h"
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"
@@ -334,12 +335,8 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   head.declared_digest = manifest_digest(manifest);
   manifest.insert(0, manifest_head(head));
   const std::string path = output_file(folder, std::string(MANIFEST_NAME));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  bool written =
-      f != nullptr && std::fwrite(manifest.data(), 1, manifest.size(), f) == manifest.size();
-  const int error = errno;
-  if (f != nullptr && std::fclose(f) != 0) written = false;
-  if (!written)
+  const int error = write_new_file(path, manifest);
+  if (error != 0)
     return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error), ""};
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "mbe/write/composition.h"
 #include "textio/editing.h"
 #include "textio/errors.h"
+#include "tool/file_out.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -249,15 +250,8 @@ std::string write_job_file(const std::string& path, const MbeInput& input, const
                            const JobContent& job, std::string& scratch) {
   format_job_file(scratch, input, plan, job);
   // A new file: the folder is new, made by this process.
-  FILE* f = std::fopen(path.c_str(), "wb");
-  bool written =
-      f != nullptr && std::fwrite(scratch.data(), 1, scratch.size(), f) == scratch.size();
-  int error = errno;
-  if (f != nullptr && std::fclose(f) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) return file_place(path) + "cannot be written: " + std::strerror(error);
+  const int error = write_new_file(path, scratch);
+  if (error != 0) return file_place(path) + "cannot be written: " + std::strerror(error);
   return {};
 }
 
