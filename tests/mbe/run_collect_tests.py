@@ -16,6 +16,8 @@ GROUP is one of:
   bounded   logs that are a FIFO, a link to /dev/zero, 300 MiB with a line of
             1 MiB: status and collect at once and in bounded memory; an
             energies file that is a device, a FIFO, or has a long line
+  watching  collect --partial while jobs run, failures grouped by reason,
+            status --json, collect's JSON header
   routes    without --energy, the energy the route of the job files asks for
             (real MP2, MP4(SDQ), CCSD(T), CCSD logs), and the routes refused
   cclib     every log of tests/data/gaussian-logs read by collect and by
@@ -198,10 +200,10 @@ def group_failures():
         failed = [(n, why) for n, (_, _, why, _, _) in enumerate(jobs, 1) if why]
         err = "".join(f"quindrelax-mbe: job {n}: {why}\n" for n, why in failed)
         err += f"quindrelax-mbe: {len(failed)} of {len(jobs)} jobs failed: no totals\n"
-        expect("collect", run(["collect"], work), 2, "", err)
-        expect("collect_dir", run(["collect", "mbe/"], work), 2, "",
+        expect("collect", run(["collect", "--all-failures"], work), 2, "", err)
+        expect("collect_dir", run(["collect", "--all-failures", "mbe/"], work), 2, "",
                err.replace("mbe/job_", "mbe/job_"))
-        code, out, got_err = run(["collect", "--json"], work)
+        code, out, got_err = run(["collect", "--json", "--all-failures"], work)
         expect("collect_json", (code, "", got_err), 2, "", err)
         doc = json.loads(out)
         if doc["orders"] != [] or [f["job"] for f in doc["failures"]] != [n for n, _ in failed] \
@@ -219,7 +221,7 @@ def group_failures():
                       "running          4  2,11-12,17\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
-        expect("status", run(["status"], work), 2, status_out, "")
+        expect("status", run(["status", "--all-failures"], work), 2, status_out, "")
 
         # A kind of energy the logs do not hold: every finished job fails.
         d = os.path.join(work, "mbe")
@@ -228,10 +230,10 @@ def group_failures():
                 if os.path.exists(os.path.join(d, f"job_{n:04d}.{suffix}")):
                     os.remove(os.path.join(d, f"job_{n:04d}.{suffix}"))
         write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
-        expect("no_ccsd_t", run(["collect", "--energy", "ccsd(t)"], work), 2, "",
+        expect("no_ccsd_t", run(["collect", "--all-failures", "--energy", "ccsd(t)"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: no ccsd(t) energy in the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
-        expect("no_archive_key", run(["collect", "--energy", "CCSD(T)"], work), 2, "",
+        expect("no_archive_key", run(["collect", "--all-failures", "--energy", "CCSD(T)"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: no CCSD(T)= entry in the summary "
                "archive of the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
@@ -241,13 +243,13 @@ def group_failures():
         eump2 = " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127454D+02\n"
         write(os.path.join(d, "job_0001.log"),
               water.replace(eump2, eump2 + eump2.replace("-0.75002282127454D+02", "*" * 22)))
-        expect("mp2_asterisks", run(["collect", "--energy", "mp2"], work), 2, "",
+        expect("mp2_asterisks", run(["collect", "--all-failures", "--energy", "mp2"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: no mp2 energy in the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
         scf = "SCF Done:  E(RHF) =  -74.9643287914"
         write(os.path.join(d, "job_0001.log"), water.replace(scf, scf.replace("-74.9643287914",
                                                                                "-0.17976931D+310")))
-        expect("scf_beyond_a_double", run(["collect"], work), 2, "",
+        expect("scf_beyond_a_double", run(["collect", "--all-failures"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: the scf energy of the last job step is "
                "beyond the range of a double, not an energy\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
@@ -276,7 +278,7 @@ def group_failures():
         write(os.path.join(odd, "jobs.tsv"), manifest([("1", "1", 3, 0, 1)]))
         if not not_under_wine("escaped_folder"):
             write(os.path.join(odd, "job_0001.gjf"), job_input(1))
-            expect("escaped_folder", run(["collect", "odd\x1b[2Jdir"], work), 2, "",
+            expect("escaped_folder", run(["collect", "--all-failures", "odd\x1b[2Jdir"], work), 2, "",
                    'quindrelax-mbe: job 1: no log: neither "odd\\033[2Jdir/job_0001.log" nor '
                    '"odd\\033[2Jdir/job_0001.out" exists\n'
                    "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
@@ -345,7 +347,7 @@ def group_sums():
             expect(name, run(["collect", "--energies", "e.txt"], work), 2, "",
                    f"quindrelax-mbe: {message}\n")
         write(os.path.join(work, "e.txt"), "".join(energies.splitlines(keepends=True)[:6]))
-        expect("missing_jobs", run(["collect", "--energies", "e.txt"], work), 2, "",
+        expect("missing_jobs", run(["collect", "--all-failures", "--energies", "e.txt"], work), 2, "",
                "quindrelax-mbe: job 6: not in e.txt\nquindrelax-mbe: job 7: not in e.txt\n"
                "quindrelax-mbe: 2 of 7 jobs failed: no totals\n")
         expect("no_energies_file", run(["collect", "--energies", "none.txt"], work), 2, "",
@@ -420,7 +422,7 @@ def group_routes():
             fail("energy_given", out)
         # A log without the energy its route asks for: a named failure.
         write(os.path.join(d, "job_0001.log"), log_text("cclib_g16_water_hf_solvent_ipcm.log"))
-        expect("route_energy_missing", run(["collect"], work), 2, "",
+        expect("route_energy_missing", run(["collect", "--all-failures"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: no mp2 energy in the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
         # Routes that do not decide it: refused before a log is read.
@@ -435,6 +437,116 @@ def group_routes():
                    "the summary archive)\n")
             # Said with --energy, the log is read.
             expect(f"said {route}", run(["collect", "--energy", "scf"], work), 0, None, "")
+
+
+# watching
+
+def group_watching():
+    """While the jobs run: collect --partial, failures grouped by reason,
+    status --json."""
+    water = log_text(WATER)
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        sets = ["1", "2", "3", "1,2", "1,3", "2,3", "1,2,3"]
+        write(os.path.join(d, "jobs.tsv"), manifest([(m, m, 3, 0, 1) for m in sets], order=3))
+        for n in range(1, 8):
+            write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(1))
+
+        def logs(jobs):
+            for n in range(1, 8):
+                path = os.path.join(d, f"job_{n:04d}.log")
+                if n in jobs:
+                    write(path, water)
+                elif os.path.exists(path):
+                    os.remove(path)
+        logs({1, 2, 3})
+        code, out, err = run(["collect", "--partial"], work)
+        expect("partial_monomers", (code, "", err), 1, "",
+               "quindrelax-mbe: order 2 left out: 3 jobs (4-6) not collected yet\n"
+               "quindrelax-mbe: order 3 left out: 1 job (7) not collected yet\n")
+        rows = out.splitlines()
+        if len(rows) != 3 or not rows[2].startswith("    1  -224.8929863742"):
+            fail("partial_monomers_table", out)
+        logs({1, 2, 3, 4, 5, 6})
+        code, out, err = run(["collect", "--partial"], work)
+        expect("partial_pairs", (code, "", err), 1, "",
+               "quindrelax-mbe: order 3 left out: 1 job (7) not collected yet\n")
+        if [r.split()[0] for r in out.splitlines()[2:]] != ["1", "2"]:
+            fail("partial_pairs_table", out)
+        code, out, err = run(["collect", "--partial", "--json"], work)
+        doc = json.loads(out)
+        if code != 1 or [o["order"] for o in doc["orders"]] != [1, 2] or \
+                doc["left_out"] != [{"order": 3, "count": 1, "jobs": "7"}]:
+            fail("partial_json", out)
+        # A monomer still running: no order is whole.
+        logs({1, 2, 4, 5, 6, 7})
+        write(os.path.join(d, "job_0003.log"), "".join(water.splitlines(keepends=True)[:300]))
+        expect("partial_none", run(["collect", "--partial"], work), 1, "",
+               "quindrelax-mbe: order 1 left out: 1 job (3) not collected yet\n"
+               "quindrelax-mbe: order 2 left out: it needs the orders below it\n"
+               "quindrelax-mbe: order 3 left out: it needs the orders below it\n")
+        # Without --partial a job still to run fails the totals, as before.
+        code, _, _ = run(["collect"], work)
+        if code != 2:
+            fail("not_partial", f"status {code}")
+        logs(set(range(1, 8)))
+        code, out, err = run(["collect", "--partial"], work)
+        expect("partial_all", (code, "", err), 0, "", "")
+        if [r.split()[0] for r in out.splitlines()[2:]] != ["1", "2", "3"]:
+            fail("partial_all_table", out)
+        # A failure is a failure with --partial too.
+        write(os.path.join(d, "job_0002.log"), "".join(water.splitlines(keepends=True)[:120]) + L301)
+        code, out, err = run(["collect", "--partial"], work)
+        if code != 2 or out or "no totals" not in err:
+            fail("partial_failure", f"status {code}, {out!r}, {err!r}")
+
+        # status --json: the counts and ranges of each state, every failure.
+        os.remove(os.path.join(d, "job_0005.log"))
+        write(os.path.join(d, "job_0006.log"), "".join(water.splitlines(keepends=True)[:300]))
+        code, out, err = run(["status", "--json"], work)
+        doc = json.loads(out)
+        states = {k: (v["count"], v["jobs"]) for k, v in doc["states"].items()}
+        if code != 2 or err or states != {"done": (4, "1,3-4,7"), "failed": (1, "2"),
+                                          "running": (1, "6"), "not_started": (1, "5")} \
+                or doc["jobs"] != 7 or doc["folder"] != "mbe" \
+                or [(f["job"], f["reason"]) for f in doc["failures"]] != \
+                [(2, "Error termination in l301: The combination of multiplicity  1 and  17 "
+                  "electrons is impossible.")] \
+                or not doc["failures"][0]["why"].startswith("mbe/job_0002.log: Error"):
+            fail("status_json", out)
+        # collect's document says what it sums.
+        write(os.path.join(d, "job_0002.log"), water)
+        write(os.path.join(d, "job_0005.log"), water)
+        write(os.path.join(d, "job_0006.log"), water)
+        doc = json.loads(run(["collect", "--json"], work)[1])
+        if (doc["folder"], doc["bsse"], doc["order"], doc["energy"]) != ("mbe", "nocp", 3, "scf"):
+            fail("collect_json_header", str(doc)[:300])
+
+    # 25 jobs failing for one reason: one line for the reason, 20 jobs, a
+    # count of the rest; --all-failures every one.
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        write(os.path.join(d, "jobs.tsv"), manifest([(str(n), str(n), 3, 0, 1) for n in range(1, 26)]))
+        for n in range(1, 26):
+            write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(1))
+            write(os.path.join(d, f"job_{n:04d}.log"), "".join(water.splitlines(keepends=True)[:120]) + L301)
+        write(os.path.join(d, "job_0025.log"), water.replace("NAtoms=      3", "NAtoms=      9", 1))
+        why = "Error termination in l301: The combination of multiplicity  1 and  17 electrons is impossible."
+        examples = "".join(f"job {n}: mbe/job_{n:04d}.log: {why}\n" for n in range(1, 21))
+        grouped = (f"24 jobs (1-24): {why}\n"
+                   "1 job (25): has 9 atoms, jobs.tsv has 3 (a log of another job?)\n" + examples +
+                   "and 5 more (--all-failures lists every job)\n")
+        expect("grouped_collect", run(["collect"], work), 2, "",
+               "".join(f"quindrelax-mbe: {line}\n" for line in grouped.splitlines()) +
+               "quindrelax-mbe: 25 of 25 jobs failed: no totals\n")
+        expect("grouped_status", run(["status"], work), 2,
+               "done             0\nfailed          25  1-25\nrunning          0\n"
+               "not started      0\n" + grouped, "")
+        code, _, err = run(["collect", "--all-failures"], work)
+        if code != 2 or err.count("\n") != 26 or "job 25: mbe/job_0025.log: has 9 atoms" not in err:
+            fail("all_failures", err)
 
 
 # bounded
@@ -486,11 +598,11 @@ def group_bounded():
         why = [f"mbe/job_0001.log: {not_regular}", f"mbe/job_0002.log: {not_regular}"]
         status_out = ("done             1  3\nfailed           2  1-2\nrunning          0\n"
                       "not started      0\n" + "".join(f"job {n}: {w}\n" for n, w in enumerate(why, 1)))
-        code, out, err, peak = peak_run(["status"], work)
+        code, out, err, peak = peak_run(["status", "--all-failures"], work)
         expect("status_fifo_zero_large", (code, out, err), 2, status_out, "")
         collect_err = "".join(f"quindrelax-mbe: job {n}: {w}\n" for n, w in enumerate(why, 1)) + \
             "quindrelax-mbe: 2 of 3 jobs failed: no totals\n"
-        code, out, err, collect_peak = peak_run(["collect"], work)
+        code, out, err, collect_peak = peak_run(["collect", "--all-failures"], work)
         expect("collect_fifo_zero_large", (code, out, err), 2, "", collect_err)
         print(f"status and collect on a log of {LARGE_LOG_BYTES >> 20} MiB, a FIFO and /dev/zero: "
               f"peaks {peak} KiB and {collect_peak} KiB")
@@ -683,7 +795,8 @@ def group_cclib():
 
 
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
-          "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes}
+          "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes,
+          "watching": group_watching}
 
 
 def main():

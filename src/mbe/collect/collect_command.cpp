@@ -9,6 +9,7 @@
 #include "tool/cli.h"
 #include "mbe/collect/collect_options.h"
 #include "mbe/collect/collect_report.h"
+#include "mbe/collect/failure_groups.h"
 #include "mbe/collect/read_folder.h"
 #include "mbe/commands.h"
 #include "mbe/collect/energies_file.h"
@@ -16,6 +17,7 @@
 #include "mbe/folder/bounded_read.h"
 #include "mbe/folder/manifest.h"
 #include "mbe/folder/route_energy.h"
+#include "tool/plural.h"
 #include "tool/refusal.h"
 #include "mbe/collect/sums.h"
 #include "tool/text.h"
@@ -80,19 +82,28 @@ int collect_command(int argc, char** argv) {
   std::vector<JobEnergy> sum_jobs;
   std::vector<CollectedJob> collected;
   std::vector<FailedJob> failures;
+  // --partial: the jobs not collected yet (running, not started), by the
+  // size of their set.
+  std::vector<std::vector<int32_t>> pending(static_cast<std::size_t>(manifest.order) + 1);
   for (const ManifestRow& row : manifest.rows) {
     if (!o.energies.empty()) {
       auto found = given.find(row.job);
       if (found == given.end()) {
-        failures.push_back({row.job, "not in " + c_name(o.energies)});
+        failures.push_back(
+            {row.job, "not in " + c_name(o.energies), "not in " + c_name(o.energies)});
         continue;
       }
       collected.push_back(
           {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
       JobOutcome outcome = read_job_outcome(o.dir, row, o.kind);
+      if (o.partial &&
+          (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
+        pending[row.basis.size()].push_back(row.job);
+        continue;
+      }
       if (outcome.state != JobState::done) {
-        failures.push_back({row.job, outcome.why});
+        failures.push_back({row.job, outcome.why, outcome.reason});
         continue;
       }
       collected.push_back({row.job, outcome.energy, outcome.source});
@@ -100,22 +111,52 @@ int collect_command(int argc, char** argv) {
     sum_jobs.push_back({row.job, row.fragments, row.basis, collected.back().energy});
   }
 
+  if (!failures.empty()) {
+    std::vector<JobFailure> told;
+    for (const FailedJob& f : failures) told.push_back({f.job, f.why, f.reason});
+    for (const std::string& line : failure_lines(told, o.all_failures)) say_error(line);
+    say_error(std::to_string(failures.size()) + " of " + std::to_string(manifest.rows.size()) +
+              " jobs failed: no totals");
+    if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures));
+    return finish(2);
+  }
+
+  // The orders whose jobs are all collected: below the smallest set size
+  // with a job still to come.
+  int32_t complete = manifest.order;
+  std::vector<LeftOut> left_out;
+  for (int32_t n = 1; n <= manifest.order; ++n) {
+    if (pending[static_cast<std::size_t>(n)].empty()) continue;
+    if (complete == manifest.order) complete = n - 1;
+  }
+  for (int32_t n = complete + 1; n <= manifest.order; ++n)
+    left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
+  if (complete < manifest.order) {
+    std::erase_if(sum_jobs, [&](const JobEnergy& j) {
+      return j.basis.size() > static_cast<std::size_t>(complete);
+    });
+  }
+
   std::vector<OrderEnergy> orders;
-  if (failures.empty() &&
-      !many_body_energies(sum_jobs, manifest.bsse == "vmfc", manifest.order, orders, error)) {
+  if (complete >= 1 &&
+      !many_body_energies(sum_jobs, manifest.bsse == "vmfc", complete, orders, error)) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));
     return finish(2);
   }
-  for (const FailedJob& f : failures) say_error("job " + std::to_string(f.job) + ": " + f.why);
-  if (!failures.empty())
-    say_error(std::to_string(failures.size()) + " of " + std::to_string(manifest.rows.size()) +
-              " jobs failed: no totals");
-  write_out(stdout, o.json ? format_json(summed(manifest, o), orders, collected, failures)
-                    : failures.empty() ? format_table(orders, what_was_summed(manifest, o))
-                                       : std::string());
-  return finish(failures.empty() ? 0 : 2);
+  for (const LeftOut& l : left_out) {
+    const std::size_t waiting = l.jobs.size();
+    say_error("order " + std::to_string(l.order) + " left out: " +
+              (waiting == 0 ? std::string("it needs the orders below it")
+                            : plural(static_cast<int64_t>(waiting), "job", "jobs") + " (" +
+                                  job_ranges(l.jobs) + ") not collected yet"));
+  }
+  write_out(stdout,
+            o.json ? format_json(summed(manifest, o), orders, collected, failures, "", left_out)
+            : orders.empty() ? std::string()
+                             : format_table(orders, what_was_summed(manifest, o)));
+  return finish(left_out.empty() ? 0 : 1);
 }
 
 }  // namespace quindrelax

@@ -32,6 +32,10 @@ const char* const usage_text =
     "                       job number and its energy in hartree, every job once;\n"
     "                       '#' begins a comment\n"
     "      --json           print one JSON document instead of the table\n"
+    "      --partial        while the jobs run: the orders whose jobs are all\n"
+    "                       collected, the rest named (status 1 when one is left out)\n"
+    "      --all-failures   every failed job, one line each (by default one line\n"
+    "                       per reason, then 20 jobs)\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
@@ -39,8 +43,8 @@ const char* const usage_text =
     "termination', the log echoes the charge, multiplicity and atom count of the\n"
     "job, and its last step holds the energy asked. Every other job is named on\n"
     "standard error with the reason, and no totals are printed.\n"
-    "Exit status: 0 every job collected; 2 a job failed, or an input cannot be\n"
-    "read; 64 a usage error. See quindrelax-mbe(1).\n";
+    "Exit status: 0 every job collected; 1 (--partial) an order left out; 2 a job\n"
+    "failed, or an input cannot be read; 64 a usage error. See quindrelax-mbe(1).\n";
 
 // A KEY of the archive is one word that can stand before "=" in it.
 bool valid_kind(std::string_view kind) {
@@ -55,9 +59,19 @@ bool valid_kind(std::string_view kind) {
 }  // namespace
 
 int parse_collect_options(int argc, char** argv, CollectOptions& o) {
-  enum { OPTION_ENERGY = 1000, OPTION_ENERGIES, OPTION_JSON, OPTION_HELP, OPTION_VERSION };
+  enum {
+    OPTION_ENERGY = 1000,
+    OPTION_ENERGIES,
+    OPTION_JSON,
+    OPTION_PARTIAL,
+    OPTION_ALL_FAILURES,
+    OPTION_HELP,
+    OPTION_VERSION
+  };
   static const option options[] = {
       {"energy", required_argument, nullptr, OPTION_ENERGY},
+      {"partial", no_argument, nullptr, OPTION_PARTIAL},
+      {"all-failures", no_argument, nullptr, OPTION_ALL_FAILURES},
       {"energies", required_argument, nullptr, OPTION_ENERGIES},
       {"json", no_argument, nullptr, OPTION_JSON},
       {"help", no_argument, nullptr, OPTION_HELP},
@@ -86,6 +100,12 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
         break;
       case OPTION_JSON:
         o.json = true;
+        break;
+      case OPTION_PARTIAL:
+        o.partial = true;
+        break;
+      case OPTION_ALL_FAILURES:
+        o.all_failures = true;
         break;
       case OPTION_HELP:
         write_out(stdout, usage_text);

@@ -15,6 +15,8 @@ struct CollectOptions {
   std::string method;       // the route's method when the kind came from it
   std::string energies;     // the file of --energies, or empty
   bool json = false;
+  bool partial = false;       // the orders whose jobs are all collected, while others run
+  bool all_failures = false;  // every failed job, not one line per reason
   std::string dir = std::string(DEFAULT_JOB_FOLDER);
 };
 

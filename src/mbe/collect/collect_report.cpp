@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "mbe/collect/failure_groups.h"
 #include "tool/json.h"
 
 namespace quindrelax {
@@ -73,7 +74,8 @@ std::string format_table(const std::vector<OrderEnergy>& orders, const std::stri
 
 std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
-                        const std::vector<FailedJob>& failures, const std::string& error) {
+                        const std::vector<FailedJob>& failures, const std::string& error,
+                        const std::vector<LeftOut>& left_out) {
   std::string out = "{\"folder\": ";
   append_json_string(out, summed.folder);
   out += ", \"bsse\": ";
@@ -111,6 +113,17 @@ std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& or
     out += "}";
   }
   out += failures.empty() ? "]" : "\n ]";
+  if (!left_out.empty()) {
+    out += ",\n \"left_out\": [";
+    for (std::size_t i = 0; i < left_out.size(); ++i) {
+      out += i ? ",\n  " : "\n  ";
+      out += "{\"order\": " + std::to_string(left_out[i].order) +
+             ", \"count\": " + std::to_string(left_out[i].jobs.size()) + ", \"jobs\": ";
+      append_json_string(out, job_ranges(left_out[i].jobs));
+      out += "}";
+    }
+    out += "\n ]";
+  }
   if (!error.empty()) {
     out += ",\n \"error\": ";
     append_json_string(out, error);

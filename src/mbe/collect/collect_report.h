@@ -23,6 +23,14 @@ struct CollectedJob {
 struct FailedJob {
   int32_t job = 0;
   std::string why;
+  std::string reason;  // why without the job's own names
+};
+
+// An order that --partial left out: the jobs of sets of its size not
+// collected yet.
+struct LeftOut {
+  int32_t order = 0;
+  std::vector<int32_t> jobs;
 };
 
 // The table: a comment line naming what was summed, a header row, and one
@@ -44,10 +52,12 @@ struct Summed {
 // {"folder": ..., "bsse": ..., "order": n, "energy": ..., "orders": [...],
 // "jobs": [...], "failures": [...]}, numbers with 17 significant digits
 // (they read back as the same doubles); with an error (the sums refused),
-// "error": its text after the failures and no orders.
+// "error": its text after the failures and no orders; with orders left
+// out (--partial), "left_out": [{"order": n, "count": ..., "jobs": "45-67"}].
 std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,
                         const std::vector<CollectedJob>& jobs,
-                        const std::vector<FailedJob>& failures, const std::string& error = "");
+                        const std::vector<FailedJob>& failures, const std::string& error = "",
+                        const std::vector<LeftOut>& left_out = {});
 
 // value with decimals digits after the point, correctly rounded.
 std::string fixed_text(double value, int decimals);

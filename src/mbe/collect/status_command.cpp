@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tool/cli.h"
+#include "mbe/collect/failure_groups.h"
 #include "mbe/collect/read_folder.h"
 #include "mbe/collect/status_options.h"
 #include "mbe/commands.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
+#include "tool/json.h"
 #include "tool/refusal.h"
 
 namespace quindrelax {
@@ -25,17 +27,33 @@ constexpr std::array<JobState, 4> STATES = {JobState::done, JobState::failed, Jo
                                             JobState::not_started};
 constexpr std::array<const char*, 4> STATE_NAMES = {"done", "failed", "running", "not started"};
 
-// "1-30,32,35-38": job numbers, ascending, runs joined.
-std::string job_ranges(const std::vector<int32_t>& jobs) {
-  std::string out;
-  for (size_t i = 0; i < jobs.size();) {
-    size_t j = i;
-    while (j + 1 < jobs.size() && jobs[j + 1] == jobs[j] + 1) ++j;
-    if (!out.empty()) out += ',';
-    out += std::to_string(jobs[i]);
-    if (j > i) out += "-" + std::to_string(jobs[j]);
-    i = j + 1;
+constexpr std::array<const char*, 4> STATE_KEYS = {"done", "failed", "running", "not_started"};
+
+// {"folder": ..., "jobs": N, "states": {"done": {"count": n, "jobs": "1-5"},
+// ...}, "failures": [{"job": 3, "why": ..., "reason": ...}, ...]}
+std::string status_json(const std::string& dir, std::size_t rows,
+                        const std::array<std::vector<int32_t>, STATES.size()>& jobs,
+                        const std::vector<JobFailure>& failures) {
+  std::string out = "{\"folder\": ";
+  append_json_string(out, dir);
+  out += ", \"jobs\": " + std::to_string(rows) + ",\n \"states\": {";
+  for (std::size_t s = 0; s < STATES.size(); ++s) {
+    out += s ? ",\n  " : "\n  ";
+    out += "\"" + std::string(STATE_KEYS[s]) + "\": {\"count\": " + std::to_string(jobs[s].size()) +
+           ", \"jobs\": ";
+    append_json_string(out, job_ranges(jobs[s]));
+    out += "}";
   }
+  out += "},\n \"failures\": [";
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"job\": " + std::to_string(failures[i].job) + ", \"why\": ";
+    append_json_string(out, failures[i].why);
+    out += ", \"reason\": ";
+    append_json_string(out, failures[i].reason);
+    out += "}";
+  }
+  out += failures.empty() ? "]}\n" : "\n ]}\n";
   return out;
 }
 
@@ -49,14 +67,24 @@ int status_command(int argc, char** argv) {
   Manifest manifest;
   if (const Refused r = read_job_folder(dir, manifest)) return refuse(*r);
   std::array<std::vector<int32_t>, STATES.size()> jobs;
-  std::string failed_lines;
+  std::vector<JobFailure> failures;
   for (const ManifestRow& row : manifest.rows) {
     JobOutcome outcome = read_job_outcome(dir, row, "");
     for (size_t s = 0; s < STATES.size(); ++s)
       if (outcome.state == STATES[s]) jobs[s].push_back(row.job);
     if (outcome.state == JobState::failed)
-      failed_lines += "job " + std::to_string(row.job) + ": " + outcome.why + "\n";
+      failures.push_back({row.job, outcome.why, outcome.reason});
   }
+  const int status = !jobs[1].empty()                         ? 2
+                     : jobs[0].size() == manifest.rows.size() ? 0
+                                                              : EXIT_NOT_DONE;
+  if (o.json) {
+    write_out(stdout, status_json(dir, manifest.rows.size(), jobs, failures));
+    return finish(status);
+  }
+  std::string failed_lines;
+  for (const std::string& line : failure_lines(failures, o.all_failures))
+    failed_lines += line + "\n";
   std::string out;
   for (size_t s = 0; s < STATES.size(); ++s) {
     char head[64];
@@ -66,8 +94,7 @@ int status_command(int argc, char** argv) {
     out += '\n';
   }
   write_out(stdout, out + failed_lines);
-  if (!jobs[1].empty()) return finish(2);
-  return finish(jobs[0].size() == manifest.rows.size() ? 0 : EXIT_NOT_DONE);
+  return finish(status);
 }
 
 }  // namespace quindrelax

@@ -16,8 +16,12 @@ const char* const usage_text =
     "Usage: quindrelax-mbe status [DIR]\n"
     "Where the jobs of DIR (default mbe) stand, from their Gaussian output: one\n"
     "line per state (done, failed, running, not started) with its count and job\n"
-    "numbers, then one line per failed job with the reason.\n"
+    "numbers, then the failed jobs with the reason.\n"
     "\n"
+    "      --json           print one JSON document instead: the count and job\n"
+    "                       ranges of each state, every failed job with why\n"
+    "      --all-failures   every failed job, one line each (by default one line\n"
+    "                       per reason, then 20 jobs)\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
@@ -30,8 +34,10 @@ const char* const usage_text =
 }  // namespace
 
 int parse_status_options(int argc, char** argv, StatusOptions& o) {
-  enum { OPTION_HELP = 1000, OPTION_VERSION };
+  enum { OPTION_HELP = 1000, OPTION_VERSION, OPTION_JSON, OPTION_ALL_FAILURES };
   static const option options[] = {
+      {"json", no_argument, nullptr, OPTION_JSON},
+      {"all-failures", no_argument, nullptr, OPTION_ALL_FAILURES},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -46,6 +52,14 @@ int parse_status_options(int argc, char** argv, StatusOptions& o) {
       return finish(0);
     }
     if (c == OPTION_VERSION) return print_version();
+    if (c == OPTION_JSON) {
+      o.json = true;
+      continue;
+    }
+    if (c == OPTION_ALL_FAILURES) {
+      o.all_failures = true;
+      continue;
+    }
     return usage_error(COMMAND, "");
   }
   if (argc - optind > 1) return usage_error(COMMAND, "status takes one folder");

@@ -10,6 +10,8 @@ namespace quindrelax {
 
 struct StatusOptions {
   std::string dir = std::string(DEFAULT_JOB_FOLDER);
+  bool json = false;
+  bool all_failures = false;
 };
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,

@@ -117,18 +117,19 @@ std::string identity_why(const GaussianLog& log, const ManifestRow& row) {
   return {};
 }
 
-JobOutcome judged(JobState state, std::string source, std::string why) {
+JobOutcome judged(JobState state, std::string source, std::string why, std::string reason) {
   JobOutcome outcome;
   outcome.state = state;
   outcome.source = std::move(source);
   outcome.why = std::move(why);
+  outcome.reason = std::move(reason);
   return outcome;
 }
 
 // A judgement of what the log at source holds: the reason names it first
 // (a control character in the name shown as a C escape).
 JobOutcome judged_log(JobState state, const std::string& source, const std::string& why) {
-  return judged(state, source, file_place(source) + why);
+  return judged(state, source, file_place(source) + why, why);
 }
 
 }  // namespace
@@ -149,10 +150,12 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
   if (has_log && has_out)
     return judged(JobState::failed, log_path,
                   "both " + c_name(log_path) + " and " + c_name(out_path) +
-                      " exist: keep the one of this job");
+                      " exist: keep the one of this job",
+                  "both a .log and a .out: keep the one of this job");
   if (!has_log && !has_out)
     return judged(JobState::not_started, log_path,
-                  "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists");
+                  "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists",
+                  "no log (neither a .log nor a .out)");
   const std::string& path = has_log ? log_path : out_path;
   if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
   // A FIFO would block the open and a device never end: refused at once.
@@ -188,7 +191,7 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
   if (std::string why = identity_why(log, row); !why.empty())
     return judged_log(JobState::failed, path, why);
 
-  JobOutcome outcome = judged(JobState::done, path, "");
+  JobOutcome outcome = judged(JobState::done, path, "", "");
   if (!energy_kind.empty()) {
     std::optional<double> energy = step_energy(log.steps.back(), energy_kind);
     if (!energy) return judged_log(JobState::failed, path, energy_name(energy_kind));

@@ -17,6 +17,7 @@ struct JobOutcome {
   JobState state = JobState::not_started;
   std::string source;  // the log as shown in messages ("mbe/job_0007.log")
   std::string why;     // what is wrong, for every state but done
+  std::string reason;  // the same without the job's own names, to group jobs by
   double energy = 0;   // of a job done, when an energy kind was asked
 };
 
