@@ -217,7 +217,8 @@ JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
     if (std::optional<std::string> holder = job_claim_holder(dir, stem)) {
       const std::string claim = path_in(dir, stem + ".claim");
       return judged(JobState::running, outcome.source,
-                    c_name(claim) + ": claimed by " + *holder + " (running there)");
+                    c_name(claim) + ": claimed by " + *holder + " (running there)",
+                    "claimed by a task (running there)");
     }
   }
   return outcome;
