@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "3-1 0",
                  {},
                  "ions.txt:1: the range \"3-1\" runs backwards: write the lower number first"},
+        // A range of one fragment is that fragment.
+        SpinCase{"range_of_one", "3-3 -1", {"0/1/10", "0/2/11", "-1/1/18*", "0/2/9", "0/2/11"}, ""},
         SpinCase{"open_range",
                  "3- 0",
                  {},

@@ -108,6 +108,34 @@ TEST(Manifest, JobNumberWidthGrowsPastFourDigits) {
   EXPECT_EQ(job_stem(42, 5), "job_00042");
 }
 
+// The job files' names take a fifth digit from the 10,000th job on: a
+// manifest of that many rows is read with the width its rows were written
+// with, one row either side of it too.
+class ManifestOfRows : public testing::TestWithParam<int32_t> {};
+
+TEST_P(ManifestOfRows, IsReadWithTheWidthOfItsJobs) {
+  const int32_t jobs = GetParam();
+  Manifest m;
+  m.version = "1.0.0";
+  m.order = 1;
+  m.bsse = "nocp";
+  m.cutoff = "none";
+  const int width = jobs >= 10000 ? 5 : 4;
+  for (int32_t n = 1; n <= jobs; ++n) {
+    m.rows.push_back({n, job_file_name(n, width), {n}, {n}, 3, 0, 1, 10, "H2O"});
+  }
+  const std::string text = format_manifest(m);
+  Manifest back;
+  std::string error;
+  ASSERT_TRUE(parse_manifest(text, "mbe/jobs.tsv", back, error)) << error;
+  ASSERT_EQ(back.rows.size(), static_cast<std::size_t>(jobs));
+  EXPECT_EQ(back.rows.front().file, jobs >= 10000 ? "job_00001.gjf" : "job_0001.gjf");
+  EXPECT_EQ(back.rows.back().file, "job_" + std::to_string(jobs) + ".gjf");
+  EXPECT_EQ(format_manifest(back), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTenThousand, ManifestOfRows, testing::Values(9998, 9999, 10000));
+
 struct BadManifest {
   const char* name;
   std::string from, to;  // replaced in the good text
@@ -160,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "numbers"},
         BadManifest{"outside_basis", "3\tjob_0003.gjf\t1\t1,2", "3\tjob_0003.gjf\t3\t1,2",
                     "mbe/jobs.tsv:5: fragments 3 are not all in the basis 1,2"},
+        // A monomer named twice is no set of monomers; a real monomer between
+        // two of the basis is not in it.
+        BadManifest{"fragment_twice", "5\tjob_0005.gjf\t1,2", "5\tjob_0005.gjf\t1,1",
+                    "mbe/jobs.tsv:7: fragments '1,1' is not a list of ascending fragment "
+                    "numbers"},
+        BadManifest{"basis_twice", "3\tjob_0003.gjf\t1\t1,2", "3\tjob_0003.gjf\t1\t1,1",
+                    "mbe/jobs.tsv:5: basis '1,1' is not a list of ascending fragment numbers"},
+        BadManifest{"between_the_basis", "4\tjob_0004.gjf\t2\t1,2", "4\tjob_0004.gjf\t2\t1,3",
+                    "mbe/jobs.tsv:6: fragments 2 are not all in the basis 1,3"},
+        BadManifest{"no_cutoff", " cutoff=3.5 ", " ",
+                    "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
         BadManifest{"multiplicity", "\t-1\t2\t21", "\t-1\t0\t21",
                     "mbe/jobs.tsv:7: multiplicity '0' is not a positive number"},
         BadManifest{"charge", "\t-1\t2\t21", "\t-1.5\t2\t21",

@@ -138,9 +138,10 @@ def failure_folder(work):
 
     electrons = []
 
-    def add(files, why, state, atoms=3, charge=0, steps=1, real=None, electron_count=10):
+    def add(files, why, state, atoms=3, charge=0, steps=1, real=None, electron_count=10, mult=1):
         n = len(jobs) + 1
-        jobs.append(((str(n), str(n), atoms, charge, 1, real or atoms), files, why, state, steps))
+        jobs.append(((str(n), str(n), atoms, charge, mult, real or atoms), files, why, state,
+                     steps))
         electrons.append(electron_count)
 
     add({"log": water}, None, "done")
@@ -174,8 +175,11 @@ def failure_folder(work):
     # The real atoms are those of the formula: Na one, H4 four, O2 two.
     add({"log": ghosts}, "mbe/job_0015.log: has 6 atoms, jobs.tsv has 10, 7 real (a log of "
         "another job?)", "failed", atoms=10, real="NaH4O2")
-    # A compound route ("opt freq") makes more steps than the job file's.
-    add({"log": water + NEXT_STEP + water}, None, "done")
+    # A compound route ("opt freq") makes more steps than the job file's;
+    # the energy is the last step's.
+    add({"log": water + NEXT_STEP + water.replace("SCF Done:  E(RHF) =  -74.9643287914",
+                                                  "SCF Done:  E(RHF) =  -74.9643287999")},
+        None, "done")
     add({"log": water + " Some later line\n"}, "mbe/job_0017.log: ends without a termination "
         "line (step 2 of 2) (still running, or killed)", "running")
     add({"log": head + NEXT_STEP + water}, "mbe/job_0018.log: job step 1 of 2 has no termination "
@@ -186,6 +190,14 @@ def failure_folder(work):
     add({"log": ghosts}, "mbe/job_0019.log: has 5 alpha and 5 beta electrons, jobs.tsv has 20 "
         "electrons of multiplicity 1 (a log of another job?)", "failed", atoms=6, real="H4O2",
         electron_count=20)
+    # The log of the water copied onto jobs that differ from it in one thing
+    # each: the multiplicity, the charge, the count of electrons.
+    add({"log": water}, "mbe/job_0020.log: echoes charge 0 multiplicity 1, jobs.tsv has charge 0 "
+        "multiplicity 3 (a log of another job?)", "failed", mult=3)
+    add({"log": water}, "mbe/job_0021.log: echoes charge 0 multiplicity 1, jobs.tsv has charge 2 "
+        "multiplicity 1 (a log of another job?)", "failed", charge=2)
+    add({"log": water}, "mbe/job_0022.log: has 5 alpha and 5 beta electrons, jobs.tsv has 12 "
+        "electrons of multiplicity 1 (a log of another job?)", "failed", electron_count=12)
     write(os.path.join(d, "jobs.tsv"), manifest([j[0] for j in jobs], electrons=electrons))
     for n, (_, files, _, _, steps) in enumerate(jobs, 1):
         write(os.path.join(d, f"job_{n:04d}.gjf"), job_input(steps))
@@ -210,14 +222,15 @@ def group_failures():
                 or [f["why"] for f in doc["failures"]] != [w for _, w in failed] \
                 or [j["job"] for j in doc["jobs"]] != [1, 10, 13, 16] \
                 or doc["jobs"][1]["source"] != "mbe/job_0010.out" \
-                or doc["jobs"][0]["energy"] != -74.9643287914:
+                or doc["jobs"][0]["energy"] != -74.9643287914 \
+                or doc["jobs"][3]["energy"] != -74.9643287999:
             fail("collect_json", f"document {out}")
 
         states = {}
         for n, (_, _, _, state, _) in enumerate(jobs, 1):
             states.setdefault(state, []).append(n)
         status_out = ("done             4  1,10,13,16\n"
-                      "failed          10  3-8,14-15,18-19\n"
+                      "failed          13  3-8,14-15,18-22\n"
                       "running          4  2,11-12,17\n"
                       "not started      1  9\n")
         status_out += "".join(f"job {n}: {jobs[n - 1][2]}\n" for n in states["failed"])
@@ -246,6 +259,20 @@ def group_failures():
         expect("mp2_asterisks", run(["collect", "--all-failures", "--energy", "mp2"], work), 2, "",
                "quindrelax-mbe: job 1: mbe/job_0001.log: no mp2 energy in the last job step\n"
                "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        # Two EUMP2 lines in one step (an MP2 optimisation's geometries): the
+        # last is the step's energy.
+        write(os.path.join(d, "job_0001.log"),
+              water.replace(eump2, eump2.replace("-0.75002282127454D+02", "-0.74990000000000D+02")
+                            + eump2))
+        code, out, err = run(["collect", "--energy", "mp2", "--json"], work)
+        if code != 0 or json.loads(out)["jobs"][0]["energy"] != -75.002282127454:
+            fail("mp2_two_lines", f"status {code}, {err!r}, {out[:300]!r}")
+        write(os.path.join(d, "job_0001.log"),
+              water.replace(eump2, eump2 + eump2.replace("-0.75002282127454D+02",
+                                                         "-0.74990000000000D+02")))
+        code, out, err = run(["collect", "--energy", "mp2", "--json"], work)
+        if code != 0 or json.loads(out)["jobs"][0]["energy"] != -74.99:
+            fail("mp2_two_lines_last", f"status {code}, {err!r}, {out[:300]!r}")
         scf = "SCF Done:  E(RHF) =  -74.9643287914"
         write(os.path.join(d, "job_0001.log"), water.replace(scf, scf.replace("-74.9643287914",
                                                                                "-0.17976931D+310")))
@@ -325,6 +352,21 @@ def group_sums():
             fail("json", out)
         if '"total": -224.89298637420001' not in out:
             fail("json_17_digits", out)
+        # Every figure of the table, in the JSON document too: the increment
+        # and the interaction energy of each order in hartree, kJ/mol and
+        # kcal/mol, to the digits the table shows.
+        shown = [line.split() for line in table.splitlines()[2:]]
+        for o, row in zip(doc["orders"], shown):
+            figures = [f"{o['total']:.10f}", f"{o['increment']:.10f}",
+                       f"{o['interaction']['hartree']:.10f}",
+                       f"{o['interaction']['kj_per_mol']:.6f}",
+                       f"{o['interaction']['kcal_per_mol']:.6f}"]
+            if figures != row[1:]:
+                fail("json_every_figure", f"order {o['order']}: JSON {figures}, table {row[1:]}")
+        # The energies file of another system, its lines ended in CR LF.
+        write(os.path.join(work, "crlf.txt"), energies.replace("\n", "\r\n"))
+        expect("energies_crlf", run(["collect", "--energies", "crlf.txt"], work), 0,
+               table.replace("e.txt", "crlf.txt"), "")
         bad = [
             ("twice", energies + "3 -1.0\n", "e.txt:9: job 3 is given twice (first on line 4)"),
             ("unknown_job", energies + "8 -1.0\n", "e.txt:9: job 8 is not in jobs.tsv (jobs 1 to 7)"),
@@ -333,6 +375,8 @@ def group_sums():
             ("not_a_number", "1 abc\n", "e.txt:1: \"abc\" is not an energy"),
             ("escape_in_word", "1 \x1b[2J\n", "e.txt:1: \"\\033[2J\" is not an energy"),
             ("not_a_job", "x -1.0\n", "e.txt:1: \"x\" is not a job number"),
+            ("job_with_letters", "12abc -76.1\n", "e.txt:1: \"12abc\" is not a job number"),
+            ("job_with_a_point", "3.0 -76.1\n", "e.txt:1: \"3.0\" is not a job number"),
             ("two_signs", "1 +-76\n", "e.txt:1: \"+-76\" is not an energy"),
             ("minus_twice", "1 --76\n", "e.txt:1: \"--76\" is not an energy"),
             ("two_points", "1 1..2\n", "e.txt:1: \"1..2\" is not an energy"),

@@ -14,6 +14,8 @@ GROUP is one of:
 """
 import argparse
 import atexit
+import itertools
+import math
 import os
 import re
 import resource
@@ -306,6 +308,33 @@ def peptide_capped(folder):
     return wrong
 
 
+def kept_within(cutoffs):
+    """A check for the jobs of salt_water.gjf with cutoffs (of pairs,
+    trimers, ...): the sets of its jobs' basis column must be the sets whose
+    every pair of monomers comes within the cutoff of the set's size
+    (closest atoms, the dummy atom left out), with every subset of each;
+    the distances are measured here, from the coordinates of the file."""
+    def check(folder):
+        with open(os.path.join(INPUTS, "salt_water.gjf")) as f:
+            lines = f.read().split("\n")[6:17]
+        atoms = [(w[0], tuple(float(x) for x in w[1:])) for w in (line.split() for line in lines)]
+        monomers = [[0, 1, 2], [3], [4, 5, 6, 7], [8], [9, 10]]
+
+        def closest(a, b):
+            return min(math.dist(atoms[i][1], atoms[j][1]) for i in monomers[a - 1]
+                       for j in monomers[b - 1] if "X" not in (atoms[i][0], atoms[j][0]))
+        order = len(cutoffs) + 1
+        within = {s for k in range(1, order + 1) for s in itertools.combinations(range(1, 6), k)
+                  if all(closest(a, b) <= cutoffs[k - 2] for a, b in itertools.combinations(s, 2))}
+        expected = {t for s in within for k in range(1, len(s) + 1)
+                    for t in itertools.combinations(s, k)}
+        got = {tuple(int(x) for x in row[3].split(b",")) for row in rows_of(folder)}
+        if got != expected:
+            return [f"kept {sorted(got)}, the distances keep {sorted(expected)}"]
+        return []
+    return check
+
+
 def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", stderr=b"",
       output="mbe", prepare=None, limit=None, check=None, full=False):
     """A case of quindrelax-mbe write. inputs: files of the working folder from
@@ -383,6 +412,17 @@ WRITE_CASES = [
         "(nocp), listed in mbe/jobs.tsv"),
       args=["--order", "3", "--cutoff", "3.3,4", "--charges", "ions.txt"],
       files={"ions.txt": IONS}),
+    # Cutoffs that shrink with the set's size: the pairs are searched to the
+    # largest of them, the pair cutoff, not the last.
+    C("nocp_trimers_shrinking_cutoffs", stdout=summary(
+        "mbe: 11 jobs for 5 monomers, 6 dimers and 0 trimers (nocp), listed in mbe/jobs.tsv"),
+      args=["--order", "3", "--cutoff", "4,3.3", "--charges", "ions.txt"],
+      files={"ions.txt": IONS}, check=kept_within([4, 3.3])),
+    C("vmfc_tetramers_shrinking_cutoffs", stdout=summary(
+        "mbe: 30 jobs for 5 monomers, 6 dimers, 1 trimer and 0 tetramers (vmfc), listed in "
+        "mbe/jobs.tsv"),
+      args=["--order", "4", "--bsse", "vmfc", "--cutoff", "4,3.8,3.3", "--charges", "ions.txt"],
+      files={"ions.txt": IONS}, check=kept_within([4, 3.8, 3.3])),
     C("two_steps_link1_checkpoints", stdout=summary(
         "runs/first: 8 jobs for 5 monomers and 1 dimer (vmfc), listed in runs/first/jobs.tsv"),
       args=["--bsse", "vmfc", "--cutoff", "2.5", "--output", "runs/first", "--charges",
