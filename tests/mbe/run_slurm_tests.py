@@ -828,6 +828,11 @@ def group_claims():
             code, states = status_states(work)
             if (code, states.get("running")) != (1, "1"):
                 fail(f"claims_{mode}", f"status while job 1 runs: {code} {states}")
+            code, _, err = run([ARGS.mbe, "collect", "m"], work)
+            said = (b"quindrelax-mbe: job 1: m/job_0001.claim: claimed by Slurm job 501 "
+                    b"(task 900_1) on ")
+            if code != 2 or said not in err or b" (running there)\n" not in err:
+                fail(f"claims_{mode}", f"collect while job 1 runs: {code} {err!r}")
             code, out, err = run_task(folder, 1, claim_env(work, mode, 601, records,
                                                            QX_SQUEUE_RUNNING="501"))
             out_first, err_first = first.communicate(timeout=60)

@@ -27,7 +27,8 @@ const char* const usage_text =
     "\n"
     "A job is done when every job step of its log ended with 'Normal termination'\n"
     "and the log is the job's own; running when its log has no termination line\n"
-    "yet (or the job was killed); not started without a log.\n"
+    "yet (or the job was killed), or when a task of jobs.sbatch holds its claim\n"
+    "(job_NNNN.claim); not started without a log.\n"
     "Exit status: 0 every job done; 1 none failed, some still to run; 2 a job\n"
     "failed, or jobs.tsv cannot be read; 64 a usage error.\n";
 
