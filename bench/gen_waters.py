@@ -2,21 +2,28 @@
 """Writes a box of water molecules as a whole-system file, with the answers
 quindrelax-plan suggests for it known in advance: one fragment per water.
 
-    gen_waters.py COUNT FILE
+    gen_waters.py COUNT FILE [--cell] [--far X]
 
 The oxygens stand on a cubic grid 3.1 angstrom apart (the density of liquid
 water); each molecule has its own orientation (fixed seed), O-H 0.9572,
-H-O-H 104.52 degrees.
+H-O-H 104.52 degrees. --cell makes the box a periodic cube (three Tv
+lines, 3.1 angstrom per water along each edge); --far X adds two carbon
+atoms far out, at (X, X, X) and (-X, -X, -X), before the Tv lines.
 """
+import argparse
 import math
 import random
 import sys
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(f"usage: {sys.argv[0]} COUNT FILE")
-    count, path = int(sys.argv[1]), sys.argv[2]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("count", type=int)
+    parser.add_argument("file")
+    parser.add_argument("--cell", action="store_true")
+    parser.add_argument("--far", type=float)
+    args = parser.parse_args()
+    count, path = args.count, args.file
     side = math.ceil(count ** (1 / 3))
     rng = random.Random(15)
     r, half = 0.9572, math.radians(104.52) / 2
@@ -42,6 +49,12 @@ def main():
             if len(lines) >= 30000:
                 f.write("".join(lines))
                 lines.clear()
+        if args.far is not None:
+            lines.append(f" C  {args.far:g} {args.far:g} {args.far:g}\n")
+            lines.append(f" C  {-args.far:g} {-args.far:g} {-args.far:g}\n")
+        if args.cell:
+            edge = 3.1 * side
+            lines += [f" Tv {edge:.4f} 0 0\n", f" Tv 0 {edge:.4f} 0\n", f" Tv 0 0 {edge:.4f}\n"]
         f.write("".join(lines))
         f.write("\n")
 

@@ -18,6 +18,23 @@ bool bondable(std::span<const double> xyz, std::span<const double> radius, std::
   return true;
 }
 
+namespace {
+
+// The radius that all but one in a hundred of the atoms keep within: the
+// grid's cells are sized by it, so that a few large atoms (one caesium in a
+// crystal of carbon) do not widen every cell and crowd them.
+double typical_radius(std::span<const double> radius, std::span<const int32_t> atoms) {
+  std::vector<double> r;
+  r.reserve(atoms.size());
+  for (int32_t a : atoms) r.push_back(radius[static_cast<std::size_t>(a)]);
+  if (r.empty()) return 0;
+  const std::size_t k = (r.size() - 1) * 99 / 100;
+  std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k), r.end());
+  return r[k];
+}
+
+}  // namespace
+
 BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radius,
                       double tolerance) {
   BondSearch result;
@@ -29,6 +46,9 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
     atoms.push_back(static_cast<int32_t>(a));
     largest = std::max(largest, radius[a]);
   }
+  if (atoms.size() < 2) return result;
+  const double typical = typical_radius(radius, atoms);
+  auto large = [&](int32_t a) { return radius[static_cast<std::size_t>(a)] > typical; };
   const double shortest2 = SHORTEST_BOND * SHORTEST_BOND;
   auto keep_coincident = [&](Bond pair) {
     if (result.coincident.size() < COINCIDENT_KEPT) {
@@ -37,31 +57,70 @@ BondSearch find_bonds(std::span<const double> xyz, std::span<const double> radiu
       ++result.coincident_more;
     }
   };
-  // No bond is longer than the two largest radii and the tolerance.
-  const PairSearch search =
-      for_each_near_pair(xyz, atoms, 2 * largest + tolerance, [&](int32_t a, int32_t b, double d2) {
-        const Bond pair{a, b};
-        if (!(d2 > shortest2)) {
-          keep_coincident(pair);
-          return;
-        }
-        const double cutoff =
-            radius[static_cast<std::size_t>(a)] + radius[static_cast<std::size_t>(b)] + tolerance;
-        if (d2 >= cutoff * cutoff) return;
-        const double d = std::sqrt(d2);
-        if (!(d > SHORTEST_BOND)) {
-          keep_coincident(pair);
-        } else if (d < cutoff) {
-          result.bonds.push_back(pair);
-        }
-      });
-  if (search.too_dense) {
+  auto pair_of = [&](int32_t a, int32_t b, double d2) {
+    const Bond pair{a, b};
+    if (!(d2 > shortest2)) {
+      keep_coincident(pair);
+      return;
+    }
+    const double cutoff =
+        radius[static_cast<std::size_t>(a)] + radius[static_cast<std::size_t>(b)] + tolerance;
+    if (d2 >= cutoff * cutoff) return;
+    const double d = std::sqrt(d2);
+    if (!(d > SHORTEST_BOND)) {
+      keep_coincident(pair);
+    } else if (d < cutoff) {
+      result.bonds.push_back(pair);
+    }
+  };
+  auto refuse = [&](int32_t atom, int64_t others) {
     result.bonds.clear();
     result.coincident.clear();
     result.coincident_more = 0;
     result.too_dense = true;
-    result.dense_atom = search.dense_atom;
-    result.dense_candidates = search.dense_candidates;
+    result.dense_atom = atom;
+    result.dense_candidates = others;
+  };
+  // The atoms of typical radius among themselves: no bond between two of
+  // them is longer than two typical radii and the tolerance.
+  const Grid g = build_grid(xyz, atoms, 2 * typical + tolerance);
+  const int64_t budget = pair_budget(atoms.size());
+  const PairSearch search =
+      search_near_pairs(g, xyz, atoms, budget, [&](int32_t a, int32_t b, double d2) {
+        if (!large(a) && !large(b)) pair_of(a, b, d2);
+      });
+  if (search.too_dense) {
+    refuse(search.dense_atom, search.dense_candidates);
+    return result;
+  }
+  // Each large atom on its own, with every atom within the longest bond it
+  // can make: the cells around its own, as many as that bond spans. A pair
+  // of two large atoms is taken from the first of them.
+  int64_t work = search.work;
+  for (int32_t a : atoms) {
+    if (!large(a)) continue;
+    const double* pa = &xyz[3 * static_cast<std::size_t>(a)];
+    const double longest = radius[static_cast<std::size_t>(a)] + largest + tolerance;
+    const auto rings = static_cast<int64_t>(std::floor(longest / g.h)) + 1;
+    const CellKey k = key_of(g, pa);
+    int64_t around = 0;
+    for_each_cell_around(g, k, rings, [&](int32_t first, int32_t last) { around += last - first; });
+    work += around;
+    if (work > budget) {
+      refuse(a, around - 1);
+      return result;
+    }
+    for_each_cell_around(g, k, rings, [&](int32_t first, int32_t last) {
+      for (int32_t r = first; r < last; ++r) {
+        const int32_t b = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(r)])];
+        if (b == a || (large(b) && b < a)) continue;
+        const double* pb = &xyz[3 * static_cast<std::size_t>(b)];
+        const double dx = pb[0] - pa[0];
+        const double dy = pb[1] - pa[1];
+        const double dz = pb[2] - pa[2];
+        pair_of(std::min(a, b), std::max(a, b), dx * dx + dy * dy + dz * dz);
+      }
+    });
   }
   return result;
 }

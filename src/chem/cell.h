@@ -1,6 +1,6 @@
 // Bonds in a periodic cell: Gaussian's translation vectors ("Tv" lines)
 // make the system one cell of a lattice, and an atom bonds to the nearest
-// image of another as well as to the atom itself.
+// image of another, wherever the file writes the two.
 #pragma once
 
 #include <array>
@@ -26,11 +26,20 @@ struct CellBonds {
   // The pairs bonded only through an image: as written, their atoms lie
   // in different cells. i == j when an atom bonds to its own image.
   std::vector<Bond> across;
+  // The cell is so narrow for its atoms that this many images would lie
+  // within a bond of it (search.too_dense is set, dense_atom is -1).
+  int64_t images_too_many = 0;
 };
 
-// find_bonds with the images one translation away (each vector times -1, 0
-// or 1, in every combination) taken in. Vectors shorter than SHORTEST_BOND
-// or not finite are passed over; with none left this is find_bonds.
+// The translation vectors a search takes: finite, longer than SHORTEST_BOND,
+// none in the line or plane of those before it, at most LAST_TRANSLATION.
+std::size_t usable_translation_count(std::span<const Vector> cell);
+
+// find_bonds to the nearest image: every atom moved into the cell by whole
+// translations, and the images of the moved atoms within a bond of the cell
+// (as many translations away as the width of the cell needs) taken in.
+// Vectors that cannot be used are passed over; with none left this is
+// find_bonds.
 CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> radius,
                           double tolerance, std::span<const Vector> cell);
 

@@ -79,7 +79,17 @@ Grid build_grid(std::span<const double> xyz, std::span<const int32_t> atoms, dou
     key[t] = {static_cast<int64_t>(q[3 * t + 2] - low[2]),
               static_cast<int64_t>(q[3 * t + 1] - low[1]), static_cast<int64_t>(q[3 * t] - low[0])};
   }
-  return grid_of_keys(key);
+  Grid g = grid_of_keys(key);
+  g.h = h;
+  g.empty = atoms.empty();
+  for (int d = 0; d < 3; ++d) g.low[d] = low[d];
+  return g;
+}
+
+CellKey key_of(const Grid& g, const double* p) {
+  return {static_cast<int64_t>(std::floor(p[2] / g.h) - g.low[2]),
+          static_cast<int64_t>(std::floor(p[1] / g.h) - g.low[1]),
+          static_cast<int64_t>(std::floor(p[0] / g.h) - g.low[0])};
 }
 
 int Neighbours::of(int64_t c, int64_t* out) {

@@ -4,6 +4,7 @@
 // bond search and the monomer distances of the many-body writer share it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +29,9 @@ struct CellKey {
 struct Grid {
   bool dense = true;
   int64_t nx = 0, ny = 0, nz = 0;
+  double h = 0;               // the width of a cell
+  double low[3] = {0, 0, 0};  // the lowest occupied cell, in cells
+  bool empty = true;
   std::vector<CellKey> keys;    // sparse: the key of each cell
   std::vector<int32_t> start;   // cells + 1 entries
   std::vector<int32_t> sorted;  // positions in the list of atoms searched
@@ -40,6 +44,41 @@ Grid build_grid(std::span<const double> xyz, std::span<const int32_t> atoms, dou
 
 inline int64_t cell_count(const Grid& g) {
   return static_cast<int64_t>(g.start.size()) - 1;
+}
+
+// The key of the cell of a point of the grid's region (x, y, z).
+CellKey key_of(const Grid& g, const double* p);
+
+// The cells within `rings` cells of key k along each axis (k itself
+// included), as ranges of the positions of their atoms in g.sorted:
+// calls range(first, last) for each occupied one.
+template <class Range>
+void for_each_cell_around(const Grid& g, const CellKey& k, int64_t rings, Range&& range) {
+  if (g.empty) return;
+  if (g.dense) {
+    const int64_t z0 = std::max<int64_t>(k.z - rings, 0), z1 = std::min(k.z + rings, g.nz - 1);
+    const int64_t y0 = std::max<int64_t>(k.y - rings, 0), y1 = std::min(k.y + rings, g.ny - 1);
+    const int64_t x0 = std::max<int64_t>(k.x - rings, 0), x1 = std::min(k.x + rings, g.nx - 1);
+    for (int64_t z = z0; z <= z1; ++z) {
+      for (int64_t y = y0; y <= y1; ++y) {
+        for (int64_t x = x0; x <= x1; ++x) {
+          const auto c = static_cast<std::size_t>((z * g.ny + y) * g.nx + x);
+          if (g.start[c] != g.start[c + 1]) range(g.start[c], g.start[c + 1]);
+        }
+      }
+    }
+    return;
+  }
+  for (int64_t z = k.z - rings; z <= k.z + rings; ++z) {
+    for (int64_t y = k.y - rings; y <= k.y + rings; ++y) {
+      const CellKey first{z, y, k.x - rings}, last{z, y, k.x + rings};
+      auto q = std::lower_bound(g.keys.begin(), g.keys.end(), first);
+      for (; q != g.keys.end() && *q <= last; ++q) {
+        const auto c = static_cast<std::size_t>(q - g.keys.begin());
+        range(g.start[c], g.start[c + 1]);
+      }
+    }
+  }
 }
 
 // The cells next to each cell (itself included), asked for in the order of
@@ -61,26 +100,32 @@ struct Neighbours {
 struct PairSearch {
   bool too_dense = false;
   int32_t dense_atom = -1;
-  int64_t dense_candidates = 0;
+  int64_t dense_candidates = 0;  // the atom itself not counted
+  int64_t work = 0;              // the pairs counted against the budget
 };
 
+// The pairs a search of n atoms may test before it ends as too dense.
+inline int64_t pair_budget(std::size_t n) {
+  return 1000 * static_cast<int64_t>(n) + 100'000'000;
+}
+
 // Calls visit(a, b, d2) for every pair of listed atoms that lie in the same
-// or in neighbouring cells, each pair once with a < b (the list must be in
-// ascending order), d2 their squared distance. Every pair at most `reach`
-// apart is among them; the caller keeps the ones it wants. The pairs to
-// test stay within a bound that any molecular geometry keeps; atoms piled
-// on each other (a million at one point) end the search as soon as a cell's
-// share passes it, not in a quadratic search.
+// or in neighbouring cells of grid g (built of those atoms), each pair once
+// with a < b (the list must be in ascending order), d2 their squared
+// distance. Every pair at most the grid's reach apart is among them; the
+// caller keeps the ones it wants. The pairs to test stay within a bound
+// that any molecular geometry keeps; atoms piled on each other (a million
+// at one point) end the search as soon as a cell's share passes `budget`,
+// not in a quadratic search. The atom then named is one of the densest
+// cell seen.
 template <class Visit>
-PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32_t> atoms,
-                              double reach, Visit&& visit) {
+PairSearch search_near_pairs(const Grid& g, std::span<const double> xyz,
+                             std::span<const int32_t> atoms, int64_t budget, Visit&& visit) {
   PairSearch result;
-  if (atoms.size() < 2) return result;
-  const Grid g = build_grid(xyz, atoms, reach);
   const int64_t cells = cell_count(g);
   int64_t near[27];
-  const int64_t budget = 1000 * static_cast<int64_t>(atoms.size()) + 100'000'000;
-  int64_t work = 0;
+  int64_t densest = 0;
+  int32_t densest_atom = -1;
   Neighbours around_of(g);
   for (int64_t c = 0; c < cells; ++c) {
     const auto first = g.start[static_cast<std::size_t>(c)];
@@ -92,12 +137,15 @@ PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32
       around += g.start[static_cast<std::size_t>(near[k]) + 1] -
                 g.start[static_cast<std::size_t>(near[k])];
     }
-    work += (last - first) * around;
-    if (work > budget) {
+    if (around > densest) {
+      densest = around;
+      densest_atom = atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
+    }
+    result.work += (last - first) * around;
+    if (result.work > budget) {
       result.too_dense = true;
-      result.dense_atom =
-          atoms[static_cast<std::size_t>(g.sorted[static_cast<std::size_t>(first)])];
-      result.dense_candidates = around;
+      result.dense_atom = densest_atom;
+      result.dense_candidates = densest - 1;
       return result;
     }
     for (auto p = first; p < last; ++p) {
@@ -121,6 +169,15 @@ PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32
     }
   }
   return result;
+}
+
+// search_near_pairs in a grid of the listed atoms, cells `reach` wide.
+template <class Visit>
+PairSearch for_each_near_pair(std::span<const double> xyz, std::span<const int32_t> atoms,
+                              double reach, Visit&& visit) {
+  if (atoms.size() < 2) return {};
+  const Grid g = build_grid(xyz, atoms, reach);
+  return search_near_pairs(g, xyz, atoms, pair_budget(atoms.size()), visit);
 }
 
 }  // namespace quindrelax

@@ -306,11 +306,20 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
     for (double& c : v) c *= s.length_unit;
   }
   CellBonds found = find_cell_bonds(xyz, s.radius, tolerance, cell);
+  if (found.search.too_dense && found.images_too_many > 0) {
+    problems.push_back(make_problem(
+        ProblemKind::too_dense, s.name, 0,
+        "the periodic cell is so narrow for its atoms that " +
+            std::to_string(found.images_too_many) +
+            " images of them lie within a bond of it: the atoms lie far closer together than in "
+            "any molecule, and the bonds are not searched."));
+    return {};
+  }
   if (found.search.too_dense) {
     Problem p =
         at_atom(s, found.search.dense_atom + 1, ProblemKind::too_dense,
                 "atom " + std::to_string(found.search.dense_atom + 1) + " has " +
-                    plural(found.search.dense_candidates, "atom", "atoms") +
+                    plural(found.search.dense_candidates, "other atom", "other atoms") +
                     " within two cells of it: the atoms lie far closer together than in any "
                     "molecule, and the bonds are not searched.");
     problems.push_back(std::move(p));
@@ -361,8 +370,18 @@ std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems&
       const std::vector<int32_t>& atoms = members[root];
       const std::string what =
           atoms.size() == 1 ? std::string("the atom") : std::to_string(atoms.size()) + " atoms";
-      const std::string other =
-          b.i == b.j ? std::string("its own image") : "atom " + std::to_string(b.j + 1);
+      std::string other = "its own image";
+      if (b.i != b.j) {
+        // How far apart the file writes the two, which the fragment file
+        // keeps.
+        const double* p = atom_coordinates(s.atoms, b.i + 1);
+        const double* q = atom_coordinates(s.atoms, b.j + 1);
+        const double d = s.length_unit *
+                         std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                   (p[2] - q[2]) * (p[2] - q[2]));
+        other =
+            "atom " + std::to_string(b.j + 1) + ", written " + distance_text(d) + " angstrom apart";
+      }
       Problem w = at_atom(
           s, root + 1, ProblemKind::wrapped_molecule,
           "the molecule of " + what + " is bonded across the cell (atom " +

@@ -72,6 +72,65 @@ TEST(Bonds, GridFindsWhatEveryPairFinds) {
   }
 }
 
+// A few large atoms among many small ones are searched on their own, with
+// the atoms within their longest bond: every pair found as pair by pair,
+// the large atoms near each other, near small ones and far out.
+TEST(Bonds, FewLargeAtomsAmongSmallOnes) {
+  std::mt19937_64 rng(40);
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 400 + 100 * trial;
+    const double side = 6.0 + trial;
+    std::uniform_real_distribution<double> where(-side, side);
+    std::vector<double> xyz, radius;
+    for (int a = 0; a < n; ++a) {
+      for (int d = 0; d < 3; ++d) xyz.push_back(where(rng));
+      // One atom in 200 a caesium, one with a radius of 4 (--radius).
+      const auto pick = rng() % 200;
+      radius.push_back(pick == 0 ? 2.44 : pick == 1 ? 4.0 : (pick % 2 ? 0.31 : 0.76));
+    }
+    if (trial % 3 == 2) {
+      xyz[0] = 4e8;  // a large atom far out: the grid of occupied cells
+      radius[0] = 2.44;
+      xyz[3] = 4e8 + 3.0;
+      radius[1] = 2.44;
+    }
+    const double tolerance = trial % 2 == 0 ? DEFAULT_TOLERANCE : LARGEST_TOLERANCE;
+    const BondSearch found = find_bonds(xyz, radius, tolerance);
+    ASSERT_FALSE(found.too_dense);
+    EXPECT_EQ(sorted_pairs(found.bonds), every_pair(xyz, radius, tolerance));
+  }
+}
+
+// Carbon at the density of diamond, 64,000 atoms, at the tolerance 4: one
+// caesium far from them does not make it too dense, and a real pile of
+// caesium among them still is.
+TEST(Bonds, OneLargeAtomDoesNotChangeTheDensity) {
+  std::vector<double> xyz;
+  const double spacing = 1.785;  // 8 atoms in a cube of 3.57 A
+  for (int z = 0; z < 40; ++z)
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) xyz.insert(xyz.end(), {x * spacing, y * spacing, z * spacing});
+  std::vector<double> radius(xyz.size() / 3, 0.76);
+  const BondSearch alone = find_bonds(xyz, radius, 4.0);
+  ASSERT_FALSE(alone.too_dense);
+  xyz.insert(xyz.end(), {500.0, 500.0, 500.0});
+  radius.push_back(2.44);
+  const BondSearch with_caesium = find_bonds(xyz, radius, 4.0);
+  ASSERT_FALSE(with_caesium.too_dense);
+  EXPECT_EQ(sorted_pairs(with_caesium.bonds), sorted_pairs(alone.bonds));
+  // 20,000 caesium atoms at one point among the carbons: refused, and the
+  // atom named has the pile around it, itself not counted.
+  for (int k = 0; k < 20000; ++k) {
+    xyz.insert(xyz.end(), {30.0, 30.0, 30.0});
+    radius.push_back(2.44);
+  }
+  const BondSearch pile = find_bonds(xyz, radius, 4.0);
+  EXPECT_TRUE(pile.too_dense);
+  EXPECT_GE(pile.dense_candidates, 19999);
+  EXPECT_TRUE(pile.bonds.empty());
+}
+
 TEST(Bonds, ShortAndLongDistancesAtTheLimits) {
   // Two carbons: bonded strictly between 0.4 and 0.76 + 0.76 + 0.45 = 1.97.
   // Up to 0.4 they are coincident (a duplicated atom line).
@@ -106,7 +165,7 @@ TEST(Bonds, APileOfAtomsEndsWithoutSearching) {
   const std::vector<double> radius(20000, 0.76);
   const BondSearch found = find_bonds(xyz, radius, DEFAULT_TOLERANCE);
   EXPECT_TRUE(found.too_dense);
-  EXPECT_EQ(found.dense_candidates, 20000);
+  EXPECT_EQ(found.dense_candidates, 19999);  // the atom itself not counted
   EXPECT_TRUE(found.bonds.empty());
   // A few atoms at one point bond to nothing (distance 0).
   const std::vector<double> few(3 * 10, 1.25);

@@ -154,10 +154,14 @@ def gjf(lines, title):
     return "#p hf/sto-3g\n\n" + title + "\n\n0 1\n" + "".join(l + "\n" for l in lines) + "\n"
 
 
-def water_box(n_side, spacing, cell, seed):
+def water_box(n_side, spacing, cell, seed, spread=0, periodic=3):
     """n_side^3 waters on a jittered lattice, randomly turned, in the cell
     whose rows are `cell`; each atom wrapped into the cell by its
-    fractional coordinates, as simulation output writes them."""
+    fractional coordinates, as simulation output writes them, then moved by
+    up to `spread` whole translations either way along each vector, so that
+    the atoms of one molecule are written several cells apart. Only the
+    first `periodic` rows are translation vectors (Tv lines); along the
+    others the atoms stay as they are."""
     rng = random.Random(seed)
     inverse = np.linalg.inv(np.array(cell))
     lines = []
@@ -176,10 +180,12 @@ def water_box(n_side, spacing, cell, seed):
                 h1 = centre + 0.96 * (math.cos(half) * u + math.sin(half) * v)
                 h2 = centre + 0.96 * (math.cos(half) * u - math.sin(half) * v)
                 for label, p in (("OW", centre), ("HW1", h1), ("HW2", h2)):
-                    f = (p @ inverse) % 1.0
+                    f = p @ inverse
+                    f[:periodic] %= 1.0
+                    f[:periodic] += [rng.randint(-spread, spread) for _ in range(periodic)]
                     q = f @ np.array(cell)
                     lines.append(f" {label} {q[0]:.6f} {q[1]:.6f} {q[2]:.6f}")
-    lines += [f" Tv {v[0]:.6f} {v[1]:.6f} {v[2]:.6f}" for v in cell]
+    lines += [f" Tv {v[0]:.6f} {v[1]:.6f} {v[2]:.6f}" for v in cell[:periodic]]
     return lines
 
 
@@ -222,6 +228,23 @@ def main():
             kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
     skewed = [[13.0, 0, 0], [3.0, 12.0, 0], [2.0, 1.5, 12.5]]
     compare(plan, "waters_in_a_skewed_cell.gjf", gjf(water_box(4, 3.2, skewed, 27), "64 waters"),
+            kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
+    # The same cells with every atom written up to three cells away from
+    # where it lies in the cell: bonds to the nearest image all the same.
+    compare(plan, "waters_across_cubes.gjf", gjf(water_box(4, 3.1, cube, 28, 3), "64 waters"),
+            kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
+    compare(plan, "waters_across_skewed_cells.gjf",
+            gjf(water_box(4, 3.2, skewed, 29, 3), "64 waters"),
+            kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
+    # A slab and a chain: two and one vectors, the atoms spread as far along
+    # them, and left as they are across the axes that are not periodic.
+    compare(plan, "waters_across_a_slab.gjf",
+            gjf(water_box(4, 3.1, [[12.4, 0, 0], [2.0, 12.4, 0], [0, 0, 12.4]], 30, 3, 2),
+                "64 waters"),
+            kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
+    compare(plan, "waters_along_a_chain.gjf",
+            gjf(water_box(4, 3.1, [[12.4, 0.5, 0], [0, 12.4, 0], [0, 0, 12.4]], 31, 3, 1),
+                "64 waters"),
             kinds=("guessed_element", "translation_vector", "wrapped_molecule"))
     sodium = gjf(hydrated_sodium(), "Na+ and six waters")
     compare(plan, "hydrated_sodium.gjf", sodium)

@@ -398,6 +398,10 @@ def check_cases():
           files={"mol.gjf": gromacs}),
         C("translation_vector", "mol.gjf\n2\n1-3\n4-6\n\n", 1,
           {"translation_vector", "wrapped_molecule"}, files={"mol.gjf": cell}),
+        # A water written across three cells is one molecule.
+        C("wrapped_cells_apart", "mol.gjf\n1\n1-3\n\n", 1, {"translation_vector", "wrapped_molecule"},
+          files={"mol.gjf": atoms_file([" O 0 0 0", " H 20.9572 0 0", " H -0.24 0.927 0"] +
+                                       TV_CUBE)}),
         # The image bonds count as bonds: atom 1 cut from atoms 2 and 3.
         C("wrapped_molecule_cut", "mol.gjf\n3\n1\n2-3\n4-6\n\n", 1,
           {"translation_vector", "wrapped_molecule", "broken_molecule"}, files={"mol.gjf": cell}),
@@ -467,14 +471,16 @@ def check_cases():
                             "only the first 1000 pairs found are listed."}]),
         C("budget_of_pairs_passed", f"mol.gjf\n1\n1-{n_passed}\n\n", 2, {"too_dense"},
           files={"mol.gjf": budget_passed},
-          lines=["mol.gjf:6: too_dense (atom 1): atom 1 has 10515 atoms within two cells of it: "
-                 "the atoms lie far closer together than in any molecule, and the bonds are not "
-                 "searched."]),
+          lines=["mol.gjf:6: too_dense (atom 1): atom 1 has 10514 other atoms within two cells "
+                 "of it: the atoms lie far closer together than in any molecule, and the bonds "
+                 "are not searched."]),
         C("budget_of_pairs_passed_alone", f"mol.gjf\n1\n1-{n_alone}\n\n", 2, {"too_dense"},
           files={"mol.gjf": passed_alone},
-          lines=[f"mol.gjf:{5 + n_alone}: too_dense (atom {n_alone}): atom {n_alone} has 1 atom "
-                 "within two cells of it: the atoms lie far closer together than in any "
-                 "molecule, and the bonds are not searched."]),
+          # The atom named is one of the densest cell, not of the cell where
+          # the budget was passed.
+          lines=["mol.gjf:6: too_dense (atom 1): atom 1 has 10514 other atoms within two cells "
+                 "of it: the atoms lie far closer together than in any molecule, and the bonds "
+                 "are not searched."]),
         C("fragment_9999", "mol.gjf\n9999\na 0\n\n", 1, {"unassigned", "empty_fragment"},
           fragments=9999,
           lines=["<stdin>:3: empty_fragment (fragment 1): 9999 fragments (1, 2, 3, 4 and 9995 "
@@ -923,6 +929,18 @@ def suggest_cases():
         ("sodium_kept_apart", atoms_file(HYDRATED_SODIUM), ["--radius", "Na=0"], 0,
          ["1", "2-4", "5-7"], ""),
         ("periodic_cell", atoms_file(WRAPPED_WATER + water_lines_at(5.0) + TV_CUBE), [], 0,
+         ["1-3", "4-6"], "wrapped_molecule (atoms 1-3)"),
+        # A water written across three cells: one molecule all the same, and
+        # the bond told with how far apart the file writes its atoms.
+        ("written_cells_apart", atoms_file([" O 0 0 0", " H 20.9572 0 0", " H -0.24 0.927 0"] +
+                                           TV_CUBE), [], 0, ["1-3"],
+         "wrapped_molecule (atoms 1-3): the molecule of 3 atoms is bonded across the cell (atom 1 "
+         "to atom 2, written 20.957 angstrom apart)"),
+        # The atoms of a water written up to 40 cells apart.
+        ("written_far_apart",
+         atoms_file([" O 401.0 2.0 -118.0", " H -358.6 2.6 82.0", " H 1.6 361.4 2.0",
+                     " O 5.0 5.0 5.0", " H 5.96 5.0 5.0", " H 5.0 5.93 5.0",
+                     " Tv 10.0 0.0 0.0", " Tv 0.0 9.0 0.0", " Tv 0.0 0.0 10.0"]), [], 0,
          ["1-3", "4-6"], "wrapped_molecule (atoms 1-3)"),
         # Without the cell the wrapped water's atoms stand alone.
         ("cell_without_vectors", atoms_file(WRAPPED_WATER + water_lines_at(5.0)), [], 0,
