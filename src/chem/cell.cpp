@@ -143,24 +143,25 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
   for (std::size_t d = 0; d < k; ++d) margin[d] = reach * norm(basis.row[d]) + 1e-9;
 
   // Each atom moved into the cell: its fractional coordinates along the
-  // translations taken modulo 1, the whole translations it was moved by
-  // kept, so that a bond can be told from the positions as written.
+  // translations taken modulo 1. The whole translations it was moved by
+  // tell a bond from the positions as written; they are worked out again
+  // where needed, by the same operations, rather than kept.
+  auto fractional = [&](std::size_t a, std::size_t d) {
+    const Vector p{xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]};
+    return dot(basis.row[d], p);
+  };
+  auto whole = [&](std::size_t a, std::size_t d) { return std::floor(fractional(a, d)); };
   std::vector<double> moved(xyz.begin(), xyz.end());
-  std::vector<double> fraction(k * n, 0.0);
-  std::vector<double> shift(k * n, 0.0);  // whole numbers, exact as doubles
   int64_t image_count = 0;
   for (std::size_t a = 0; a < n; ++a) {
     if (!bondable(xyz, radius, a)) continue;
-    const Vector p{xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]};
     int64_t images = 1;
     for (std::size_t d = 0; d < k; ++d) {
-      const double f = dot(basis.row[d], p);
-      const double whole = std::floor(f);
-      shift[k * a + d] = whole;
-      fraction[k * a + d] = f - whole;
-      for (int c = 0; c < 3; ++c) moved[3 * a + c] -= whole * vectors[d][c];
+      const double f = fractional(a, d);
+      const double w = std::floor(f);
+      for (int c = 0; c < 3; ++c) moved[3 * a + static_cast<std::size_t>(c)] -= w * vectors[d][c];
       int64_t first = 0, last = 0;
-      translations_near(f - whole, margin[d], first, last);
+      translations_near(f - w, margin[d], first, last);
       images *= last - first + 1;
     }
     image_count += images - 1;
@@ -188,8 +189,10 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
   for (std::size_t a = 0; a < n; ++a) {
     if (!bondable(xyz, radius, a)) continue;
     int64_t first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
-    for (std::size_t d = 0; d < k; ++d)
-      translations_near(fraction[k * a + d], margin[d], first[d], last[d]);
+    for (std::size_t d = 0; d < k; ++d) {
+      const double f = fractional(a, d);
+      translations_near(f - std::floor(f), margin[d], first[d], last[d]);
+    }
     for (int64_t m0 = first[0]; m0 <= last[0]; ++m0) {
       for (int64_t m1 = first[1]; m1 <= last[1]; ++m1) {
         for (int64_t m2 = first[2]; m2 <= last[2]; ++m2) {
@@ -227,8 +230,7 @@ CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> r
     const int32_t b = atom(q);
     for (std::size_t d = 0; d < k; ++d) {
       const double m = q < count ? 0.0 : image_shift[k * static_cast<std::size_t>(q - count) + d];
-      if (m !=
-          shift[k * static_cast<std::size_t>(b) + d] - shift[k * static_cast<std::size_t>(a) + d])
+      if (m != whole(static_cast<std::size_t>(b), d) - whole(static_cast<std::size_t>(a), d))
         return false;
     }
     return a != b;
