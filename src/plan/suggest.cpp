@@ -174,8 +174,15 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
 
   inspect_atoms(system, rules, r.problems);
   const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
-  for (const Problem& p : r.problems) {
-    if (is_fatal(p) || effect_of(p) == ProblemEffect::unreadable) return r;
+  for (Problem& p : r.problems) {
+    if (!is_fatal(p) && effect_of(p) != ProblemEffect::unreadable) continue;
+    // No answers: the stop says why, as every stop that leaves none does.
+    p.ends_tool = true;
+    if (effect_of(p) == ProblemEffect::unreadable) {
+      r.stops.push_back(file_place(p.file, p.line) + "the bonds cannot be searched (" +
+                        std::string(kind_name(p.kind)) + "), so there are no answers");
+    }
+    return r;
   }
   find_molecules(r, system, bonds, describe);
   if (r.partitioned && format != StructureFormat::gaussian_input) {

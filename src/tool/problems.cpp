@@ -46,7 +46,7 @@ void append_problem_json(std::string& out, const Problem& p) {
     append_json_field(out, "error", p.error);
     append_json_field(out, "report", p.report);
   }
-  out += is_fatal(p) ? ", \"fatal\": true" : ", \"fatal\": false";
+  out += is_fatal(p) || p.ends_tool ? ", \"fatal\": true" : ", \"fatal\": false";
   append_json_field(out, "message", p.message);
   out += "}";
 }

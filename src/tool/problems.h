@@ -25,6 +25,9 @@ struct Problem {
   // the bonds, each from the atom of `fragment` to the atom of the other.
   int32_t other_fragment = 0;
   std::vector<std::pair<int32_t, int32_t>> bonds;
+  // The problem ends the tool before it has answers (suggest on a file too
+  // dense to search): fatal in the JSON, whatever its effect on the run.
+  bool ends_tool = false;
 };
 
 using Problems = std::vector<Problem>;

@@ -888,6 +888,8 @@ def suggest_cases():
     far = [f" He {k * 10.0:.1f} 0.0 0.0" for k in range(10000)]
     lattice = [f" C {1.5 * (k % 50):.1f} {1.5 * (k // 50 % 50):.1f} {1.5 * (k // 2500):.1f}"
                for k in range(100000)]
+    diamond = [f" C {1.785 * (k % 40):.3f} {1.785 * (k // 40 % 40):.3f} {1.785 * (k // 1600):.3f}"
+               for k in range(64000)]
     # Lists of exactly 2000 characters, which the run keeps, and of 2001.
     chains_2000, lists_2000 = two_chains(5, 509)
     chains_2001, lists_2001 = two_chains(9, 508)
@@ -952,6 +954,11 @@ def suggest_cases():
         ("same_position", atoms_file([" C 1.0 1.0 1.0"] * 4), [], 0, ["1", "2", "3", "4"],
          "coincident_atoms (atoms 3,4)"),
         ("pile_of_atoms", atoms_file([" C 1.0 1.0 1.0"] * 20000), [], 2, None, "too_dense"),
+        # 64,000 carbons at the density of diamond and one caesium far from
+        # them: the grid is not sized by the caesium, so --tolerance 4 still
+        # finds the two molecules.
+        ("one_large_atom", atoms_file(diamond + [" Cs 500.0 500.0 500.0"]), ["-t", "4"], 0,
+         ["1-64000", "64001"], ""),
         ("not_numbers", atoms_file([" C NaN 0 0", " C 1e300 0 0", " C 1e300 1.0 0", " C 0 0 0",
                                     " C 1.5 0 0"]), [], 0, ["1", "2", "3", "4-5"], "not_a_number"),
         ("list_too_long", atoms_file(interleaved_chains(700)), [], 2, None, "needs a list of"),
@@ -1008,6 +1015,13 @@ def suggest_json_stopped(name, work, options, code, err, path):
     told = err.decode().splitlines()
     said = [f"quindrelax-plan: {s}" for s in doc["stops"]]
     problems = [p for p in doc["problems"] if p["kind"] != "run_error"]
+    # Whatever leaves no answers is a stop, and a problem that does so is
+    # fatal to suggest.
+    if not doc["stops"]:
+        fail(name, f"suggest --json writes no answers and no stop: {out[:300]!r}")
+    for p in doc["problems"]:
+        if p["kind"] in ("too_dense", "run_error") and p["fatal"] is not True:
+            fail(name, f"suggest --json: the {p['kind']} problem that ends it is not fatal")
     if not (doc["stops"] or problems) or not all(s in told for s in said) or \
             not all(any(p["message"] in l for l in told) for p in problems):
         fail(name, f"suggest --json stops {doc['stops']}, problems {problems}, standard error "
