@@ -16,6 +16,9 @@ namespace quindrelax {
 void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<Bond>& bonds) {
   const int32_t n = r.atom_count;
   std::vector<int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
+  // The fragment that listed the atom last: a second time in the same
+  // fragment is a repeat, whichever fragment holds the atom first.
+  std::vector<int32_t> listed_by(static_cast<std::size_t>(n) + 1, 0);
   for (const CheckedFragment& f : r.fragments) {
     std::vector<int32_t> outside, repeated, shared;
     std::map<int32_t, bool> shared_with;
@@ -24,11 +27,15 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
         outside.push_back(a);
         continue;
       }
+      int32_t& listed = listed_by[static_cast<std::size_t>(a)];
+      if (listed == f.number) {
+        repeated.push_back(a);
+        continue;
+      }
+      listed = f.number;
       int32_t& o = owner[static_cast<std::size_t>(a)];
       if (o == 0) {
         o = f.number;
-      } else if (o == f.number) {
-        repeated.push_back(a);
       } else {
         shared.push_back(a);
         shared_with[o] = true;

@@ -336,6 +336,13 @@ def check_cases():
         C("broken_molecule", "mol.gjf\n3\n1-2\n3-5\n6-9\n\n", 1,
           {"broken_molecule", "impossible_multiplicity"}),
         C("repeated_atom", "mol.gjf\n3\n1-3,1\n4-6\n7-9\n\n", 1, {"repeated_atom"}),
+        # Atom 7 twice in a fragment when an earlier one holds it too: both
+        # told, the repeat and the overlap.
+        C("repeated_and_shared", "mol.gjf\n3\n1-3,7\n4-6\n7,7,8-9\n\n", 1,
+          {"repeated_atom", "overlap", "broken_molecule"},
+          lines=["<stdin>:5: repeated_atom (fragment 3, atom 7): listed more than once in the "
+                 "fragment.",
+                 "<stdin>:5: overlap (fragment 3, atom 7): also in fragment 1."]),
         # Enter pressed twice: fragment 2 gets nothing, the pause takes 7-9.
         C("empty_fragment", "mol.gjf\n3\n1-3\n\n4-6\n7-9\n\n", 1,
           {"empty_fragment", "unassigned", "extra_answers"},
