@@ -23,6 +23,10 @@ namespace quindrelax {
 //                                   or a folder: the loop asks again
 //   watch.open_system(line)         when the line buffer holds a path found,
 //                                   before the file is opened on unit 10
+//   watch.read_elsewhere(line)      (optional) true when the watcher has read
+//                                   the file itself into NTMP and atoms (a
+//                                   companion's reader of another format);
+//                                   the file is then neither opened nor read
 //   watch.atoms_read(file, atoms)   after the atoms are read, the file still
 //                                   open (read_whole_system)
 //   watch.system_read()             after the file is closed
@@ -45,10 +49,16 @@ void run_stages(Field& line, Field& definition, int32_t& NTMP, AtomTable& atoms,
     watch.path_not_found(line);
   }
 
-  // The whole-system file.
+  // The whole-system file. A companion's watcher may read a file of
+  // another format itself (read_elsewhere returns true then).
   watch.open_system(line);
-  open_existing(UNIT_SYSTEM_FILE, line);
-  read_whole_system(line, NTMP, atoms, watch);
+  bool read_elsewhere = false;
+  if constexpr (requires { watch.read_elsewhere(line); })
+    read_elsewhere = watch.read_elsewhere(line);
+  if (!read_elsewhere) {
+    open_existing(UNIT_SYSTEM_FILE, line);
+    read_whole_system(line, NTMP, atoms, watch);
+  }
   watch.system_read();
 
   // The count and the definitions.

@@ -51,9 +51,9 @@ inline bool holds_marker(std::string_view text) {
 // a normal end. `copy` is a template parameter so that the program's own
 // copy is compiled as one loop, with no call through a pointer per line.
 template <class Copy>
-void copy_template(Field& line, Copy& copy) {
+void copy_template(Field& line, Copy& copy, std::string_view name = TEMPLATE_NAME) {
   Channel& template_file = file_unit(UNIT_SYSTEM_FILE);
-  open_existing(UNIT_SYSTEM_FILE, TEMPLATE_NAME);
+  open_existing(UNIT_SYSTEM_FILE, name);
   copy.open();
   for (;;) {
     int status = 0;

@@ -1,6 +1,8 @@
 // The answers of a run, read through the program's own reading code.
 #include "mbe/write/answers.h"
 
+#include "chem/system_file.h"
+
 #include <cmath>
 
 #include "dialogue/buffers.h"
@@ -17,6 +19,11 @@
 namespace quindrelax {
 
 namespace {
+
+// A whole-system file of another format that its reader refuses.
+struct FormatRefused {
+  std::string text;
+};
 
 // Watches the run silently (run_stages): where the reading stands, the name
 // of the whole-system file and the line of its first atom, and the line of
@@ -38,6 +45,15 @@ struct AnswerLines {
   void atoms_read(Channel& file, const AtomTable&) {
     reading_system = false;
     note_atoms_read(input.system, file);
+  }
+  bool read_elsewhere(const Field& path) {
+    const std::string name(trimmed(path));
+    const StructureFormat format = file_format(name);
+    if (format == StructureFormat::gaussian_input) return false;
+    std::string refusal;
+    if (!read_other_format(name, format, input.system, refusal)) throw FormatRefused{refusal};
+    reading_system = false;
+    return true;
   }
   void system_read() {}
   void ask(int32_t) { where = {ANSWERS, in.records_taken + 1}; }
@@ -76,7 +92,7 @@ Refused read_answers(MbeInput& input, Where& where) {
   }
   const int32_t count = std::max(NFRAG, int32_t{0});
   if (count == 0) {
-    return Refusal{file_line(ANSWERS, input.count_line), "the answers define no fragments",
+    return Refusal{answers_place(input, input.count_line), "the answers define no fragments",
                    "give a fragment count of 1 or more"};
   }
 
@@ -89,7 +105,7 @@ Refused read_answers(MbeInput& input, Where& where) {
   std::vector<int32_t> owner(static_cast<std::size_t>(system.atoms.atom_count) + 1, 0);
   for (int32_t k = 1; k <= count; ++k) {
     where = {ANSWERS, answer_line(input, k)};
-    const std::string at = file_line(ANSWERS, where.line);
+    const std::string at = answers_place(input, where.line);
     const std::vector<int32_t> atoms = fragment_atoms(table, k);
     if (atoms.empty()) {
       return Refusal{at, "fragment " + std::to_string(k) + " has no atoms",
@@ -147,14 +163,28 @@ Refused monomer_problem(const MbeInput& input) {
   return std::nullopt;
 }
 
+std::string answers_place(const MbeInput& input, int64_t n) {
+  if (input.answers_lines.empty()) return file_line(input.answers_name, n);
+  const int64_t line = n >= 1 && n <= static_cast<int64_t>(input.answers_lines.size())
+                           ? input.answers_lines[static_cast<std::size_t>(n - 1)]
+                           : 0;
+  return file_line(input.answers_name, line);
+}
+
 Refused read_monomers(MbeInput& input) {
   Where where;
   try {
     if (Refused r = read_answers(input, where)) return r;
+  } catch (const FormatRefused& refused) {
+    return Refusal{"", refused.text, ""};
   } catch (const RunStop& stop) {
-    return Refusal{file_line(where.file, where.line),
+    return Refusal{where.file == ANSWERS ? answers_place(input, where.line)
+                                         : file_line(where.file, where.line),
                    "the answers stop the run here, with the report '" + report_line(stop) +
-                       "'; 'quindrelax-plan check < ANSWERS' says what to change",
+                       "'; 'quindrelax-plan check < ANSWERS' says what to change" +
+                       (where.file == ANSWERS ? std::string()
+                                              : " (" + std::string(GAUSSIAN_INPUT_LAYOUT) + "; " +
+                                                    std::string(FORMATS_READ) + ")"),
                    ""};
   }
   return monomer_problem(input);

@@ -21,7 +21,15 @@ struct MbeInput {
   int64_t count_line = 0;            // of the answers: the fragment count
   std::vector<int64_t> answer_line;  // of the answers, per fragment: the line that defined it
   int64_t shortcut_line = 0;         // or the line of the shortcut that defined them all
+  // The answers' name in messages, and the line of it that each line of
+  // the answers read stands for (from 1; empty: the same line), when the
+  // answers were made of --system and --fragments.
+  std::string answers_name = ANSWERS;
+  std::vector<int64_t> answers_lines;
 };
+
+// The place of line n of the answers read, as the user wrote them.
+std::string answers_place(const MbeInput& input, int64_t n);
 
 inline int64_t answer_line(const MbeInput& input, int32_t k) {
   return input.shortcut_line > 0 ? input.shortcut_line

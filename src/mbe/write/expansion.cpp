@@ -122,7 +122,7 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
   // alone is no computation.
   for (std::size_t m = 0; m < e.facts.size(); ++m) {
     if (!e.facts[m].elements.empty()) continue;
-    return Refusal{file_line(ANSWERS, answer_line(input, static_cast<int32_t>(m + 1))),
+    return Refusal{answers_place(input, answer_line(input, static_cast<int32_t>(m + 1))),
                    "fragment " + std::to_string(m + 1) +
                        " has no real atom (only ghost or dummy atoms), so a job of it has no "
                        "electrons",

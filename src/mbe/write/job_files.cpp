@@ -21,8 +21,8 @@ namespace quindrelax {
 
 namespace {
 
-std::string at_template_line(int64_t n) {
-  return file_place(TEMPLATE_NAME, n);
+std::string at_template_line(const TemplatePlan& plan, int64_t n) {
+  return file_place(plan.name, n);
 }
 
 // The template as the copy meets it, nothing written: every line kept as
@@ -161,12 +161,14 @@ bool is_old_checkpoint_line(std::string_view text) {
 }
 
 std::string read_template_plan(Field& line, TemplatePlan& plan) {
+  const std::string name = plan.name;
   plan = TemplatePlan{};
+  plan.name = name;
   TemplateReading reading{plan};
-  copy_template(line, reading);
+  copy_template(line, reading, plan.name);
   const JobSteps& s = reading.steps;
   if (reading.long_line > 0) {
-    return at_template_line(reading.long_line) + "the line has " +
+    return at_template_line(plan, reading.long_line) + "the line has " +
            std::to_string(reading.long_length) + " characters, more than the " +
            std::to_string(LINE_BUFFER_LENGTH) +
            " of a line that are read: every job would get only its first " +
@@ -176,27 +178,27 @@ std::string read_template_plan(Field& line, TemplatePlan& plan) {
            " characters (a route section may go on over several lines).";
   }
   if (s.unreadable_line > 0) {
-    return at_template_line(s.unreadable_line) + s.unreadable +
+    return at_template_line(plan, s.unreadable_line) + s.unreadable +
            " Each job step needs its route section (from a line that begins with #), a blank "
            "line, a title, a blank line and the charge and multiplicity line, which each job "
            "gets its own.";
   }
   if (!s.has_route || s.steps.empty()) {
-    return file_place(TEMPLATE_NAME) +
+    return file_place(plan.name) +
            "the template has no route section (a line that begins with #), so it has no "
            "charge and multiplicity line to give each job its own: make it a Gaussian input "
            "with \"" +
            std::string(GEOMETRY_MARKER) + "\" where the atoms go.";
   }
   if (plan.charge_lines.empty()) {
-    return file_place(TEMPLATE_NAME) +
+    return file_place(plan.name) +
            "no job step has a charge and multiplicity line (every step takes its geometry "
            "from a checkpoint), so the jobs cannot get their own: write the first step with "
            "its charge line and \"" +
            std::string(GEOMETRY_MARKER) + "\".";
   }
   if (reading.first_marker == 0) {
-    return file_place(TEMPLATE_NAME) + "no line holds \"" + std::string(GEOMETRY_MARKER) +
+    return file_place(plan.name) + "no line holds \"" + std::string(GEOMETRY_MARKER) +
            "\", so the jobs would have no atoms: put it on the line after the charge and "
            "multiplicity line.";
   }
@@ -218,7 +220,7 @@ Refused read_template_file(TemplatePlan& plan) {
       return Refusal{"", std::move(problem), ""};
     }
   } catch (const RunStop& stop) {
-    return Refusal{file_line(TEMPLATE_NAME), "cannot be read: " + report_line(stop), ""};
+    return Refusal{file_line(plan.name), "cannot be read: " + report_line(stop), ""};
   }
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "generate/template_copy.h"
 #include "mbe/write/answers.h"
 #include "mbe/write/link0.h"
 #include "textio/fields.h"
@@ -40,6 +41,7 @@ struct StepUnits {
 // numbers ascending), the units of each step with atoms, and the routes of
 // all steps joined (for the Counterpoise keyword).
 struct TemplatePlan {
+  std::string name = TEMPLATE_NAME;  // the template's file (--template)
   std::vector<PlannedLine> lines;
   std::vector<int64_t> charge_lines;
   std::vector<StepUnits> units;

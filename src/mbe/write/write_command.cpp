@@ -10,6 +10,7 @@
 #include "dialogue/buffers.h"
 #include "generate/template_copy.h"
 #include "mbe/write/answers.h"
+#include "mbe/write/answers_from_files.h"
 #include "mbe/write/charges.h"
 #include "tool/cli.h"
 #include "mbe/commands.h"
@@ -22,6 +23,7 @@
 #include "mbe/write/write_options.h"
 #include "textio/errors.h"
 #include "tool/text.h"
+#include "textio/fields.h"
 #include "textio/records.h"
 
 namespace quindrelax {
@@ -29,9 +31,11 @@ namespace quindrelax {
 namespace {
 
 // The template is there: the jobs are copies of it.
-Refused template_here() {
-  if (file_exists(TEMPLATE_NAME)) return std::nullopt;
-  return Refusal{file_line(TEMPLATE_NAME), "not found in this folder",
+Refused template_here(const std::string& name) {
+  Field field = make_field(LINE_BUFFER_LENGTH);
+  store_text(field, name);
+  if (name.size() <= LINE_BUFFER_LENGTH && file_exists(field)) return std::nullopt;
+  return Refusal{file_line(name), name == TEMPLATE_NAME ? "not found in this folder" : "not found",
                  "the jobs are copies of it, with \"" + std::string(GEOMETRY_MARKER) +
                      "\" where the atoms go"};
 }
@@ -60,7 +64,7 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   const bool system_bohr = input.system.length_unit != 1.0;
   for (const StepUnits& u : plan.units) {
     if (u.bohr == system_bohr) continue;
-    return Refusal{file_line(TEMPLATE_NAME, u.route_line),
+    return Refusal{file_line(plan.name, u.route_line),
                    std::string("the route of this step reads the coordinates in ") +
                        (u.bohr ? "bohr" : "angstrom") + ", but " + c_name(input.system.name) +
                        " gives them in " + (system_bohr ? "bohr (Units=Bohr)" : "angstrom") +
@@ -71,7 +75,7 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   if (o.bsse == Bsse::vmfc) {
     for (const auto& [line, route] : plan.routes) {
       if (!asks_counterpoise(route)) continue;
-      return Refusal{file_line(TEMPLATE_NAME, line),
+      return Refusal{file_line(plan.name, line),
                      "the route asks for Counterpoise, but --bsse vmfc makes the counterpoise "
                      "jobs itself (each with its ghost atoms), and Gaussian would add its own to "
                      "each",
@@ -89,17 +93,19 @@ int write_command(int argc, char** argv) {
   report_run_errors_as_values();
 
   // Everything is read and checked before the folder is made.
-  if (const Refused r = template_here()) return refuse(*r);
+  if (const Refused r = template_here(o.template_file)) return refuse(*r);
   if (name_taken(o.output)) return refuse(folder_taken(o.output));
   std::vector<ChargeRule> rules;
   if (!o.charges.empty()) {
     if (const Refused r = read_charges_file(o.charges, rules)) return refuse(*r);
   }
   MbeInput input;
+  if (const Refused r = answers_from_files(o, input)) return refuse(*r);
   if (const Refused r = read_monomers(input)) return refuse(*r);
   Expansion e;
   if (const Refused r = plan_expansion(o, input, rules, e)) return refuse(*r);
   TemplatePlan plan;
+  plan.name = o.template_file;
   if (const Refused r = read_template_file(plan)) return refuse(*r);
   if (const Refused r = template_fits(o, input, plan)) return refuse(*r);
 

@@ -18,6 +18,7 @@ constexpr std::string_view COMMAND = "write";
 
 const char* const usage_text =
     "Usage: quindrelax-mbe write [OPTION]... < ANSWERS\n"
+    "  or:  quindrelax-mbe write [OPTION]... --system=FILE --fragments=LISTS\n"
     "Write the jobs of a many-body expansion of the fragments that the answers of a\n"
     "quindrelax run define (the same answers, read the same way) into a new folder:\n"
     "one Gaussian input job_NNNN.gjf per job, copied from template.gjf in this\n"
@@ -42,6 +43,13 @@ const char* const usage_text =
     "  -t, --tolerance=T      bond when 0.4 < d < r1 + r2 + T angstrom (default 0.45)\n"
     "  -e, --element=LABEL=SYMBOL  read the atoms labelled LABEL as SYMBOL\n"
     "  -r, --radius=SYMBOL=R  bond the element SYMBOL with radius R angstrom\n"
+    "      --system=FILE      the whole system (a Gaussian input, an XYZ file, a PDB\n"
+    "                         file or a Gaussian log); the fragments are then lists\n"
+    "                         of atoms, one per line (of --fragments, or of\n"
+    "                         standard input)\n"
+    "      --fragments=FILE   the answers, or with --system the lists, from FILE\n"
+    "                         instead of standard input\n"
+    "      --template=FILE    the template of the jobs (default template.gjf)\n"
     "      --output=DIR       the new folder (default mbe); an existing one is refused\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
@@ -100,7 +108,10 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     OPTION_CAPS,
     OPTION_ALLOW_CUT_BONDS,
     OPTION_SPIN,
-    OPTION_MAX_JOBS
+    OPTION_MAX_JOBS,
+    OPTION_SYSTEM,
+    OPTION_FRAGMENTS,
+    OPTION_TEMPLATE
   };
   static const option options[] = {
       {"order", required_argument, nullptr, 'n'},
@@ -108,6 +119,9 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       {"bsse", required_argument, nullptr, 'b'},
       {"charges", required_argument, nullptr, 'q'},
       {"output", required_argument, nullptr, 'o'},
+      {"system", required_argument, nullptr, OPTION_SYSTEM},
+      {"fragments", required_argument, nullptr, OPTION_FRAGMENTS},
+      {"template", required_argument, nullptr, OPTION_TEMPLATE},
       {"caps", required_argument, nullptr, OPTION_CAPS},
       {"allow-cut-bonds", no_argument, nullptr, OPTION_ALLOW_CUT_BONDS},
       {"spin", required_argument, nullptr, OPTION_SPIN},
@@ -157,6 +171,18 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
           return usage(std::string("invalid output folder ") + single_quoted(optarg) +
                        ": a name without blanks around it, '*' or '?'");
         }
+        break;
+      case OPTION_SYSTEM:
+        o.system = optarg;
+        if (o.system.empty()) return usage("--system names no file");
+        break;
+      case OPTION_FRAGMENTS:
+        o.fragments = optarg;
+        if (o.fragments.empty()) return usage("--fragments names no file");
+        break;
+      case OPTION_TEMPLATE:
+        o.template_file = optarg;
+        if (o.template_file.empty()) return usage("--template names no file");
         break;
       case OPTION_CAPS:
         if (std::string_view(optarg) != "hydrogen") {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "generate/template_copy.h"
+
 #include "chem/atom_rules.h"
 #include "chem/bonds.h"
 #include "mbe/folder/manifest.h"
@@ -36,6 +38,11 @@ struct WriteOptions {
   double tolerance = DEFAULT_TOLERANCE;
   AtomRules rules;
   std::string output = std::string(DEFAULT_JOB_FOLDER);
+  // Where the system, the fragments and the template come from: empty
+  // system and fragments are the answers on standard input.
+  std::string system;
+  std::string fragments;
+  std::string template_file = TEMPLATE_NAME;
 };
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,
