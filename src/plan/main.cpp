@@ -42,6 +42,13 @@ const char* const usage_text =
     "                      5; 0 bonds it to nothing), such as Na=0; repeatable\n"
     "      --json          print the answers (suggest) or the report (check) as one\n"
     "                      JSON document\n"
+    "suggest:\n"
+    "      --by=molecule|residue|chain  one fragment per molecule (default), or per\n"
+    "                      residue or chain of a PDB file: the peptide bonds are\n"
+    "                      cut, a disulfide joins its cysteines\n"
+    "      --cut-disulfides  with --by residue, cut the disulfides too\n"
+    "      --charges-out=FILE  write the --charges file of quindrelax-mbe: each\n"
+    "                      fragment's charge at pH 7 from its residues (a new file)\n"
     "convert:\n"
     "      --route=R       the route section (default #p)\n"
     "      --title=T       the title (default: the file's name)\n"
@@ -82,8 +89,14 @@ int run(int argc, char** argv) {
     OPTION_ROUTE,
     OPTION_TITLE,
     OPTION_CHARGE,
-    OPTION_MULTIPLICITY
+    OPTION_MULTIPLICITY,
+    OPTION_BY,
+    OPTION_CUT_DISULFIDES,
+    OPTION_CHARGES_OUT,
+    OPTION_VIEW
   };
+  SuggestOptions suggesting;
+  bool suggest_options = false;
   static const option options[] = {
       {"tolerance", required_argument, nullptr, 't'},
       {"element", required_argument, nullptr, 'e'},
@@ -94,6 +107,9 @@ int run(int argc, char** argv) {
       {"charge", required_argument, nullptr, OPTION_CHARGE},
       {"multiplicity", required_argument, nullptr, OPTION_MULTIPLICITY},
       {"output", required_argument, nullptr, 'o'},
+      {"by", required_argument, nullptr, OPTION_BY},
+      {"cut-disulfides", no_argument, nullptr, OPTION_CUT_DISULFIDES},
+      {"charges-out", required_argument, nullptr, OPTION_CHARGES_OUT},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -157,6 +173,28 @@ int run(int argc, char** argv) {
         convert_options = true;
         if (output.empty()) return usage_error("", "--output names no file");
         break;
+      case OPTION_BY:
+        suggest_options = true;
+        if (std::string_view(optarg) == "molecule") {
+          suggesting.by = SplitBy::molecule;
+        } else if (std::string_view(optarg) == "residue") {
+          suggesting.by = SplitBy::residue;
+        } else if (std::string_view(optarg) == "chain") {
+          suggesting.by = SplitBy::chain;
+        } else {
+          return usage_error("", std::string("invalid --by ") + single_quoted(optarg) +
+                                     ": molecule, residue or chain");
+        }
+        break;
+      case OPTION_CUT_DISULFIDES:
+        suggest_options = true;
+        suggesting.cut_disulfides = true;
+        break;
+      case OPTION_CHARGES_OUT:
+        suggest_options = true;
+        suggesting.charges_out = optarg;
+        if (suggesting.charges_out.empty()) return usage_error("", "--charges-out names no file");
+        break;
       case OPTION_HELP:
         write_out(stdout, usage_text);
         return finish(0);
@@ -190,6 +228,9 @@ int run(int argc, char** argv) {
     }
     return finish(0);
   }
+  if (suggest_options && command != "suggest") {
+    return usage_error("", "--by, --cut-disulfides and --charges-out are options of suggest");
+  }
   if (convert_options) {
     return usage_error("",
                        "--route, --title, --charge, --multiplicity and --output are "
@@ -197,7 +238,16 @@ int run(int argc, char** argv) {
   }
   if (command == "suggest") {
     if (operands != 1) return usage_error("", "suggest takes one whole-system file");
-    const SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json);
+    SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json, suggesting);
+    // The files beside the answers first: answers are written only when
+    // they are.
+    if (!result.charges.empty()) {
+      if (std::string why = write_new_file(suggesting.charges_out, result.charges); !why.empty()) {
+        result.stops.push_back(std::move(why));
+        result.answers.clear();
+        result.status = 2;
+      }
+    }
     // The document holds the problems and the stops; the answers come with
     // their messages on standard error.
     write_out(stdout, json ? suggest_json(result) : result.answers);

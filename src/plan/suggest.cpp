@@ -12,6 +12,7 @@
 #include "chem/formula.h"
 #include "tool/json.h"
 #include "plan/remedies.h"
+#include "plan/suggest_protein.h"
 #include "textio/errors.h"
 #include "tool/text.h"
 #include "chem/system.h"
@@ -64,10 +65,10 @@ std::vector<std::vector<int32_t>> molecules_of(const WholeSystem& system,
   return molecules;
 }
 
-void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds,
-                    bool describe) {
+void find_molecules(SuggestResult& r, const WholeSystem& system,
+                    std::vector<std::vector<int32_t>>&& fragments, bool describe) {
   std::string lists;
-  r.fragments = molecules_of(system, bonds);
+  r.fragments = std::move(fragments);
   for (std::size_t k = 0; k < r.fragments.size(); ++k) {
     const std::vector<int32_t>& atoms = r.fragments[k];
     const std::string list = atom_ranges(atoms);
@@ -123,7 +124,7 @@ void find_molecules(SuggestResult& r, const WholeSystem& system, const std::vect
 }  // namespace
 
 SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules,
-                      bool describe) {
+                      bool describe, const SuggestOptions& options) {
   SuggestResult r;
   r.system = std::string(path);
   r.status = 2;
@@ -184,7 +185,22 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
     }
     return r;
   }
-  find_molecules(r, system, bonds, describe);
+  std::vector<std::vector<int32_t>> fragments;
+  if (options.by == SplitBy::molecule) {
+    fragments = molecules_of(system, bonds);
+  } else if (!protein_fragments(r, system, bonds, options, fragments)) {
+    return r;
+  }
+  find_molecules(r, system, std::move(fragments), describe);
+  if (r.partitioned && !options.charges_out.empty()) {
+    const std::string text = charges_file_text(r, system);
+    if (text.empty()) {
+      r.answers.clear();
+      r.partitioned = false;
+      return r;
+    }
+    r.charges = text;
+  }
   if (r.partitioned && format != StructureFormat::gaussian_input) {
     // The answers serve quindrelax-mbe, which reads the file as it is; the
     // program itself reads Gaussian inputs only.

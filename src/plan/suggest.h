@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chem/atom_rules.h"
+#include "plan/residue_fragments.h"
 #include "tool/problems.h"
 
 namespace quindrelax {
@@ -18,6 +19,14 @@ struct FragmentDescription {
   std::vector<int32_t> guessed;  // atoms whose element was guessed from their label
 };
 
+// How suggest makes its fragments, and what it writes beside the answers.
+struct SuggestOptions {
+  SplitBy by = SplitBy::molecule;
+  bool cut_disulfides = false;
+  std::string charges_out;  // the --charges file of quindrelax-mbe; empty: none
+  std::string view;         // the PDB file of the fragments; empty: none
+};
+
 struct SuggestResult {
   std::string system;  // the path as given
   bool system_read = false;
@@ -26,7 +35,8 @@ struct SuggestResult {
   std::vector<std::vector<int32_t>> fragments;  // the atoms of each, ascending, from 1
   std::vector<FragmentDescription> described;   // of each fragment, when asked for
   std::string answers;                          // the answers, when partitioned
-  std::vector<std::string> notes;               // of the reading of another format
+  std::string charges;                          // the --charges-out file, when asked for
+  std::vector<std::string> notes;               // of the reading, of the residues
   Problems problems;                            // of the atoms, the labels, the bonds
   // What makes suggest stop or the run fail, one sentence each, for
   // standard error after the problems.
@@ -41,7 +51,7 @@ struct SuggestResult {
 // user's rules for labels and radii, and finds its molecules; with
 // `describe`, the formula, electrons and guessed atoms of each as well.
 SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& rules,
-                      bool describe);
+                      bool describe, const SuggestOptions& options = {});
 
 // The lines for standard error: each problem, then each stop, led by the
 // program's name.

@@ -15,6 +15,7 @@ options, a log's echo, a PDB file's formal charges, else 0 with a warning.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -178,15 +179,132 @@ def charge_lines(work):
             fail(f"usage {args}", f"{code} {err!r}")
 
 
+SYMBOLS = {"H": 1, "C": 6, "N": 7, "O": 8, "S": 16}
+
+
+def protein(work):
+    """BPTI split by residue: 55 fragments (its three disulfides, 5-55,
+    14-38 and 30-51, join six cysteines into three), the charges of the
+    fragments at pH 7 adding up to +6, and the jobs of quindrelax-mbe write
+    --caps hydrogen on it closed-shell monomers and dimers only."""
+    name = "BPTI by residue"
+    data = os.path.join(ARGS.source, "tests", "data", "pdb")
+    shutil.copy(os.path.join(data, "openmm_bpti.pdb"), work)
+    write(work, "template.gjf", TEMPLATE)
+    code, answers, err = run([ARGS.plan, "suggest", "--by", "residue", "--charges-out",
+                              "bpti.charges", "openmm_bpti.pdb"], work)
+    lines = answers.split("\n")
+    if code != 2 or lines[:2] != ["openmm_bpti.pdb", "55"] or len(lines) != 55 + 4:
+        fail(name, f"status {code}, answers begin {lines[:3]!r}: {err!r}")
+        return
+    if ("55 fragments by residue; 57 peptide bonds are cut; 3 disulfides join their "
+            "cysteines") not in err:
+        fail(name, f"the note of the split: {err!r}")
+    with open(os.path.join(work, "bpti.charges")) as f:
+        charges = f.read()
+    rows = {}
+    for line in charges.splitlines():
+        if line.startswith("#"):
+            continue
+        number, charge, comment = line.split(None, 2)
+        rows[int(number)] = (int(charge), comment)
+    if sorted(rows) != list(range(1, 56)):
+        fail(name, f"the charges file names the fragments {sorted(rows)}")
+        return
+    if sum(c for c, _ in rows.values()) != 6 or "# the whole system: +6" not in charges:
+        fail(name, f"the charges add up to {sum(c for c, _ in rows.values())}, not +6")
+    joined = sorted(comment for _, comment in rows.values() if comment.count("CYS") == 2)
+    if joined != ["# CYS 14 A, CYS 38 A", "# CYS 30 A, CYS 51 A", "# CYS 5 A, CYS 55 A"]:
+        fail(name, f"the cysteines joined: {joined}")
+    # Residues whose charge the table gives, and the termini.
+    for number, charge, start in ((1, 2, "# ARG 1 A (N terminus)"), (3, -1, "# ASP 3 A"),
+                                  (7, -1, "# GLU 7 A"), (2, 0, "# PRO 2 A"),
+                                  (55, -1, "# ALA 58 A (C terminus)")):
+        if rows[number][0] != charge or not rows[number][1].startswith(start):
+            fail(name, f"fragment {number}: {rows[number]}, not {charge} {start}")
+    for residue, charge in (("LYS", 1), ("ARG", 1), ("ASP", -1), ("GLU", -1)):
+        for c, comment in rows.values():
+            if comment.startswith(f"# {residue}") and "terminus" not in comment and c != charge:
+                fail(name, f"{comment} has charge {c}, not {charge}")
+    # The fragments by atoms: the answers' lists cover every atom once.
+    atoms = []
+    for line in lines[2:57]:
+        for part in line.split(","):
+            first, _, last = part.partition("-")
+            atoms += range(int(first), int(last or first) + 1)
+    if sorted(atoms) != list(range(1, 893)):
+        fail(name, "the fragments do not hold each of the 892 atoms once")
+    write(work, "bpti.answers", answers)
+    code, out, err = run([ARGS.mbe, "write", "--caps", "hydrogen", "--charges", "bpti.charges"],
+                         work, answers.encode())
+    if code != 0 or "1540 jobs for 55 monomers and 1485 dimers" not in out:
+        fail(name, f"quindrelax-mbe write: {code} {out!r} {err!r}")
+        return
+    open_shell = []
+    for job in sorted(os.listdir(os.path.join(work, "mbe"))):
+        if not job.endswith(".gjf"):
+            continue
+        with open(os.path.join(work, "mbe", job)) as f:
+            text = f.read().split("\n")
+        charge, multiplicity = map(int, text[5].split())
+        electrons = -charge
+        for line in text[6:]:
+            if not line.strip():
+                break
+            electrons += SYMBOLS[line[:10].strip()]
+        if multiplicity != 1 or electrons % 2 != 0:
+            open_shell.append(f"{job}: {electrons} electrons, multiplicity {multiplicity}")
+    if open_shell:
+        fail(name, f"jobs that are not closed-shell: {open_shell[:3]}")
+    # By residue needs residues; the charges need them too.
+    write(work, "dimer.xyz", WATER_DIMER_XYZ)
+    for args, message in ((["--by", "residue"], "--by residue needs the residues of a PDB file, "
+                           "and this is an XYZ file"),
+                          (["--charges-out", "x.charges"], "--charges-out needs the residues of "
+                           "a PDB file, and this is an XYZ file")):
+        code, out, err = run([ARGS.plan, "suggest"] + args + ["dimer.xyz"], work)
+        if code != 2 or out or message not in err:
+            fail(f"suggest {args} of an XYZ file", f"{code} {out!r} {err!r}")
+    code, out, err = run([ARGS.plan, "suggest", "--by", "residue", "--charges-out",
+                          "bpti.charges", "openmm_bpti.pdb"], work)
+    if code != 2 or out or "bpti.charges: exists already" not in err:
+        fail("an existing charges file", f"{code} {out[:40]!r} {err!r}")
+
+
+def residue_names(work):
+    """A residue of no known charge is named, and its fragment's line left
+    to the user; ions by their force-field names."""
+    data = os.path.join(ARGS.source, "tests", "data", "pdb")
+    for file, lines, message in (
+            ("openmm_methanol_ions.pdb", ["# 1 ?  # MEO 1 M unknown: give this fragment's charge",
+                                          "2 1  # SOD 2 I +1", "3 -1  # CLA 3 I -1"],
+             "no charge is known of the residue MEO 1 M"),
+            ("openmm_formal-charges.pdb", ["1 1  # LYS 39 A (N terminus) +1 (formal charges)",
+                                           "2 -1  # ASP 40 A (C terminus) -1 (formal charges)"],
+             None)):
+        shutil.copy(os.path.join(data, file), work)
+        code, out, err = run([ARGS.plan, "suggest", "--by", "residue", "--charges-out",
+                              file + ".q", file], work)
+        with open(os.path.join(work, file + ".q")) as f:
+            got = [l for l in f.read().splitlines() if not l.startswith("# charges") and
+                   not l.startswith("# the whole")]
+        if got != lines:
+            fail(f"charges of {file}", f"{got!r}")
+        if message and message not in err:
+            fail(f"charges of {file}", f"no line {message!r}: {err!r}")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
     ARGS = parser.parse_args()
     ARGS.source = os.path.abspath(ARGS.source)
-    for case in (convert_then_run, suggest_and_check_of_another_format, refusals, charge_lines):
+    for case in (convert_then_run, suggest_and_check_of_another_format, refusals, charge_lines,
+                 protein, residue_names):
         with tempfile.TemporaryDirectory() as work:
             case(work)
     for f in FAILURES:
