@@ -21,6 +21,7 @@
 #include "tool/where.h"
 #include "chem/system.h"
 #include "chem/system_file.h"
+#include "plan/fragments_pdb.h"
 #include "textio/errors.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
@@ -399,7 +400,7 @@ void replay(CheckResult& r, WholeSystem& system, const AtomRules& rules, Where& 
 
 }  // namespace
 
-CheckResult check_run(double tolerance, const AtomRules& rules) {
+CheckResult check_run(double tolerance, const AtomRules& rules, std::string* view) {
   CheckResult r;
   WholeSystem system;
   Where where;
@@ -436,6 +437,13 @@ CheckResult check_run(double tolerance, const AtomRules& rules) {
     const std::vector<Bond> bonds = system_bonds(system, tolerance, r.problems);
     set_formulas(r, system);
     if (r.definitions_complete) {
+      if (view != nullptr) {
+        std::vector<std::vector<int32_t>> lists;
+        for (const CheckedFragment& f : r.fragments) lists.push_back(f.atoms);
+        std::string why;
+        *view =
+            fragments_pdb(system, lists, bonds_between(lists, system.atoms.atom_count, bonds), why);
+      }
       plan_problems(r, system, bonds);
       template_problems(r, findings, system);
     }

@@ -49,6 +49,8 @@ const char* const usage_text =
     "      --cut-disulfides  with --by residue, cut the disulfides too\n"
     "      --charges-out=FILE  write the --charges file of quindrelax-mbe: each\n"
     "                      fragment's charge at pH 7 from its residues (a new file)\n"
+    "      --view=FILE.pdb  (suggest and check) write the system as a PDB file, each\n"
+    "                      fragment its own residue, for VMD, PyMOL or Avogadro\n"
     "convert:\n"
     "      --route=R       the route section (default #p)\n"
     "      --title=T       the title (default: the file's name)\n"
@@ -96,6 +98,7 @@ int run(int argc, char** argv) {
     OPTION_VIEW
   };
   SuggestOptions suggesting;
+  std::string view;
   bool suggest_options = false;
   static const option options[] = {
       {"tolerance", required_argument, nullptr, 't'},
@@ -110,6 +113,7 @@ int run(int argc, char** argv) {
       {"by", required_argument, nullptr, OPTION_BY},
       {"cut-disulfides", no_argument, nullptr, OPTION_CUT_DISULFIDES},
       {"charges-out", required_argument, nullptr, OPTION_CHARGES_OUT},
+      {"view", required_argument, nullptr, OPTION_VIEW},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -195,6 +199,10 @@ int run(int argc, char** argv) {
         suggesting.charges_out = optarg;
         if (suggesting.charges_out.empty()) return usage_error("", "--charges-out names no file");
         break;
+      case OPTION_VIEW:
+        view = optarg;
+        if (view.empty()) return usage_error("", "--view names no file");
+        break;
       case OPTION_HELP:
         write_out(stdout, usage_text);
         return finish(0);
@@ -238,9 +246,18 @@ int run(int argc, char** argv) {
   }
   if (command == "suggest") {
     if (operands != 1) return usage_error("", "suggest takes one whole-system file");
+    suggesting.view = view;
     SuggestResult result = suggest(argv[optind + 1], tolerance, rules, json, suggesting);
     // The files beside the answers first: answers are written only when
     // they are.
+    if (!result.view.empty()) {
+      if (std::string why = write_new_file(view, result.view); !why.empty()) {
+        result.stops.push_back(std::move(why));
+        result.answers.clear();
+        result.charges.clear();
+        result.status = 2;
+      }
+    }
     if (!result.charges.empty()) {
       if (std::string why = write_new_file(suggesting.charges_out, result.charges); !why.empty()) {
         result.stops.push_back(std::move(why));
@@ -267,7 +284,16 @@ int run(int argc, char** argv) {
     // so a fragment file that is the answers file is refused as the run
     // refuses it.
     note_answers_file();
-    const CheckResult result = check_run(tolerance, rules);
+    std::string picture;
+    const CheckResult result = check_run(tolerance, rules, view.empty() ? nullptr : &picture);
+    if (!view.empty()) {
+      if (picture.empty()) {
+        say_error(view + ": no picture: the replay did not define every fragment");
+      } else if (std::string why = write_new_file(view, picture); !why.empty()) {
+        say_error(why);
+        return finish(2);
+      }
+    }
     write_out(stdout, json ? check_json(result) : check_text(result));
     return finish(check_status(result));
   }

@@ -11,6 +11,7 @@
 #include "tool/ranges.h"
 #include "chem/formula.h"
 #include "tool/json.h"
+#include "plan/fragments_pdb.h"
 #include "plan/remedies.h"
 #include "plan/suggest_protein.h"
 #include "textio/errors.h"
@@ -186,12 +187,24 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
     return r;
   }
   std::vector<std::vector<int32_t>> fragments;
+  std::vector<Bond> cuts;
   if (options.by == SplitBy::molecule) {
     fragments = molecules_of(system, bonds);
-  } else if (!protein_fragments(r, system, bonds, options, fragments)) {
+  } else if (!protein_fragments(r, system, bonds, options, fragments, cuts)) {
     return r;
   }
   find_molecules(r, system, std::move(fragments), describe);
+  if (r.partitioned && !options.view.empty()) {
+    std::string why;
+    r.view = fragments_pdb(system, r.fragments, cuts, why);
+    if (r.view.empty()) {
+      r.stops.push_back(c_name(options.view) + ": " + why);
+      r.answers.clear();
+      r.partitioned = false;
+      r.status = 2;
+      return r;
+    }
+  }
   if (r.partitioned && !options.charges_out.empty()) {
     const std::string text = charges_file_text(r, system);
     if (text.empty()) {

@@ -36,6 +36,7 @@ struct SuggestResult {
   std::vector<FragmentDescription> described;   // of each fragment, when asked for
   std::string answers;                          // the answers, when partitioned
   std::string charges;                          // the --charges-out file, when asked for
+  std::string view;                             // the --view PDB file, when asked for
   std::vector<std::string> notes;               // of the reading, of the residues
   Problems problems;                            // of the atoms, the labels, the bonds
   // What makes suggest stop or the run fail, one sentence each, for

@@ -22,7 +22,8 @@ std::string signed_text(int q) {
 }  // namespace
 
 bool protein_fragments(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds,
-                       const SuggestOptions& o, std::vector<std::vector<int32_t>>& fragments) {
+                       const SuggestOptions& o, std::vector<std::vector<int32_t>>& fragments,
+                       std::vector<Bond>& cuts) {
   if (o.by == SplitBy::molecule) return true;
   if (system.residues.empty()) {
     r.stops.push_back(file_place(system.name) + "--by " + std::string(by_word(o.by)) +
@@ -52,6 +53,7 @@ bool protein_fragments(SuggestResult& r, const WholeSystem& system, const std::v
                                                           : " disulfides join their cysteines");
   }
   if (!split.cuts.empty()) note += " (quindrelax-mbe write --caps hydrogen caps the cuts)";
+  cuts = split.cuts;
   r.notes.push_back(std::move(note));
   return true;
 }

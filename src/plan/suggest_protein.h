@@ -14,7 +14,8 @@ namespace quindrelax {
 // chains of a PDB file (the notes say what was cut and joined). False with
 // a stop in r when the file has no residues.
 bool protein_fragments(SuggestResult& r, const WholeSystem& system, const std::vector<Bond>& bonds,
-                       const SuggestOptions& options, std::vector<std::vector<int32_t>>& fragments);
+                       const SuggestOptions& options, std::vector<std::vector<int32_t>>& fragments,
+                       std::vector<Bond>& cuts);
 
 // The text of the --charges file for the fragments: one line "K CHARGE"
 // per fragment with a comment naming its residues; a fragment with a

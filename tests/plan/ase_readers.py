@@ -19,6 +19,7 @@ import argparse
 import glob
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -109,6 +110,72 @@ def kept_locations(path):
     return keep
 
 
+def fragment_of_atoms(answers):
+    """Fragment number of each atom from the answers' lists (from 1)."""
+    lines = answers.split("\n")
+    count = int(lines[1])
+    of = {}
+    for k in range(count):
+        for part in lines[2 + k].split(","):
+            first, _, last = part.partition("-")
+            for a in range(int(first), int(last or first) + 1):
+                of[a] = k + 1
+    return of
+
+
+def views(plan, data, folder):
+    """The PDB file of suggest --view and check --view read back by ASE: the
+    coordinates of the system, the fragment of each atom as its residue
+    number and its B-factor, a CONECT pair for each cut. Returns the largest
+    coordinate difference."""
+    worst = 0.0
+    source = os.path.join(data, "pdb", "openmm_bpti.pdb")
+    view = os.path.join(folder, "bpti_view.pdb")
+    run = subprocess.run([plan, "suggest", "--by", "residue", "--view", view, source],
+                         capture_output=True, text=True)
+    if run.returncode != 2 or not os.path.exists(view):
+        FAILURES.append(f"suggest --view: {run.returncode} {run.stderr}")
+        return None
+    of = fragment_of_atoms(run.stdout)
+    original = read(source, format="proteindatabank", index=0)
+    picture = read(view, format="proteindatabank", index=0)
+    if picture.get_chemical_symbols() != original.get_chemical_symbols():
+        FAILURES.append("suggest --view: the elements differ from the system's")
+        return None
+    worst = float(np.max(np.abs(picture.get_positions() - original.get_positions())))
+    want = [of[a] for a in range(1, len(original) + 1)]
+    if list(picture.get_array("residuenumbers")) != want:
+        FAILURES.append("suggest --view: the residue numbers are not the fragments")
+    if [int(b) for b in picture.get_array("bfactor")] != want:
+        FAILURES.append("suggest --view: the B-factors are not the fragments")
+    with open(view) as f:
+        conect = [l for l in f if l.startswith("CONECT")]
+    # 57 peptide bonds, each from both of its atoms.
+    if len(conect) != 2 * 57:
+        FAILURES.append(f"suggest --view: {len(conect)} CONECT records, not 114")
+    # check --view of the example's answers.
+    examples = os.path.join(os.path.dirname(data), "..", "examples")
+    work = os.path.join(folder, "check")
+    shutil.copytree(examples, work)
+    answers = "water_trimer.gjf\n2\n1-6\n7-9\n\n"
+    run = subprocess.run([plan, "check", "--view", "trimer.pdb"], cwd=work, input=answers,
+                         capture_output=True, text=True)
+    path = os.path.join(work, "trimer.pdb")
+    if not os.path.exists(path):
+        FAILURES.append(f"check --view wrote nothing: {run.stdout} {run.stderr}")
+        return worst
+    picture = read(path, format="proteindatabank", index=0)
+    original = read(os.path.join(work, "water_trimer.gjf"), format="gaussian-in")
+    worst = max(worst, float(np.max(np.abs(picture.get_positions() - original.get_positions()))))
+    if list(picture.get_array("residuenumbers")) != [1] * 6 + [2] * 3:
+        FAILURES.append("check --view: the residue numbers are not the fragments")
+    with open(path) as f:
+        conect = [l for l in f if l.startswith("CONECT")]
+    if conect:
+        FAILURES.append(f"check --view: CONECT records where no bond is cut: {conect}")
+    return worst
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--plan", required=True)
@@ -153,6 +220,13 @@ def main():
                 path = os.path.join(folder, name.replace(" ", "_") + "." + fmt.replace("ext", ""))
                 write(path, atoms, format=fmt)
                 note(fmt, compare(f"{name} ({fmt})", args.plan, path, atoms))
+
+    with tempfile.TemporaryDirectory() as folder:
+        worst = views(args.plan, data, folder)
+        if worst is not None:
+            figures.setdefault("view", []).append(worst)
+            if worst > 1e-3:
+                FAILURES.append(f"the views' coordinates differ by {worst:.3g} angstrom")
 
     logs = 0
     for path in sorted(glob.glob(os.path.join(data, "gaussian-logs", "*"))):
