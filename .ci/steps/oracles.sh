@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The field's programs as oracles of quindrelax-mbe: installs Debian's
 # python3-cclib (Gaussian logs read again), psi4 (its many-body driver) and
-# python3-pandas (jobs.tsv read as a data frame),
+# python3-pandas (jobs.tsv read as a data frame), librsvg2-bin (rsvg-convert
+# renders the pictures of collect --plot),
 # builds quindrelax-mbe in a folder of this step's own and runs the tests
 # labelled oracle, where a missing oracle is a failure, not a skip.
 set -euo pipefail
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/../.."
 export DEBIAN_FRONTEND=noninteractive
 . .ci/packages.sh
 
-packages=(cmake g++ make libgtest-dev python3 python3-cclib psi4 python3-pandas)
+packages=(cmake g++ make libgtest-dev python3 python3-cclib psi4 python3-pandas librsvg2-bin)
 install_missing "${packages[@]}"
 
 build="${QUINDRELAX_ORACLES_BUILD:-build-oracles}"

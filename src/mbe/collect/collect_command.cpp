@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "tool/cli.h"
 #include "mbe/collect/collect_options.h"
 #include "mbe/collect/collect_report.h"
@@ -19,12 +23,27 @@
 #include "mbe/folder/route_energy.h"
 #include "tool/plural.h"
 #include "tool/refusal.h"
+#include "mbe/collect/plot_svg.h"
 #include "mbe/collect/sums.h"
 #include "tool/text.h"
 
 namespace quindrelax {
 
 namespace {
+
+// The picture of the orders, written whole or not at all.
+Refused write_plot(const std::string& path, const std::string& svg) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(errno), ""};
+  }
+  const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(path.c_str());
+    return Refusal{file_line(path), "cannot be written whole", ""};
+  }
+  return std::nullopt;
+}
 
 // The kind of energy that the route of the last step of job 1's file asks
 // for (every job file is a copy of one template): a refusal that says to
@@ -144,6 +163,11 @@ int collect_command(int argc, char** argv) {
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));
     return finish(2);
+  }
+  if (!o.plot.empty() && !orders.empty()) {
+    if (Refused r = write_plot(o.plot, energy_plot_svg(orders, o.dir, manifest.bsse))) {
+      return refuse(*r);
+    }
   }
   for (const LeftOut& l : left_out) {
     const std::size_t waiting = l.jobs.size();

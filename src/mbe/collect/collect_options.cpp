@@ -32,6 +32,8 @@ const char* const usage_text =
     "                       job number and its energy in hartree, every job once;\n"
     "                       '#' begins a comment\n"
     "      --json           print one JSON document instead of the table\n"
+    "      --plot=FILE.svg  draw the interaction energy of each order and each\n"
+    "                       order's increment (kJ/mol and kcal/mol) as an SVG picture\n"
     "      --partial        while the jobs run: the orders whose jobs are all\n"
     "                       collected, the rest named (status 1 when one is left out)\n"
     "      --all-failures   every failed job, one line each (by default one line\n"
@@ -66,7 +68,8 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
     OPTION_PARTIAL,
     OPTION_ALL_FAILURES,
     OPTION_HELP,
-    OPTION_VERSION
+    OPTION_VERSION,
+    OPTION_PLOT
   };
   static const option options[] = {
       {"energy", required_argument, nullptr, OPTION_ENERGY},
@@ -74,6 +77,7 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
       {"all-failures", no_argument, nullptr, OPTION_ALL_FAILURES},
       {"energies", required_argument, nullptr, OPTION_ENERGIES},
       {"json", no_argument, nullptr, OPTION_JSON},
+      {"plot", required_argument, nullptr, OPTION_PLOT},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -97,6 +101,10 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
       case OPTION_ENERGIES:
         o.energies = optarg;
         if (o.energies.empty()) return usage_error(COMMAND, "--energies needs a file name");
+        break;
+      case OPTION_PLOT:
+        o.plot = optarg;
+        if (o.plot.empty()) return usage_error(COMMAND, "--plot names no file");
         break;
       case OPTION_JSON:
         o.json = true;

@@ -18,6 +18,7 @@ struct CollectOptions {
   bool partial = false;       // the orders whose jobs are all collected, while others run
   bool all_failures = false;  // every failed job, not one line per reason
   std::string dir = std::string(DEFAULT_JOB_FOLDER);
+  std::string plot;  // the SVG picture of the orders, or empty
 };
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,
