@@ -46,6 +46,16 @@ bool is_pdb_record(std::string_view line) {
 }  // namespace
 
 StructureFormat detect_format(std::string_view name, std::string_view text) {
+  // A Gaussian input begins with its Link 0 or route section, in its first
+  // column (a log echoes them after a blank).
+  {
+    LineReader lines(text);
+    while (lines.next() && only_blanks(lines.line())) {
+    }
+    if (!lines.line().empty() && (lines.line()[0] == '%' || lines.line()[0] == '#')) {
+      return StructureFormat::gaussian_input;
+    }
+  }
   // A Gaussian log names the program in its first lines, whatever comes
   // before (a queue's banner).
   int looked = 0;

@@ -27,6 +27,9 @@ TEST(DetectFormat, ByContentFirst) {
        StructureFormat::gaussian_log},
       {"a.xyz", "%chk=a.chk\n#p hf\n\nt\n\n0 1\nH 0 0 0\n\n", StructureFormat::gaussian_input},
       {"a.pdb", "#p hf\n\nt\n\n0 1\nH 0 0 0\n\n", StructureFormat::gaussian_input},
+      // A title that names the program is a title still.
+      {"a.log", "#p hf\n\nfrom Gaussian, Inc.\n\n0 1\nH 0 0 0\n\n",
+       StructureFormat::gaussian_input},
       // The bytes do not tell: the name does.
       {"a.xyz", "water\n", StructureFormat::xyz},
       {"a.PDB", "water\n", StructureFormat::pdb},
