@@ -853,6 +853,7 @@ def group_claims():
                 fail(f"claims_{mode}", f"status after: {code} {states}")
     for mode in ("flock", "mkdir"):
         group_killed_holder(mode)
+        group_many_at_once(mode)
     group_stale_notes()
 
 
@@ -909,6 +910,28 @@ def group_killed_holder(mode):
                 fail(case, f"not said: {out!r}")
             if runs and os.path.exists(os.path.join(folder, "job_0001.claim")):
                 fail(case, "the claim taken over was not released")
+
+
+def group_many_at_once(mode):
+    """Eight tasks of eight submissions started together on the same 12
+    jobs: each job runs once, whichever task wins it."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 12)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, "--jobs-per-task=12", f"--program={STAND_IN}", "m")
+        tasks = [start_task(folder, claim_env(work, mode, 700 + n, records,
+                                              QX_STAND_IN_SLEEP="0.05"))
+                 for n in range(8)]
+        results = [task.communicate(timeout=120) for task in tasks]
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if ran != list(range(1, 13)) or any(task.returncode != 0 for task in tasks):
+            fail(f"many_at_once_{mode}", f"jobs run {ran}, statuses "
+                 f"{[task.returncode for task in tasks]}\n{results}")
+        left = [n for n in os.listdir(folder) if n.endswith(".claim")]
+        if left:
+            fail(f"many_at_once_{mode}", f"claims left: {left}")
 
 
 def group_stale_notes():
