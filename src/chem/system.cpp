@@ -12,6 +12,7 @@
 #include "generate/atom_line.h"
 #include "tool/ranges.h"
 #include "tool/plural.h"
+#include "tool/text.h"
 #include "textio/errors.h"
 #include "textio/fields.h"
 #include "textio/freeform.h"
@@ -185,17 +186,20 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
     }
     if ((r.kind == LabelReading::unknown || r.ambiguous || r.guessed) && !told.contains(label)) {
       told.emplace(std::string(label), true);
-      const std::string name = "\"" + std::string(label) + "\"";
+      // Shown as file names are: a control character in a label must not
+      // reach the terminal as it is.
+      const std::string name = c_quoted(label);
+      const std::string as_given = c_name(label);
       if (r.kind == LabelReading::unknown) {
         problems.push_back(at_atom(
             s, n, ProblemKind::no_element,
             "the label " + name + " names no element, so its atoms bond to nothing; --element " +
-                std::string(label) + "=SYMBOL names one."));
+                as_given + "=SYMBOL names one."));
       } else if (r.guessed) {
         problems.push_back(at_atom(s, n, ProblemKind::guessed_element,
                                    "the label " + name + " names no element and is read as " +
                                        std::string(element_symbol(r.Z)) +
-                                       ", by its first letter; --element " + std::string(label) +
+                                       ", by its first letter; --element " + as_given +
                                        "=SYMBOL says otherwise."));
       } else {
         problems.push_back(
@@ -204,8 +208,8 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
                         ", not as " + std::string(1, label[0]) +
                         "; write the symbol in its usual case, or "
                         "say which with --element " +
-                        std::string(label) + "=" + std::string(1, label[0]) + " or --element " +
-                        std::string(label) + "=" + std::string(element_symbol(r.Z)) + "."));
+                        as_given + "=" + std::string(1, label[0]) + " or --element " + as_given +
+                        "=" + std::string(element_symbol(r.Z)) + "."));
       }
     }
     const double* xyz = atom_coordinates(s.atoms, n);
@@ -245,8 +249,8 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
       if (values.empty()) continue;
       if (values[0].size() > LABEL_LENGTH) {
         if (long_label.atoms.empty()) {
-          long_label.example = "\"" + std::string(values[0]) + "\" becomes \"" +
-                               std::string(values[0].substr(0, LABEL_LENGTH)) + "\"";
+          long_label.example =
+              c_quoted(values[0]) + " becomes " + c_quoted(values[0].substr(0, LABEL_LENGTH));
         }
         long_label.atoms.push_back(n);
       }

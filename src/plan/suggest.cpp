@@ -131,8 +131,19 @@ SuggestResult suggest(std::string_view path, double tolerance, const AtomRules& 
   r.status = 2;
   // The path goes into the answers as given; it must come back from them
   // as the same name.
-  if (path.size() > LINE_BUFFER_LENGTH ||
-      path.find_first_of(std::string_view("\n\r\0", 3)) != path.npos) {
+  if (path.find_first_of("\n\r") != path.npos) {
+    r.stops.push_back(c_name(path, 60) + ": " +
+                      "the path cannot be an answer: it holds a line break, and quindrelax reads "
+                      "the path as one line");
+    return r;
+  }
+  if (path.find('\0') != path.npos) {
+    r.stops.push_back(c_name(path, 60) + ": " +
+                      "the path cannot be an answer: it holds a NUL character, where the name "
+                      "quindrelax opens would end");
+    return r;
+  }
+  if (path.size() > LINE_BUFFER_LENGTH) {
     r.stops.push_back(c_name(path, 60) + ": " +
                       "the path cannot be an answer: quindrelax reads one line of at most " +
                       std::to_string(LINE_BUFFER_LENGTH) + " characters");

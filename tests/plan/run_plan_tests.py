@@ -986,8 +986,18 @@ def suggest_cases():
         # A path that holds a line end is shown with its C escapes, on one
         # line of standard error.
         ("path_with_a_line_end", None, [], 2, None,
-         "quindrelax-plan: \"mol\\n.gjf\": the path cannot be an answer: quindrelax reads one "
-         "line of at most 200 characters\n", "mol\n.gjf"),
+         "quindrelax-plan: \"mol\\n.gjf\": the path cannot be an answer: it holds a line break, "
+         "and quindrelax reads the path as one line\n", "mol\n.gjf"),
+        # Labels with control characters are shown with their escapes, as
+        # paths are: no colour reaches the terminal.
+        ("label_with_an_escape", atoms_file([" Q\x1b[31m 0.0 0.0 0.0", " H 0.0 0.0 0.74",
+                                             " OW\x07 5.0 0.0 0.0"]), [], 0, ["1", "2", "3"],
+         "quindrelax-plan: mol.gjf:6: no_element (atom 1): the label \"Q\\033[31m\" names no "
+         "element, so its atoms bond to nothing; --element \"Q\\033[31m\"=SYMBOL names one.\n"),
+        ("guessed_label_with_an_escape", atoms_file([" OW\x07 5.0 0.0 0.0"]), [], 0, ["1"],
+         "quindrelax-plan: mol.gjf:6: guessed_element (atom 1): the label \"OW\\a\" names no "
+         "element and is read as O, by its first letter; --element \"OW\\a\"=SYMBOL says "
+         "otherwise.\n"),
         ("missing_file", None, [], 2, None, "no such file"),
         ("empty_file", "", [], 2, None, "quindrelax-plan: mol.gjf: quindrelax would stop on this "
                                         "file: quindrelax: severe (24)"),
