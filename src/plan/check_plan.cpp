@@ -91,6 +91,46 @@ void plan_problems(CheckResult& r, const WholeSystem& system, const std::vector<
     p.fragment = first.number;
     r.problems.push_back(std::move(p));
   }
+  // Fragments that hold translation vectors, or no real atom at all (only
+  // Tv lines, ghosts or dummies): the run writes their files as the lists
+  // say, but Gaussian reads a Tv line as a periodic cell of the fragment.
+  for (const CheckedFragment& f : r.fragments) {
+    std::vector<int32_t> vectors;
+    bool real = false;
+    for (int32_t a : f.atoms) {
+      if (a < 1 || a > n) continue;
+      const LabelReading::Kind k = system.elements[static_cast<std::size_t>(a - 1)].kind;
+      if (k == LabelReading::translation) vectors.push_back(a);
+      if (k == LabelReading::element || k == LabelReading::unknown) real = true;
+    }
+    std::sort(vectors.begin(), vectors.end());
+    vectors.erase(std::unique(vectors.begin(), vectors.end()), vectors.end());
+    const std::string lines = vectors.size() == 1 ? "the Tv line" : "the Tv lines";
+    if (!real && !f.atoms.empty() &&
+        std::all_of(f.atoms.begin(), f.atoms.end(), [&](int32_t a) { return a >= 1 && a <= n; })) {
+      Problem p =
+          make_problem(ProblemKind::no_real_atom, ANSWERS, f.answer_line,
+                       std::string("the fragment holds no real atom (") +
+                           (vectors.empty() ? std::string("only ghosts and dummies")
+                            : vectors.size() == f.atoms.size()
+                                ? "only " + lines + " of the periodic cell"
+                                : "only " + lines + " of the periodic cell, ghosts and dummies") +
+                           "): its file has no atom for Gaussian to compute.");
+      p.fragment = f.number;
+      p.atoms = atom_ranges(f.atoms);
+      r.problems.push_back(std::move(p));
+    } else if (real && !vectors.empty()) {
+      Problem p = make_problem(
+          ProblemKind::translation_in_fragment, ANSWERS, f.answer_line,
+          "the fragment holds " + lines +
+              " of the periodic cell: Gaussian reads its file as a periodic system of the "
+              "fragment's atoms alone; leave " +
+              (vectors.size() == 1 ? "it" : "them") + " out of the list.");
+      p.fragment = f.number;
+      p.atoms = atom_ranges(vectors);
+      r.problems.push_back(std::move(p));
+    }
+  }
   std::vector<int32_t> none;
   // The translation vectors of a periodic cell are no atoms to assign.
   for (int32_t a = 1; a <= n; ++a) {

@@ -32,13 +32,19 @@ std::string besides_marker(std::string_view text) {
 // outside the system, so that the count is not known.
 bool nuclear_charge(const CheckedFragment& f, const WholeSystem& system, int64_t& sum) {
   sum = 0;
+  bool real = false;
   for (int32_t a : f.atoms) {
     if (a < 1 || a > system.atoms.atom_count) return false;
     const LabelReading& e = system.elements[static_cast<std::size_t>(a - 1)];
     if (e.kind == LabelReading::unknown) return false;
-    if (e.kind == LabelReading::element) sum += e.Z;
+    if (e.kind == LabelReading::element) {
+      sum += e.Z;
+      real = true;
+    }
   }
-  return true;
+  // A fragment of Tv lines, ghosts or dummies alone (no_real_atom) has no
+  // electrons to hold against a charge line; an empty one is told as such.
+  return real || f.atoms.empty();
 }
 
 void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,

@@ -392,7 +392,8 @@ def check_cases():
                 for n, bad in enumerate(["\ufffd" * 2, "\ufffd" * 3, "\ufffd" * 4])]),
         C("labels", "mol.gjf\n2\n1\n2\n\n", 1, {"ambiguous_label", "no_element"},
           files={"mol.gjf": odd_labels}),
-        C("labels_settled", "mol.gjf\n2\n1\n2\n\n", 0, set(), files={"mol.gjf": odd_labels},
+        # One fragment: a fragment of the dummy alone would hold no real atom.
+        C("labels_settled", "mol.gjf\n1\n1-2\n\n", 0, set(), files={"mol.gjf": odd_labels},
           options=["--element", "CA=C", "--element=Lp=X"]),
         # Each label told once, not each atom: OW, HW1 and HW2 of 3 waters.
         C("guessed_element", trimer_ok, 1, {"guessed_element"}, files={"mol.gjf": gromacs},
@@ -405,6 +406,24 @@ def check_cases():
           files={"mol.gjf": gromacs}),
         C("translation_vector", "mol.gjf\n2\n1-3\n4-6\n\n", 1,
           {"translation_vector", "wrapped_molecule"}, files={"mol.gjf": cell}),
+        # Answers on the Tv lines (7-9): a fragment file with no atom, and a
+        # fragment whose file Gaussian would read as a periodic cell.
+        C("no_real_atom", "mol.gjf\n3\n1-3\n4-6\n7-9\n\n", 1,
+          {"translation_vector", "wrapped_molecule", "no_real_atom"}, files={"mol.gjf": cell},
+          lines=["<stdin>:5: no_real_atom (fragment 3, atoms 7-9): the fragment holds no real "
+                 "atom (only the Tv lines of the periodic cell): its file has no atom for "
+                 "Gaussian to compute."]),
+        # With the charge 1 of the template no electrons are counted for it.
+        C("no_real_atom_charged", "mol.gjf\n3\n1-3\n4-6\n7-9\n\n", 1,
+          {"translation_vector", "wrapped_molecule", "no_real_atom", "impossible_multiplicity"},
+          files={"mol.gjf": cell, "template.gjf": TEMPLATE.replace("\n0 1\n", "\n1 1\n")},
+          counts={"impossible_multiplicity": 2}),
+        C("translation_in_fragment", "mol.gjf\n2\n1-3\n4-7\n\n", 2,
+          {"translation_vector", "wrapped_molecule", "translation_in_fragment"},
+          files={"mol.gjf": cell},
+          lines=["<stdin>:4: translation_in_fragment (fragment 2, atom 7): the fragment holds the "
+                 "Tv line of the periodic cell: Gaussian reads its file as a periodic system of "
+                 "the fragment's atoms alone; leave it out of the list."]),
         # A water written across three cells is one molecule.
         C("wrapped_cells_apart", "mol.gjf\n1\n1-3\n\n", 1, {"translation_vector", "wrapped_molecule"},
           files={"mol.gjf": atoms_file([" O 0 0 0", " H 20.9572 0 0", " H -0.24 0.927 0"] +
@@ -631,7 +650,8 @@ def group_check_unprivileged():
 
 
 # The kinds after which the run succeeds but its files cannot be used.
-UNUSABLE_FILES = {"freeze_column", "template_no_marker", "template_marker_case"}
+UNUSABLE_FILES = {"freeze_column", "template_no_marker", "template_marker_case",
+                  "translation_in_fragment"}
 
 
 def kinds_of(doc):
