@@ -73,6 +73,56 @@ void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
   }
 }
 
+// A line of a molecule specification: a label that names an element, a
+// ghost, a dummy or a translation vector (not by its first letter alone),
+// and not a line of integers that reads as a charge and multiplicity.
+bool atom_line_text(std::string_view text) {
+  const std::string_view label = first_word(without_blanks(text, LINE_BLANKS), " \t\r,");
+  if (label.empty()) return false;
+  const LabelReading r = read_label(label);
+  if (r.kind == LabelReading::unknown || r.guessed) return false;
+  std::vector<ChargePair> pairs;
+  std::string why;
+  return !read_charge_pairs(text, pairs, why);
+}
+
+void look_at_molecule_line(TemplateFindings& t, int64_t number, std::string_view text, bool marker,
+                           bool charge) {
+  if (t.steps.step_number != t.step) {  // a new job step
+    t.step = t.steps.step_number;
+    t.after_charge = false;
+    t.stray_line = 0;
+    t.step_marker_line = 0;
+  }
+  if (charge) {
+    t.after_charge = true;
+    t.charge_line = number;
+    t.stray_line = 0;
+    return;
+  }
+  if (marker) {
+    if (t.step_marker_line > 0 && t.second_marker_line == 0) {
+      t.second_marker_line = number;
+      t.first_marker_line = t.step_marker_line;
+    }
+    if (t.step_marker_line == 0) t.step_marker_line = number;
+    if (t.after_charge && t.stray_line > 0 && t.before_marker_line == 0) {
+      t.before_marker_line = t.stray_line;
+      t.before_marker_text = t.stray_text;
+      t.before_marker_charge_line = t.charge_line;
+    }
+    t.after_charge = false;
+    return;
+  }
+  if (!t.after_charge) return;
+  if (only_blanks(text, LINE_BLANKS)) {
+    t.after_charge = false;  // the blank line ends the molecule
+  } else if (t.stray_line == 0 && !atom_line_text(text)) {
+    t.stray_line = number;
+    t.stray_text = std::string(without_blanks(text, LINE_BLANKS));
+  }
+}
+
 }  // namespace
 
 void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view text,
@@ -82,7 +132,8 @@ void look_at_template_line(TemplateFindings& t, int64_t number, std::string_view
   // read after it.
   if (number == 1 && text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
   const bool had_fault = t.steps.unreadable_line != 0;
-  read_step_line(t.steps, text);
+  const bool charge = read_step_line(t.steps, text);
+  look_at_molecule_line(t, number, text, marker, charge);
   if (!had_fault && t.steps.unreadable_line == number && marker) t.unreadable_at_marker = true;
   if (marker && t.marker_text_line == 0) {
     std::string rest = besides_marker(text);
@@ -126,6 +177,22 @@ void template_problems(CheckResult& r, const TemplateFindings& t, const WholeSys
             : t.steps.unreadable + " Gaussian cannot read the fragment files.";
     r.problems.push_back(make_problem(ProblemKind::no_charge_line, TEMPLATE_NAME,
                                       t.steps.unreadable_line, std::move(message)));
+  }
+  if (t.before_marker_line > 0) {
+    r.problems.push_back(make_problem(
+        ProblemKind::line_before_marker, TEMPLATE_NAME, t.before_marker_line,
+        "the line " + c_quoted(t.before_marker_text) + " stands between the charge line (line " +
+            std::to_string(t.before_marker_charge_line) +
+            ") and the marker, so Gaussian reads it as the first atom of every fragment file; "
+            "remove it."));
+  }
+  if (t.second_marker_line > 0) {
+    r.problems.push_back(make_problem(
+        ProblemKind::marker_twice, TEMPLATE_NAME, t.second_marker_line,
+        "a second marker line in the job step of the marker at line " +
+            std::to_string(t.first_marker_line) +
+            ": every fragment file holds each atom twice there, on top of each other; keep one "
+            "marker a job step."));
   }
   impossible_multiplicities(r, t, system);
   if (t.checkpoint_line > 0 && r.fragments.size() > 1) {

@@ -26,6 +26,25 @@ struct TemplateFindings {
   std::string marker_text;            // that text, the marker and blanks taken out
   int64_t checkpoint_line = 0;        // the first %chk= line
   std::string checkpoint;             // the file it names
+
+  // Where the look stands in the current job step: after its charge line
+  // and before the blank line that ends the molecule or a marker line, the
+  // first line there that is no atom line; whether a marker was met.
+  int32_t step = 0;
+  bool after_charge = false;
+  int64_t charge_line = 0;
+  int64_t stray_line = 0;
+  std::string stray_text;
+  int64_t step_marker_line = 0;
+  // The first line that is no atom line between a charge line and a
+  // marker line: Gaussian reads it as the first atom of every fragment.
+  int64_t before_marker_line = 0;
+  std::string before_marker_text;
+  int64_t before_marker_charge_line = 0;
+  // The first marker line after another in the same job step: every atom
+  // is written twice into that step.
+  int64_t second_marker_line = 0;
+  int64_t first_marker_line = 0;
 };
 
 // Takes template line `number` (from 1) as the copy meets it: its text

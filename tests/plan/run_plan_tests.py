@@ -582,6 +582,26 @@ def check_cases():
         C("marker_with_text", trimer_ok, 1, {"marker_with_text", "no_charge_line"},
           files={"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]", "0 1 [GEOMETRY]")},
           text="also holds \"0 1\", which is lost"),
+        # A stray charge line before the marker: Gaussian reads "1 2" as the
+        # first atom of every fragment file. An atom line there is the
+        # template's own atom, as written.
+        C("line_before_marker", trimer_ok, 2, {"line_before_marker"},
+          files={"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]", "0 1\n1 2\n[GEOMETRY]")},
+          lines=["template.gjf:8: line_before_marker: the line \"1 2\" stands between the charge "
+                 "line (line 7) and the marker, so Gaussian reads it as the first atom of every "
+                 "fragment file; remove it."]),
+        C("atom_line_before_marker", trimer_ok, 0, set(),
+          files={"template.gjf": TEMPLATE.replace("0 1\n[GEOMETRY]",
+                                                  "0 1\nHe 20.0 0.0 0.0\n[GEOMETRY]")}),
+        # Two markers in one job step write every atom twice; one in each of
+        # two steps is as meant.
+        C("marker_twice", trimer_ok, 2, {"marker_twice"},
+          files={"template.gjf": TEMPLATE.replace("[GEOMETRY]", "[GEOMETRY]\n[GEOMETRY]")},
+          lines=["template.gjf:9: marker_twice: a second marker line in the job step of the "
+                 "marker at line 8: every fragment file holds each atom twice there, on top of "
+                 "each other; keep one marker a job step."]),
+        C("marker_in_two_steps", trimer_ok, 0, set(),
+          files={"template.gjf": TEMPLATE + "--Link1--\n" + TEMPLATE}),
         C("marker_with_text_cr", trimer_ok, 1, {"marker_with_text"},
           files={"template.gjf": TEMPLATE.replace("\n", "\r")}, text="end in CR alone"),
         C("shared_checkpoint", trimer_ok, 1, {"shared_checkpoint"},
@@ -651,7 +671,7 @@ def group_check_unprivileged():
 
 # The kinds after which the run succeeds but its files cannot be used.
 UNUSABLE_FILES = {"freeze_column", "template_no_marker", "template_marker_case",
-                  "translation_in_fragment"}
+                  "translation_in_fragment", "line_before_marker", "marker_twice"}
 
 
 def kinds_of(doc):
