@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace quindrelax {
 
@@ -91,18 +92,28 @@ Basis basis_of(const std::vector<Vector>& vectors) {
 
 // The vectors a search can use: finite, longer than the shortest bond, and
 // each at an angle to the plane (or line) of those before it, so that the
-// cell has a volume; the first three such.
-std::vector<Vector> usable_vectors(std::span<const Vector> cell) {
+// cell has a volume; the first three such. `why` gets, for each vector, why
+// it is passed over (empty for one that is used).
+std::vector<Vector> usable_vectors(std::span<const Vector> cell,
+                                   std::vector<std::string>* why = nullptr) {
   std::vector<Vector> kept;
   for (const Vector& v : cell) {
-    if (kept.size() == LAST_TRANSLATION || !usable(v)) continue;
-    if (kept.size() == 1) {
-      if (norm(cross(kept[0], v)) <= 1e-6 * norm(kept[0]) * norm(v)) continue;
+    std::string fault;
+    if (kept.size() == LAST_TRANSLATION) {
+      fault = "beyond the third";
+    } else if (!std::isfinite(norm(v))) {
+      fault = "not a finite vector";
+    } else if (!usable(v)) {
+      fault = "0.4 angstrom long or shorter";
+    } else if (kept.size() == 1 && norm(cross(kept[0], v)) <= 1e-6 * norm(kept[0]) * norm(v)) {
+      fault = "along the vector before it";
     } else if (kept.size() == 2) {
       const Vector n = cross(kept[0], kept[1]);
-      if (std::fabs(dot(n, v)) <= 1e-6 * norm(n) * norm(v)) continue;
+      if (std::fabs(dot(n, v)) <= 1e-6 * norm(n) * norm(v))
+        fault = "in the plane of the two before it";
     }
-    kept.push_back(v);
+    if (fault.empty()) kept.push_back(v);
+    if (why) why->push_back(std::move(fault));
   }
   return kept;
 }
@@ -118,6 +129,12 @@ void translations_near(double f, double margin, int64_t& first, int64_t& last) {
 
 std::size_t usable_translation_count(std::span<const Vector> cell) {
   return usable_vectors(cell).size();
+}
+
+std::vector<std::string> translation_faults(std::span<const Vector> cell) {
+  std::vector<std::string> why;
+  (void)usable_vectors(cell, &why);
+  return why;
 }
 
 CellBonds find_cell_bonds(std::span<const double> xyz, std::span<const double> radius,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "chem/bonds.h"
@@ -34,6 +35,10 @@ struct CellBonds {
 // The translation vectors a search takes: finite, longer than SHORTEST_BOND,
 // none in the line or plane of those before it, at most LAST_TRANSLATION.
 std::size_t usable_translation_count(std::span<const Vector> cell);
+
+// For each vector, why the search passes it over ("beyond the third", "0.4
+// angstrom long or shorter", ...), or empty when it is used.
+std::vector<std::string> translation_faults(std::span<const Vector> cell);
 
 // find_bonds to the nearest image: every atom moved into the cell by whole
 // translations, and the images of the moved atoms within a bond of the cell

@@ -295,10 +295,38 @@ void inspect_atoms(WholeSystem& s, const AtomRules& rules, Problems& problems) {
                    "and y as y and z.");
   tell(translation,
        (translation.atoms.size() == 1 ? std::string("the line \"Tv\" is a translation vector")
-                                      : "the " + std::to_string(translation.atoms.size()) +
-                                            " lines \"Tv\" are the translation vectors") +
+        : translation.atoms.size() <= LAST_TRANSLATION
+            ? "the " + std::to_string(translation.atoms.size()) +
+                  " lines \"Tv\" are the translation vectors"
+            : "the " + std::to_string(translation.atoms.size()) +
+                  " lines \"Tv\" are translation vectors, of which Gaussian takes at most three,") +
            " of a periodic cell, not atoms: they belong to no molecule and no fragment, and "
            "bonds are also found to the nearest image.");
+  // The vectors the bond search passes over, each with its reason.
+  const std::vector<std::string> faults = translation_faults(s.cell);
+  std::vector<int32_t> passed;
+  std::string reasons;
+  for (std::size_t k = 0; k < faults.size(); ++k) {
+    if (faults[k].empty()) continue;
+    passed.push_back(translation.atoms[k]);
+    if (passed.size() <= 4) {
+      reasons += (passed.size() > 1 ? "; atom " : "atom ") + std::to_string(translation.atoms[k]) +
+                 ": " + faults[k];
+    }
+  }
+  if (passed.size() > 4) reasons += "; and " + std::to_string(passed.size() - 4) + " more";
+  if (!passed.empty()) {
+    Problem p = at_atom(s, passed[0], ProblemKind::unusable_vector,
+                        (passed.size() == 1 ? std::string("a Tv line gives")
+                                            : std::to_string(passed.size()) + " Tv lines give") +
+                            " the cell no translation that Gaussian or the bond search can take (" +
+                            reasons + "): the bonds are searched without " +
+                            (passed.size() == 1 ? "it" : "them") +
+                            ", and Gaussian takes at most three vectors, each longer than zero "
+                            "and out of the line and plane of the others.");
+    p.atoms = atom_ranges(passed);
+    problems.push_back(std::move(p));
+  }
 }
 
 std::vector<Bond> system_bonds(const WholeSystem& s, double tolerance, Problems& problems) {

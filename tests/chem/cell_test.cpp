@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,13 @@ TEST(Cell, VectorsThatCannotBeUsedArePassedOver) {
   const std::vector<Vector> flat = {{5, 0, 0}, {10, 0, 0}, {0, 5, 0},
                                     {5, 5, 0}, {0, 0, 5},  {0, 0, 7}};
   EXPECT_EQ(usable_translation_count(flat), 3u);
+  EXPECT_EQ(
+      translation_faults(flat),
+      (std::vector<std::string>{"", "along the vector before it", "",
+                                "in the plane of the two before it", "", "beyond the third"}));
+  EXPECT_EQ(translation_faults(cell),
+            (std::vector<std::string>{"0.4 angstrom long or shorter", "not a finite vector",
+                                      "0.4 angstrom long or shorter"}));
   const std::vector<Vector> parallel = {{5, 0, 0}, {-5, 0, 0}};
   EXPECT_EQ(usable_translation_count(parallel), 1u);
 }

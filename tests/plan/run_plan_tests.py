@@ -424,6 +424,29 @@ def check_cases():
           lines=["<stdin>:4: translation_in_fragment (fragment 2, atom 7): the fragment holds the "
                  "Tv line of the periodic cell: Gaussian reads its file as a periodic system of "
                  "the fragment's atoms alone; leave it out of the list."]),
+        # A fourth Tv line, and vectors that give the cell no volume: each
+        # told with why the bond search passes it over.
+        C("fourth_vector", "mol.gjf\n2\n1-3\n4-6\n\n", 1,
+          {"translation_vector", "wrapped_molecule", "unusable_vector"},
+          files={"mol.gjf": atoms_file(WRAPPED_WATER + water_lines_at(5.0) + TV_CUBE +
+                                       [" Tv 5.0 5.0 0.0"])},
+          lines=["mol.gjf:12: translation_vector (atoms 7-10): the 4 lines \"Tv\" are translation "
+                 "vectors, of which Gaussian takes at most three, of a periodic cell, not atoms: "
+                 "they belong to no molecule and no fragment, and bonds are also found to the "
+                 "nearest image.",
+                 "mol.gjf:15: unusable_vector (atom 10): a Tv line gives the cell no translation "
+                 "that Gaussian or the bond search can take (atom 10: beyond the third): the bonds "
+                 "are searched without it, and Gaussian takes at most three vectors, each longer "
+                 "than zero and out of the line and plane of the others."]),
+        C("vectors_without_volume", "mol.gjf\n1\n1-3\n\n", 1,
+          {"translation_vector", "unusable_vector"},
+          files={"mol.gjf": atoms_file(WATER_LINES + [" Tv 10 0 0", " Tv -10 0 0", " Tv 0 0 0",
+                                                      " Tv NaN 0 0"])},
+          lines=["mol.gjf:10: unusable_vector (atoms 5-7): 3 Tv lines give the cell no "
+                 "translation that Gaussian or the bond search can take (atom 5: along the vector "
+                 "before it; atom 6: 0.4 angstrom long or shorter; atom 7: not a finite vector): "
+                 "the bonds are searched without them, and Gaussian takes at most three vectors, "
+                 "each longer than zero and out of the line and plane of the others."]),
         # A water written across three cells is one molecule.
         C("wrapped_cells_apart", "mol.gjf\n1\n1-3\n\n", 1, {"translation_vector", "wrapped_molecule"},
           files={"mol.gjf": atoms_file([" O 0 0 0", " H 20.9572 0 0", " H -0.24 0.927 0"] +
