@@ -97,7 +97,13 @@ bool read_charge_pairs(std::string_view line, std::vector<ChargePair>& pairs, st
     const std::string_view token = line.substr(i, end - i);
     const std::optional<int32_t> value = whole_integer<int32_t>(token, Plus::taken);
     if (!value) {
-      why = c_quoted(token, 30) + " is not an integer";
+      // Digits alone, with one sign, are an integer too large for Gaussian.
+      const std::string_view digits =
+          token.starts_with('-') || token.starts_with('+') ? token.substr(1) : token;
+      const bool integer =
+          !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+      why = c_quoted(token, 30) +
+            (integer ? " is out of range (beyond a 32-bit integer)" : " is not an integer");
       return false;
     }
     numbers.push_back(*value);

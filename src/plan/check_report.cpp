@@ -83,7 +83,12 @@ std::string check_json(const CheckResult& r) {
   } else {
     out += "null";
   }
-  append_json_field(out, "atoms", r.atom_count);
+  // No atoms were counted where the system was not read.
+  if (r.system_read) {
+    append_json_field(out, "atoms", r.atom_count);
+  } else {
+    out += ", \"atoms\": null";
+  }
   out += ", \"fragment_count\": ";
   out += r.count_read ? std::to_string(r.NFRAG) : "null";
   out += ", \"fragments\": [";

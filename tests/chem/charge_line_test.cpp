@@ -119,7 +119,12 @@ const Case cases[] = {
      "not an integer"},
     {"an odd count", "#p hf\n\nt\n\n0 1 0\n[GEOMETRY]\n", true, {{0, {}}}, 5, "3 numbers"},
     {"multiplicity 0", "#p hf\n\nt\n\n0 0\n[GEOMETRY]\n", true, {{0, {}}}, 5, "0 is less than 1"},
-    {"a charge too large", "#p hf\n\nt\n\n99999999999 1\n", true, {{0, {}}}, 5, "not an integer"},
+    {"a charge too large",
+     "#p hf\n\nt\n\n99999999999 1\n",
+     true,
+     {{0, {}}},
+     5,
+     "\"99999999999\" is out of range"},
     {"no title", "#p hf\n\n0 1\n[GEOMETRY]\n\n", true, {{0, {}}}, 3, "after its title section"},
     {"no blank line after the title",
      "#p hf\n\ntitle\n0 1\n[GEOMETRY]\n",
@@ -230,9 +235,13 @@ TEST(ChargePairs, LinesOfPairs) {
       {"0 123456789012345678901234567890123",
        false,
        {},
-       "\"123456789012345678901234567890...\" is not an integer"},
+       "\"123456789012345678901234567890...\" is out of range (beyond a 32-bit integer)"},
       {"0 -1", false, {}, "the multiplicity -1 is less than 1"},
-      {"2147483648 1", false, {}, "not an integer"},
+      // Integers beyond the range are called so, not numbers that are none.
+      {"2147483648 1", false, {}, "\"2147483648\" is out of range (beyond a 32-bit integer)"},
+      {"99999999999 1", false, {}, "\"99999999999\" is out of range (beyond a 32-bit integer)"},
+      {"-2147483649 1", false, {}, "\"-2147483649\" is out of range (beyond a 32-bit integer)"},
+      {"0 +2147483648", false, {}, "\"+2147483648\" is out of range (beyond a 32-bit integer)"},
   };
   for (const PairCase& c : pair_cases) {
     SCOPED_TRACE(c.line);

@@ -854,6 +854,8 @@ def c_name(name):
 def check_text_agrees(name, doc, lines):
     """The first and last lines of the text report say what the JSON says:
     the atoms and fragments, and whether the run would fail."""
+    if doc["system"] is None and doc["atoms"] is not None:
+        fail(name, f"no system read, but \"atoms\": {doc['atoms']!r}")
     if doc["system"] is not None:
         first = f"system {c_name(doc['system'])}: {plural(doc['atoms'], 'atom')}"
         if doc["fragment_count"] is not None:
