@@ -16,6 +16,10 @@ GROUP is one of:
   bounded   logs that are a FIFO, a link to /dev/zero, 300 MiB with a line of
             1 MiB: status and collect at once and in bounded memory; an
             energies file that is a device, a FIFO, or has a long line
+  edited    the red team's manifests: 12 waters with cutoffs that grow
+            (2.0, 3.5) against model energies; jobs.tsv cut, a formula cut,
+            a pair removed or the cutoffs edited with the first line made
+            to fit; a vmfc basis dropped
   watching  collect --partial while jobs run, failures grouped by reason,
             status --json, collect's JSON header
   routes    without --energy, the energy the route of the job files asks for
@@ -593,6 +597,148 @@ def group_watching():
             fail("all_failures", err)
 
 
+# edited
+
+def water_cluster(count, seed):
+    """count waters on a cubic lattice of 2.9 A, each turned at random until
+    no two atoms of different waters are closer than 1.6 A: (label, x, y,
+    z) per atom, three per water."""
+    import math
+    import random
+    rng = random.Random(seed)
+    shape = [(0.0, 0.0, 0.0), (0.7572, 0.5865, 0.0), (-0.7572, 0.5865, 0.0)]
+    placed = []
+    for n in range(count):
+        site = (2.9 * (n % 3), 2.9 * ((n // 3) % 2), 2.9 * (n // 6))
+        for _ in range(1000):
+            a, b = rng.uniform(0, 2 * math.pi), rng.uniform(0, 2 * math.pi)
+            turned = [(site[0] + x * math.cos(a) - y * math.sin(a) * math.cos(b),
+                       site[1] + x * math.sin(a) + y * math.cos(a) * math.cos(b),
+                       site[2] + y * math.sin(b) + z) for x, y, z in shape]
+            if all(math.dist(p, q) > 1.6 for other in placed for p in turned for q in other):
+                break
+        placed.append(turned)
+    return placed
+
+
+def write_waters(work, waters, args):
+    """write with the answers that make each water a fragment."""
+    lines = ["#p hf/sto-3g", "", "waters", "", "0 1"]
+    for water in waters:
+        for label, (x, y, z) in zip("OHH", water):
+            lines.append(f" {label}  {x:14.8f} {y:14.8f} {z:14.8f}")
+    write(os.path.join(work, "system.gjf"), "\n".join(lines) + "\n\n")
+    write(os.path.join(work, "template.gjf"), "#p hf/sto-3g\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n")
+    answers = "system.gjf\n" + str(len(waters)) + "\n" + \
+        "".join(f"{3 * n + 1}-{3 * n + 3}\n" for n in range(len(waters)))
+    write(os.path.join(work, "answers.txt"), answers)
+    with open(os.path.join(work, "answers.txt"), "rb") as f:
+        code, out, err = driver.run([ARGS.mbe, "write"] + args, work, f)
+    return code, out.decode(), err.decode()
+
+
+def manifest_rows(path):
+    with open(path) as f:
+        lines = f.read().split("\n")
+    return lines[0], [line.split("\t") for line in lines[2:] if line]
+
+
+def rewritten(path, first, rows):
+    """jobs.tsv with other rows, and its first line made to fit them (rows=
+    and digest=), as an editor that knows the format would leave it."""
+    body = "".join("\t".join(r) + "\n" for r in rows)
+    words = [w for w in first.split() if not w.startswith(("rows=", "digest="))]
+    write(path, " ".join(words) + f" rows={len(rows)} digest={digest(body)}\n" + HEADER + body)
+
+
+def group_edited():
+    """The red team's manifests: growing cutoffs against model energies, and
+    manifests cut or edited."""
+    with tempfile.TemporaryDirectory() as work:
+        # 12 waters, trimers within 3.5 A, pairs within 2.0 A: the trimers
+        # bring their pairs. Each job's energy a sum of model terms over its
+        # monomers; the total through 3 must be the terms of the kept sets.
+        waters = water_cluster(12, seed=31)
+        code, out, err = write_waters(work, waters, ["--order", "3", "--cutoff", "2.0,3.5"])
+        if code != 0:
+            fail("write_growing", f"status {code}, {err!r}")
+            return
+        first, rows = manifest_rows(os.path.join(work, "mbe", "jobs.tsv"))
+        sets = [tuple(int(m) for m in r[2].split(",")) for r in rows]
+        added = int(first.split("added=")[1].split()[0])
+        if added == 0 or "added as subsets of kept sets" not in out:
+            fail("write_growing_added", f"{first!r} {out!r}")
+        import itertools
+        import random
+        rng = random.Random(5)
+        term = {}
+        for k in (1, 2, 3):
+            for s in itertools.combinations(range(1, 13), k):
+                term[s] = -76.0 if k == 1 else (-0.005 if k == 2 else 0.001) * (1 + rng.random())
+        energies = "".join(f"{n} {sum(term[u] for k in range(1, len(s) + 1) for u in itertools.combinations(s, k))!r}\n"
+                           for n, s in enumerate(sets, 1))
+        write(os.path.join(work, "e.txt"), energies)
+        code, out, err = run(["collect", "--json", "--energies", "e.txt"], work)
+        totals = [o["total"] for o in json.loads(out)["orders"]] if code == 0 else []
+        import math
+        model = [math.fsum(term[s] for s in set(sets) if len(s) <= n) for n in (1, 2, 3)]
+        if code != 0 or len(totals) != 3 or max(abs(a - b) for a, b in zip(totals, model)) > 1e-9:
+            fail("growing_cutoffs_model", f"status {code}, {err!r}, totals {totals}, model {model}")
+        print(f"12 waters, --cutoff 2.0,3.5: {added} sets added, totals {totals}, model {model}")
+
+        path = os.path.join(work, "mbe", "jobs.tsv")
+        with open(path) as f:
+            whole = f.read()
+        lines = whole.split("\n")
+        # The last row cut (head -n -1).
+        write(path, "\n".join(lines[:-2]) + "\n")
+        expect("cut_by_its_last_line", run(["status"], work), 2, "",
+               f"quindrelax-mbe: mbe/jobs.tsv:{len(rows) + 2}: {len(rows) - 1} rows, where the "
+               f"first line says rows={len(rows)} (cut short, or edited); write the jobs again, "
+               "or restore jobs.tsv as write made it\n")
+        # A row's formula cut.
+        write(path, whole.replace("\tH2O\n", "\tH2\n", 1))
+        code, _, err = run(["collect", "--energies", "e.txt"], work)
+        if code != 2 or "the rows are not those of digest=" not in err:
+            fail("formula_cut", f"status {code}, {err!r}")
+        # A trimer within the cutoff removed (its subsets stay, so the sets
+        # are still closed) and the first line made to fit: the geometry of
+        # the job files tells.
+        trimer = next(i for i, r in enumerate(rows) if len(r[2].split(",")) == 3)
+        kept = [list(r) for i, r in enumerate(rows) if i != trimer]
+        for n, r in enumerate(kept, 1):
+            r[0], r[1] = str(n), f"job_{n:04d}.gjf"
+        rewritten(path, first, kept)
+        code, _, err = run(["status"], work)
+        if code != 2 or "lie within cutoff=2.0,3.5 by the atoms of their job files, but no job " \
+                        "holds them" not in err:
+            fail("trimer_removed", f"status {code}, {err!r}")
+        # The first line's cutoffs edited: the rows hold sets beyond them.
+        write(path, whole.replace("cutoff=2.0,3.5", "cutoff=2.0,3.0", 1))
+        code, _, err = run(["status"], work)
+        if code != 2 or "which are not within cutoff=2.0,3.0 by the atoms of their job files" \
+                not in err:
+            fail("cutoff_edited", f"status {code}, {err!r}")
+        write(path, whole)
+        expect("restored", run(["collect", "--energies", "e.txt"], work), 0, None, "")
+
+    with tempfile.TemporaryDirectory() as work:
+        # vmfc without cutoffs: the 7 rows of the last basis dropped, the
+        # first line made to fit, and cutoff=none says a trimer is missing.
+        code, _, err = write_waters(work, water_cluster(3, seed=3), ["--order", "3", "--bsse", "vmfc"])
+        path = os.path.join(work, "mbe", "jobs.tsv")
+        first, rows = manifest_rows(path)
+        write(path, open(path).read().rsplit("\n", 8)[0] + "\n")
+        expect("vmfc_last_basis_dropped", run(["status"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv:15: 12 rows, where the first line says rows=19 (cut "
+               "short, or edited); write the jobs again, or restore jobs.tsv as write made it\n")
+        rewritten(path, first, rows[:12])
+        expect("vmfc_last_basis_dropped_and_hidden", run(["status"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv:1: the 3 monomers make 1 set of 3 (cutoff=none "
+               "keeps them all), the rows hold 0; write the jobs again, or restore jobs.tsv as "
+               "write made it\n")
+
+
 # bounded
 
 def peak_run(args, folder):
@@ -840,7 +986,7 @@ def group_cclib():
 
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
           "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes,
-          "watching": group_watching}
+          "watching": group_watching, "edited": group_edited}
 
 
 def main():

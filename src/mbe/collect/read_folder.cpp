@@ -2,6 +2,7 @@
 #include "mbe/collect/read_folder.h"
 
 #include "mbe/folder/job_state.h"
+#include "mbe/folder/manifest_geometry.h"
 #include "mbe/folder/manifest_sets.h"
 #include "tool/cli.h"
 
@@ -14,6 +15,8 @@ Refused read_job_folder(const std::string& dir, Manifest& manifest) {
   std::string note;
   error = manifest_sets_problem(manifest, path, &note);
   if (!note.empty()) say_error(note);
+  if (!error.empty()) return Refusal{"", std::move(error), ""};
+  error = manifest_geometry_problem(manifest, dir, path);
   if (!error.empty()) return Refusal{"", std::move(error), ""};
   return std::nullopt;
 }
