@@ -1,6 +1,6 @@
 // The whole-system Gaussian input of a structure: the route, the title, the
-// charge line (from the options, the log's echo or the PDB's formal
-// charges, else 0 and the lowest multiplicity, with a warning), the atom
+// charge line (from the options, the log's echo or the residues of a PDB
+// file, else 0 and the lowest multiplicity, with a warning), the atom
 // lines as the fragment files write them, in angstrom.
 #include "plan/convert.h"
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "chem/formula.h"
+#include "chem/residue_charges.h"
+#include "tool/plural.h"
 #include "dialogue/buffers.h"
 #include "chem/spin.h"
 #include "chem/system.h"
@@ -71,24 +73,33 @@ ConvertResult convert_structure(std::string_view path, const ConvertOptions& o) 
   const int64_t protons = electrons_of(system, atoms);
 
   // The charge and multiplicity: the options, what the file states, the
-  // formal charges of a PDB file; else neutral, with a warning.
+  // residues of a PDB file (their formal charges where given, else their
+  // charges at pH 7); else neutral, with a warning.
   int charge = 0;
   std::optional<int> multiplicity = o.multiplicity;
   std::string from;
-  bool formal = false;
-  int formal_sum = 0;
-  for (const ResidueAtom& a : system.residues) {
-    formal = formal || a.has_formal_charge;
-    formal_sum += a.formal_charge;
-  }
   if (o.charge) {
     charge = *o.charge;
   } else if (system.charge_stated) {
     charge = system.stated.charge;
     if (!multiplicity) multiplicity = system.stated.multiplicity;
-  } else if (formal) {
-    charge = formal_sum;
-    from = "the sum of the formal charges of columns 79-80";
+  } else if (!system.residues.empty()) {
+    std::string unknown;
+    int64_t unknowns = 0;
+    for (const ChargedResidue& c : residue_charges(system.residues)) {
+      if (c.known) {
+        charge += c.charge;
+      } else if (unknowns++ < 3) {
+        unknown += (unknown.empty() ? "" : ", ") + c.name;
+      }
+    }
+    from = unknowns == 0
+               ? std::string(
+                     "the residues' charges: their formal charges where "
+                     "columns 79-80 give them, else at pH 7")
+               : "the residues' charges at pH 7, with " + plural(unknowns, "residue", "residues") +
+                     " of no known charge taken as 0 (" + unknown + (unknowns > 3 ? ", ..." : "") +
+                     ")";
   } else {
     from = "none is stated";
   }

@@ -55,7 +55,7 @@ const char* const usage_text =
     "      --route=R       the route section (default #p)\n"
     "      --title=T       the title (default: the file's name)\n"
     "      --charge=C, --multiplicity=M  the charge line (default: the log's, the\n"
-    "                      PDB file's formal charges, else 0 and the lowest)\n"
+    "                      PDB file's residues at pH 7, else 0 and the lowest)\n"
     "  -o, --output=FILE   write the input to FILE, a new file (default: standard\n"
     "                      output)\n"
     "      --help          display this help and exit\n"

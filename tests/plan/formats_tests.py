@@ -150,7 +150,12 @@ def charge_lines(work):
          None),
         ("the PDB file's formal charges",
          [os.path.join(data, "pdb", "openmm_formal-charges.pdb")], "0 1",
-         "the sum of the formal charges of columns 79-80"),
+         "the residues' charges: their formal charges where columns 79-80 give them"),
+        ("BPTI's residues at pH 7", [os.path.join(data, "pdb", "openmm_bpti.pdb")], "6 1",
+         "charge 6 and multiplicity 1 (the residues' charges"),
+        ("a residue of no known charge",
+         [os.path.join(data, "pdb", "openmm_methanol_ions.pdb")], "0 1",
+         "with 1 residue of no known charge taken as 0 (MEO 1 M)"),
         ("a route and a title", ["dimer.xyz", "--route", "#p b3lyp/6-31g(d)", "--title", "t"],
          "0 1", None),
     ]
