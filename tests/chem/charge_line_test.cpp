@@ -78,6 +78,13 @@ const Case cases[] = {
      {{5, {{0, 1}}}, {0, {}, true}},
      0,
      ""},
+    {"a step from the checkpoint, the short spelling",
+     "#p opt\n\nt\n\n0 1\n[GEOMETRY]\n\n--Link1--\n%chk=a\n"
+     "#p freq Geom=AllChk guess=read\n\n",
+     true,
+     {{5, {{0, 1}}}, {0, {}, true}},
+     0,
+     ""},
     {"the checkpoint, the text ending with the route",
      "%chk=a\n#p geom=allcheck guess=read\n",
      true,

@@ -123,6 +123,12 @@ TEST(Labels, TheUsersRulesSettleALabelEitherWay) {
   EXPECT_EQ(element_symbol(read_label("CA", rules).Z), "Ca");
   EXPECT_FALSE(read_label("CA", rules).ambiguous);
 
+  // A label of 10 characters, the most a fragment file keeps, is one; 11
+  // are refused below.
+  ASSERT_TRUE(add_element_rule(rules, "ABCDEFGHIJ=C", &error)) << error;
+  EXPECT_EQ(element_symbol(read_label("ABCDEFGHIJ", rules).Z), "C");
+  EXPECT_FALSE(read_label("ABCDEFGHIJ", rules).guessed);
+
   for (const char* wrong : {"CA", "CA=", "=C", "CA=Zz", "CA=Carbon", "ABCDEFGHIJK=C"}) {
     SCOPED_TRACE(wrong);
     error.clear();

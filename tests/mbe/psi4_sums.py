@@ -4,7 +4,8 @@ driver (Debian's psi4 1.3.2), HF/STO-3G.
 
     psi4_sums.py --mbe MBE --source SOURCE_DIR CASE
 
-CASE is one of water3, water4, water5, water6, sodium, hydroxyl, cutoff. For
+CASE is one of water3, water4, water5, water6, sodium, hydroxyl, cutoff,
+cutoff_shrinking, cutoff_vmfc. For
 each cluster (waters, a sodium cation with waters, a hydroxyl radical
 with waters) and each expansion (nocp, vmfc; orders up to 3):
   1. `quindrelax-mbe write` makes the job files from a whole-system file, a
@@ -12,14 +13,19 @@ with waters) and each expansion (nocp, vmfc; orders up to 3):
   2. each job file becomes a Psi4 molecule (its atoms, "@" for a ghost, its
      charge and multiplicity line) and Psi4 computes its energy;
   3. the energies go to `collect --energies --json`;
-  4. every order's total must equal the one of Psi4's
-     energy(..., bsse_type=[...], max_nbody=N) on the same cluster to 1e-9
-     hartree.
-With cutoffs, where Psi4's driver keeps every set, the totals are held
-against the sum of the increments of the kept sets made here (each set's
-energy less the increments of its subsets, every subset kept), and the
-pairs of kept trimers beyond the pair cutoff must be kept as their subsets. Skipped (status 77) without psi4, unless
-QUINDRELAX_MBE_REQUIRE_ORACLES=1.
+  4. every order's total, increment and interaction energy, in the JSON
+     document and in the table, must equal those of Psi4's
+     energy(..., bsse_type=[...], max_nbody=N) on the same cluster (its
+     totals, their differences and its "N-BODY INTERACTION ENERGY"
+     variables, in hartree and in kJ/mol and kcal/mol by Psi4's own
+     constants) to 1e-9 hartree, and to the digits the table shows.
+With cutoffs, where Psi4's driver keeps every set, the figures are held
+against the sums over the kept sets made here (nocp: each set's energy less
+the increments of its subsets; vmfc: each set's increment in its own basis,
+every subset kept); the sets kept must be those within the cutoffs, with the
+pairs of kept trimers beyond the pair cutoff kept as their subsets, with
+cutoffs that grow with the set's size and with cutoffs that shrink.
+Skipped (status 77) without psi4, unless QUINDRELAX_MBE_REQUIRE_ORACLES=1.
 """
 import argparse
 import itertools
@@ -109,6 +115,7 @@ def job_molecule(path):
 
 
 def read_manifest(path):
+    """The rows of jobs.tsv: job number, file, real monomers and basis."""
     rows = []
     with open(path) as f:
         for line in f:
@@ -144,8 +151,9 @@ class Psi4:
         return self.cache[key]
 
     def nbody(self, fragments, charges, bsses, order, reference):
-        """Psi4's totals of each order, per kind of expansion, from one run
-        of its driver (the kinds share their computations)."""
+        """Psi4's figures of each order, per kind of expansion, from one run
+        of its driver (the kinds share their computations): the totals and
+        the interaction energies, in hartree."""
         self.options(reference)
         blocks = []
         for fragment, (charge, mult) in zip(fragments, charges):
@@ -154,25 +162,75 @@ class Psi4:
         mol = self.psi4.geometry("\n--\n".join(blocks) + "\nsymmetry c1\nno_com\nno_reorient\n")
         self.psi4.energy("scf", molecule=mol, bsse_type=list(bsses), max_nbody=order,
                          return_total_data=True)
-        totals = {b: [self.psi4.core.variable(f"{n}{b}") for n in range(1, order + 1)]
-                  for b in bsses}
+        figures = {b: ([self.psi4.core.variable(f"{n}{b}") for n in range(1, order + 1)],
+                       [0.0] + [self.psi4.core.variable(f"{b.upper()}-CORRECTED {n}-BODY "
+                                                        "INTERACTION ENERGY")
+                                for n in range(2, order + 1)])
+                   for b in bsses}
         self.psi4.core.clean()
-        return totals
+        return figures
 
 
-def kept_sums(rows, energies, order):
-    """E(n) over the kept sets of a nocp manifest: the increment of each set
-    is its energy less the increments of its proper subsets (every one of
-    them a kept set), E(n) the sum of the increments of the sets of size at
-    most n."""
-    kept = {r["fragments"]: energies[r["job"]] for r in rows}
+def kept_sums(rows, energies, order, bsse):
+    """E(n) over the kept sets of a manifest, and the interaction energies
+    E(n) - E(1). nocp: the increment of each set is its energy less the
+    increments of its proper subsets (every one of them a kept set). vmfc:
+    the increment of each set S is the sum over its subsets T of
+    (-1)^(|S|-|T|) times the energy of T in the basis of S, each a job.
+    E(n) is the sum of the increments of the sets of size at most n."""
+    by_job = {(r["fragments"], r["basis"]): energies[r["job"]] for r in rows}
     increments = {}
-    for s in sorted(kept, key=len):
-        below = [increments[t] for k in range(1, len(s))
-                 for t in itertools.combinations(s, k)]  # KeyError: a subset not kept
-        increments[s] = kept[s] - math.fsum(below)
-    return [math.fsum(i for s, i in increments.items() if len(s) <= n)
-            for n in range(1, order + 1)]
+    if bsse == "nocp":
+        kept = {r["fragments"]: energies[r["job"]] for r in rows}
+        for s in sorted(kept, key=len):
+            below = [increments[t] for k in range(1, len(s))
+                     for t in itertools.combinations(s, k)]  # KeyError: a subset not kept
+            increments[s] = kept[s] - math.fsum(below)
+    else:
+        for s in sorted({r["basis"] for r in rows}, key=len):
+            increments[s] = math.fsum((-1) ** (len(s) - k) * by_job[(t, s)]  # KeyError: no job
+                                      for k in range(1, len(s) + 1)
+                                      for t in itertools.combinations(s, k))
+    totals = [math.fsum(i for s, i in increments.items() if len(s) <= n)
+              for n in range(1, order + 1)]
+    return totals, [t - totals[0] for t in totals]
+
+
+def table_figures(text):
+    """The rows of collect's table below its two header lines: per order
+    the figures as printed."""
+    return [line.split() for line in text.splitlines()[2:]]
+
+
+def compare(name, source, ours, theirs, kj, kcal, shown):
+    """Holds collect's figures (ours: the orders of its JSON document;
+    shown: the rows of its table) against theirs (totals, interaction
+    energies) in hartree, kJ/mol and kcal/mol."""
+    totals, interactions = theirs
+    if len(ours) != len(totals) or len(shown) != len(totals):
+        fail(name, f"{len(ours)} orders in the JSON, {len(shown)} in the table, "
+             f"expected {len(totals)}")
+        return
+    for n, (o, row) in enumerate(zip(ours, shown), 1):
+        increment = totals[0] if n == 1 else totals[n - 1] - totals[n - 2]
+        # (name, JSON value, table text, expected, tolerance, decimals the
+        # table shows)
+        figures = [("total", o["total"], row[1], totals[n - 1], TOLERANCE, 10),
+                   ("increment", o["increment"], row[2], increment, TOLERANCE, 10),
+                   ("interaction", o["interaction"]["hartree"], row[3], interactions[n - 1],
+                    TOLERANCE, 10),
+                   ("kJ/mol", o["interaction"]["kj_per_mol"], row[4],
+                    interactions[n - 1] * kj, TOLERANCE * kj, 6),
+                   ("kcal/mol", o["interaction"]["kcal_per_mol"], row[5],
+                    interactions[n - 1] * kcal, TOLERANCE * kcal, 6)]
+        if int(row[0]) != n:
+            fail(name, f"table row {row}: order {n} expected")
+        for what, value, printed, expected, tolerance, decimals in figures:
+            LARGEST[0] = max(LARGEST[0], abs(value - expected) / tolerance * TOLERANCE)
+            if abs(value - expected) > tolerance:
+                fail(name, f"order {n} {what}: collect --json {value!r}, {source} {expected!r}")
+            if abs(float(printed) - expected) > tolerance + 0.5 * 10 ** -decimals:
+                fail(name, f"order {n} {what}: collect's table {printed}, {source} {expected!r}")
 
 
 def closest(fragments, a, b):
@@ -180,11 +238,11 @@ def closest(fragments, a, b):
     return min(math.dist(p, q) for _, p in fragments[a - 1] for _, q in fragments[b - 1])
 
 
-def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=None,
+def run_case(args, calc, name, fragments, bsse, order, reference, psi4_figures=None,
              cutoff=None, charges_file=None, charge_line="0 1"):
     """Writes the jobs of one expansion, has Psi4 compute each, collects them
-    and holds the totals against psi4_totals, or (with a cutoff) against the
-    sum over the kept sets."""
+    and holds the figures against psi4_figures, or (with cutoffs) against
+    the sums over the kept sets."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "system.gjf"), "w") as f:
             f.write(system_file(fragments, charge_line))
@@ -218,37 +276,52 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_totals=No
         if code != 0:
             fail(name, f"collect: status {code}, {err.decode()!r}")
             return
-        ours = [o["total"] for o in json.loads(out)["orders"]]
-        theirs = kept_sums(rows, energies, order) if cutoff else psi4_totals
-        if cutoff:
-            # The case must cut: a pair left out, and a trimer kept whose
-            # pairs are not all within the pair cutoff; those pairs come in
-            # as subsets of the trimer, and the first line counts them.
-            r2, r3 = (float(r) for r in cutoff.split(","))
-            kept = {r["fragments"] for r in rows}
-            pairs = [s for s in kept if len(s) == 2]
-            beyond = {p for s in kept if len(s) == 3 for p in itertools.combinations(s, 2)
-                      if closest(fragments, *p) > r2}
-            if len(pairs) == math.comb(len(fragments), 2) or not beyond:
-                fail(name, f"the cutoffs keep {len(pairs)} pairs and {len(beyond)} pairs of "
-                     "trimers beyond the pair cutoff: choose others")
-            if any(closest(fragments, *p) > r3 for s in kept if len(s) == 3
-                   for p in itertools.combinations(s, 2)):
-                fail(name, "a trimer kept beyond the trimer cutoff")
-            with open(os.path.join(mbe, "jobs.tsv")) as f:
-                first = f.readline()
-            if not beyond <= kept or f" added={len(beyond)} " not in first:
-                fail(name, f"the {len(beyond)} pairs of kept trimers beyond {r2} A: "
-                     f"{sorted(beyond - kept)} not kept; first line {first!r}")
-        if len(ours) != len(theirs):
-            fail(name, f"{len(ours)} orders, expected {len(theirs)}")
+        ours = json.loads(out)["orders"]
+        code, out, err = driver.run([args.mbe, "collect", "--energies", "energies.txt"], work,
+                                    timeout=300)
+        if code != 0:
+            fail(name, f"collect (table): status {code}, {err.decode()!r}")
             return
-        for n, (a, b) in enumerate(zip(ours, theirs), 1):
-            LARGEST[0] = max(LARGEST[0], abs(a - b))
-            if abs(a - b) > TOLERANCE:
-                fail(name, f"order {n}: collect {a!r}, {'the kept sets' if cutoff else 'Psi4'} {b!r}")
-        print(f"{name}: {len(rows)} jobs, orders 1-{order} agree "
-              f"(largest difference {max(abs(a - b) for a, b in zip(ours, theirs)):.2e})")
+        shown = table_figures(out.decode())
+        sums = kept_sums(rows, energies, order, bsse)
+        if cutoff:
+            check_kept(name, fragments, cutoff, mbe, rows)
+        elif any(abs(x - y) > TOLERANCE for x, y in zip(sums[0], psi4_figures[0])):
+            # The sums of the cutoff cases, where every set is kept.
+            fail(name, f"the sums over the sets here {sums[0]}, Psi4 {psi4_figures[0]}")
+        theirs = sums if cutoff else psi4_figures
+        compare(name, "the kept sets" if cutoff else "Psi4", ours, theirs,
+                calc.psi4.constants.hartree2kJmol, calc.psi4.constants.hartree2kcalmol, shown)
+        print(f"{name}: {len(rows)} jobs, orders 1-{order} agree")
+
+
+def check_kept(name, fragments, cutoff, mbe, rows):
+    """The sets kept (the basis of each job) must be those whose every pair
+    of monomers is within the cutoff of the set's size, and every subset of
+    each; the case must cut: a pair left out, and a pair kept that only the
+    search to the largest cutoff finds (beyond the trimer cutoff where that
+    is the smaller; beyond the pair cutoff, kept as a subset of a trimer,
+    where the pair cutoff is)."""
+    r2, r3 = (float(r) for r in cutoff.split(","))
+    n = len(fragments)
+    within = {s for k, r in ((1, 0), (2, r2), (3, r3)) for s in itertools.combinations(range(1, n + 1), k)
+              if all(closest(fragments, *p) <= r for p in itertools.combinations(s, 2))}
+    expected = {t for s in within for k in range(1, len(s) + 1) for t in itertools.combinations(s, k)}
+    kept = {r["basis"] for r in rows}
+    if kept != expected:
+        fail(name, f"sets kept {sorted(kept - expected)} beyond the cutoffs, "
+             f"{sorted(expected - kept)} within them not kept")
+    pairs = [s for s in kept if len(s) == 2]
+    beyond = {p for s in kept if len(s) == 3 for p in itertools.combinations(s, 2)
+              if closest(fragments, *p) > r2}
+    far = [p for p in pairs if closest(fragments, *p) > min(r2, r3)]
+    if len(pairs) == math.comb(n, 2) or not far or not any(len(s) == 3 for s in kept):
+        fail(name, f"the cutoffs keep {len(pairs)} pairs, {len(far)} beyond {min(r2, r3)} A, "
+             "and trimers: choose others")
+    with open(os.path.join(mbe, "jobs.tsv")) as f:
+        first = f.readline()
+    if f" added={len(beyond)} " not in first:
+        fail(name, f"{len(beyond)} pairs of kept trimers beyond {r2} A; first line {first!r}")
 
 
 def main():
@@ -256,7 +329,8 @@ def main():
     parser.add_argument("--mbe", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("case", choices=["water3", "water4", "water5", "water6", "sodium",
-                                         "hydroxyl", "cutoff"])
+                                         "hydroxyl", "cutoff", "cutoff_shrinking",
+                                         "cutoff_vmfc"])
     args = driver.parse(parser, programs=["mbe"])
     sys.path.insert(0, PSI4_LIBRARY)
     try:
@@ -287,18 +361,29 @@ def main():
         "hydroxyl": ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf",
                      "HO 0 2\n"),
     }
-    if args.case == "cutoff":
-        # Pairs within 3.0 A, trimers within 3.6 A (closest atoms): the
-        # totals over the sets kept.
-        run_case(args, calc, "water6 nocp cutoff", waters[6], "nocp", 3, "rhf", cutoff="3.0,3.6")
+    # The cutoffs (closest atoms) of the pairs and of the trimers: the
+    # figures over the sets kept.
+    cutoffs = {
+        # growing: pairs within 3.0 A, trimers within 3.6 A
+        "cutoff": ("water6 nocp cutoff", waters[6], "nocp", "3.0,3.6"),
+        # shrinking: pairs within 3.6 A (three of them beyond 3.0), trimers
+        # within 3.0 A
+        "cutoff_shrinking": ("water6 nocp shrinking cutoffs", waters[6], "nocp", "3.6,3.0"),
+        # growing, counterpoise: pairs within 2.8 A, trimers within 3.6 A
+        "cutoff_vmfc": ("water4 vmfc cutoff", waters[4], "vmfc", "2.8,3.6"),
+    }
+    if args.case in cutoffs:
+        name, fragments, bsse, cutoff = cutoffs[args.case]
+        run_case(args, calc, name, fragments, bsse, 3, "rhf", cutoff=cutoff)
     else:
         name, fragments, charges, bsses, order, reference, charges_file = cases[args.case]
-        totals = calc.nbody(fragments, charges, bsses, order, reference)
+        figures = calc.nbody(fragments, charges, bsses, order, reference)
         # The whole system's charge line: the charges summed, the high-spin sum.
         charge_line = f"{sum(c for c, _ in charges)} {1 + sum(m - 1 for _, m in charges)}"
         for bsse in bsses:
             run_case(args, calc, f"{name} {bsse}", fragments, bsse, order, reference,
-                     psi4_totals=totals[bsse], charges_file=charges_file, charge_line=charge_line)
+                     psi4_figures=figures[bsse], charges_file=charges_file,
+                     charge_line=charge_line)
     print(f"{calc.computed} energies computed; largest difference {LARGEST[0]:.3e} hartree; "
           f"{time.monotonic() - start:.1f} s")
     return driver.finish()

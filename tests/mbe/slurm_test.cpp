@@ -186,6 +186,12 @@ TEST(SlurmValues, MemorySizes) {
   };
   for (const auto& [text, bytes] : gaussian) EXPECT_EQ(gaussian_mem_bytes(text), bytes) << text;
   EXPECT_EQ(format_size(16 * 1024 * M), "16 GiB");
+  // The largest unit is the TiB: 1024 GiB are 1 TiB, 1024 TiB stay TiB.
+  EXPECT_EQ(format_size(1024 * 1024 * M), "1 TiB");
+  EXPECT_EQ(format_size(1536 * 1024 * M), "1536 GiB");
+  EXPECT_EQ(format_size(1024 * 1024 * 1024 * M), "1024 TiB");
+  EXPECT_EQ(format_size(1024), "1 KiB");
+  EXPECT_EQ(format_size(0), "0 B");
   EXPECT_EQ(format_size(2000 * M), "2000 MiB");
   EXPECT_EQ(format_size(1536 * 1024), "1536 KiB");
   EXPECT_EQ(format_size(100), "100 B");

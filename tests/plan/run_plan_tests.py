@@ -582,6 +582,11 @@ def check_cases():
           files={"mol.gjf": atoms_file(nh4cl(0.0))}, text="(fragment 2): Cl, 17 electrons"),
         C("impossible_second_step", trimer_ok, 1, {"impossible_multiplicity"},
           files={"template.gjf": second_step}, text="template.gjf:15: impossible_multiplicity"),
+        # Both steps of a template impossible for every fragment: each
+        # fragment is told once, at the first step.
+        C("impossible_both_steps", trimer_ok, 1, {"impossible_multiplicity"},
+          files={"template.gjf": second_step.replace("0 1\n", "0 2\n")},
+          counts={"impossible_multiplicity": 3}, text="template.gjf:7: impossible_multiplicity"),
         # Ghost and dummy atoms carry no electrons: H2O with H-Bq and X is 10.
         C("ghost_no_electrons", "mol.gjf\n1\n1-5\n\n", 0, set(),
           files={"mol.gjf": atoms_file(WATER_LINES + [" H-Bq 3.0 3.0 3.0", " X 4.0 4.0 4.0"])}),
@@ -1039,6 +1044,13 @@ def suggest_cases():
          "quindrelax-plan: mol.gjf:6: fragment 1 (517 atoms from atom 1) needs a list of 2001 "
          "characters; quindrelax keeps 2000 of a line\n"),
         ("fragments_9999", atoms_file(far[:9999]), [], 0, [str(k) for k in range(1, 10000)], ""),
+        # 9999 fragments of a file of 110005 lines: the program's fragment
+        # table (lines times fragments times 4 bytes) would pass 4 GiB, and it
+        # stops with error 179 after the count; the answers do not make the
+        # run succeed.
+        ("fragment_table_beyond_4_gib", atoms_file(far[:9999]) + "! a note\n" * 100000, [], 2,
+         [str(k) for k in range(1, 10000)], "quindrelax-plan: 9999 fragments of a file of 110005 "
+         "lines: quindrelax would stop after the count with quindrelax: severe (179)"),
         ("beyond_9999", atoms_file(far), [], 2, [str(k) for k in range(1, 10001)],
          "quindrelax-plan: 10000 fragments: quindrelax writes at most 9999 fragment files and "
          "would stop with error 43 at fragment 10000\n"),
@@ -1129,6 +1141,20 @@ def suggest_json_agrees(name, work, options, code, lists, err, path):
     for f in doc["fragments"]:
         if f["atoms"] != expand(f["ranges"]) or f["atom_count"] != len(f["atoms"]):
             fail(name, f"suggest --json fragment {f}")
+    # The guessed atoms of each fragment are atoms of it, numbered from 1 as
+    # the answers number them; every atom a guessed_element problem names
+    # is one of them.
+    guessed = set()
+    for f in doc["fragments"]:
+        if not set(f["guessed"]) <= set(f["atoms"]):
+            fail(name, f"suggest --json fragment {f['number']}: guessed atoms {f['guessed']} "
+                       f"not among its atoms {f['atoms'][:20]}")
+        guessed |= set(f["guessed"])
+    named = {a for p in doc["problems"] if p["kind"] == "guessed_element"
+             for a in p["atom_numbers"]}
+    if not named <= guessed:
+        fail(name, f"suggest --json: atoms {sorted(named - guessed)} guessed_element problems "
+                   "name are in no fragment's guessed atoms")
     told = [l for l in err.decode().splitlines()]
     for p in doc["problems"]:
         if not any(f": {p['kind']}" in l and p["message"] in l for l in told):

@@ -440,6 +440,13 @@ TEST(JsonString, EscapesAndReplacesWhatIsNotUtf8) {
       {"\xF4\x90\x80\x80", false},
       {"\xF5\x80\x80\x80", false},
   };
+  // A lead byte whose next byte is no continuation (ASCII, or another lead
+  // byte): the lead alone is replaced, and the next byte read for itself.
+  EXPECT_EQ(json("\xC3(z"), "\"\xEF\xBF\xBD(z\"");
+  EXPECT_EQ(json("\xC3\xC3\xA9"), "\"\xEF\xBF\xBD\xC3\xA9\"");
+  EXPECT_EQ(json("\xE2(\xA1"), "\"\xEF\xBF\xBD(\xEF\xBF\xBD\"");
+  EXPECT_EQ(json("\xE2\x82("), "\"\xEF\xBF\xBD\xEF\xBF\xBD(\"");
+  EXPECT_EQ(json("\xF0\x9F\x98("), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\"");
   for (const Sequence& q : sequences) {
     SCOPED_TRACE(std::string(q.bytes));
     EXPECT_EQ(json(q.bytes),
