@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                "increment of a set needs every subset (a manifest of an earlier version, or "
                "edited)" +
                    EDIT_AGAIN},
+        // Cutoffs that shrink with the size keep no trimer beyond its pairs:
+        // a pair missing is an edit all the same.
+        Edited{"nocp_trimer_without_a_pair_shrinking_cutoffs", nocp_without({1, 3}, "4,3"),
+               "mbe/jobs.tsv:8: job 6 holds the set 1,2,3, but no job holds its subset 1,3: the "
+               "increment of a set needs every subset (a manifest of an earlier version, or "
+               "edited)" +
+                   EDIT_AGAIN},
         Edited{"cutoff_none_without_a_pair", nocp_without({2, 3}, "none"),
                "mbe/jobs.tsv:8: job 6 holds the set 1,2,3, but no job holds its subset 2,3: the "
                "increment of a set needs every subset (a manifest of an earlier version, or "
