@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadManifest{"other_file", "# quindrelax-mbe 1.0.0", "# other 1.0.0",
                     "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
-                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
-        BadManifest{"unknown_bsse", "bsse=vmfc", "bsse=cp",
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|cp|vmfc[,...] cutoff=...')"},
+        BadManifest{"unknown_bsse", "bsse=vmfc", "bsse=cpp",
                     "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
-                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|cp|vmfc[,...] cutoff=...')"},
         BadManifest{"header", "\tformula\n", "\tformulas\n",
                     "mbe/jobs.tsv:2: the header row is not the one quindrelax-mbe writes"},
         BadManifest{"columns", "\t10\tH2O\n2\t", "\t10\n2\t",

@@ -841,8 +841,12 @@ WRITE_CASES = [
     C("cutoff_for_sets_not_made", 64, args=["--cutoff=3,4"],
       stderr=b"quindrelax-mbe: --cutoff gives 2 cutoffs, but --order 2 makes sets of at most 2 "
              b"monomers: give --order or fewer cutoffs\n" + WRITE_HINT),
-    C("bsse_unknown", 64, args=["--bsse", "cp"],
-      stderr=b"quindrelax-mbe: invalid bsse 'cp': nocp or vmfc\n" + WRITE_HINT),
+    C("bsse_unknown", 64, args=["--bsse", "cpp"],
+      stderr=b"quindrelax-mbe: invalid bsse 'cpp': nocp, cp or vmfc, or several of them once "
+             b"each (cp,nocp,vmfc)\n" + WRITE_HINT),
+    C("bsse_twice", 64, args=["--bsse", "cp,nocp,cp"],
+      stderr=b"quindrelax-mbe: invalid bsse 'cp,nocp,cp': nocp, cp or vmfc, or several of them "
+             b"once each (cp,nocp,vmfc)\n" + WRITE_HINT),
     C("operand_refused", 64, args=["answers.txt"],
       stderr=b"quindrelax-mbe: write reads the answers from standard input and takes no "
              b"operand ('answers.txt')\n" + WRITE_HINT),

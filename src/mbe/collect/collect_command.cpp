@@ -1,6 +1,7 @@
 // quindrelax-mbe collect: the energy of every job of a folder, from its
 // Gaussian output or from a file of energies, summed into the many-body
 // energies of each order; every job that failed named, one line each.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ Refused kind_of_route(const std::string& dir, const Manifest& m, std::string& ki
 }
 
 Summed summed(const Manifest& m, const CollectOptions& o) {
-  return {o.dir, m.bsse, m.order, o.energies.empty() ? o.kind : std::string(), o.energies};
+  return {o.dir, o.bsse, m.order, o.energies.empty() ? o.kind : std::string(), o.energies};
 }
 
 std::string what_was_summed(const Manifest& m, const CollectOptions& o) {
@@ -77,7 +78,8 @@ std::string what_was_summed(const Manifest& m, const CollectOptions& o) {
                                (o.method.empty() ? "" : " (the route's " + o.method + ")")
                          : "energies of " + c_name(o.energies);
   return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) +
-         " jobs, " + from + ", bsse=" + m.bsse + ", order=" + std::to_string(m.order);
+         " jobs, " + from + ", bsse=" + o.bsse + (o.bsse == m.bsse ? "" : " (of " + m.bsse + ")") +
+         ", order=" + std::to_string(m.order);
 }
 
 }  // namespace
@@ -88,6 +90,15 @@ int collect_command(int argc, char** argv) {
 
   Manifest manifest;
   if (const Refused r = read_job_folder(o.dir, manifest)) return refuse(*r);
+  std::vector<Bsse> expansions;
+  parse_bsse_list(manifest.bsse, expansions);  // read_job_folder has held it
+  if (o.bsse.empty()) o.bsse = std::string(bsse_word(expansions.front()));
+  Bsse bsse{};
+  bsse_of_word(o.bsse, bsse);
+  if (std::find(expansions.begin(), expansions.end(), bsse) == expansions.end())
+    return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
+                   "holds the jobs of bsse=" + manifest.bsse + ", not those of " + o.bsse,
+                   "say --bsse with one of them"});
   if (o.energies.empty() && !o.kind_given) {
     if (const Refused r = kind_of_route(o.dir, manifest, o.kind, o.method)) return refuse(*r);
   }
@@ -104,7 +115,21 @@ int collect_command(int argc, char** argv) {
   // --partial: the jobs not collected yet (running, not started), by the
   // size of their set.
   std::vector<std::vector<int32_t>> pending(static_cast<std::size_t>(manifest.order) + 1);
+  int32_t monomers = 0;
+  for (const ManifestRow& row : manifest.rows) monomers = std::max(monomers, row.basis.back());
+  // The smallest order whose sum needs the job: its set's size, for cp that
+  // of its real monomers (a monomer in the basis of every monomer is first
+  // needed by the pairs).
+  const auto needed_from = [&](const std::vector<int32_t>& fragments,
+                               const std::vector<int32_t>& basis) {
+    if (bsse != Bsse::cp || basis == fragments) return basis.size();
+    return std::max<std::size_t>(2, fragments.size());
+  };
   for (const ManifestRow& row : manifest.rows) {
+    // Of a folder of several expansions, the jobs of the one summed.
+    if (expansions.size() > 1 &&
+        !expansion_has_job(bsse, manifest.order, monomers, row.fragments.size(), row.basis.size()))
+      continue;
     if (!o.energies.empty()) {
       auto found = given.find(row.job);
       if (found == given.end()) {
@@ -118,7 +143,7 @@ int collect_command(int argc, char** argv) {
       JobOutcome outcome = read_job_outcome(o.dir, row, o.kind);
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
-        pending[row.basis.size()].push_back(row.job);
+        pending[needed_from(row.fragments, row.basis)].push_back(row.job);
         continue;
       }
       if (outcome.state != JobState::done) {
@@ -152,13 +177,12 @@ int collect_command(int argc, char** argv) {
     left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
   if (complete < manifest.order) {
     std::erase_if(sum_jobs, [&](const JobEnergy& j) {
-      return j.basis.size() > static_cast<std::size_t>(complete);
+      return needed_from(j.fragments, j.basis) > static_cast<std::size_t>(complete);
     });
   }
 
   std::vector<OrderEnergy> orders;
-  if (complete >= 1 &&
-      !many_body_energies(sum_jobs, manifest.bsse == "vmfc", complete, orders, error)) {
+  if (complete >= 1 && !many_body_energies(sum_jobs, bsse, complete, orders, error)) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "mbe/sets/jobs.h"
 #include "tool/cli.h"
 #include "tool/text.h"
 
@@ -19,8 +20,8 @@ const char* const usage_text =
     "Usage: quindrelax-mbe collect [OPTION]... [DIR]\n"
     "The many-body energies of the jobs of DIR (default mbe): the energy of each\n"
     "job from its Gaussian output (job_NNNN.log or job_NNNN.out beside its input),\n"
-    "summed as jobs.tsv's expansion (nocp or vmfc) into the total, the increment\n"
-    "and the interaction energy of every order.\n"
+    "summed as jobs.tsv's expansion (nocp, cp or vmfc) into the total, the\n"
+    "increment and the interaction energy of every order.\n"
     "\n"
     "      --energy=KIND    the energy of a job, from its last job step: scf (the\n"
     "                       last 'SCF Done'), mp2 (the last EUMP2), mp3, mp4(dq),\n"
@@ -31,6 +32,8 @@ const char* const usage_text =
     "      --energies=FILE  the energies from FILE instead of the logs: lines of a\n"
     "                       job number and its energy in hartree, every job once;\n"
     "                       '#' begins a comment\n"
+    "      --bsse=TYPE      of a folder of several expansions, the one to sum\n"
+    "                       (default the first jobs.tsv lists)\n"
     "      --json           print one JSON document instead of the table\n"
     "      --plot=FILE.svg  draw the interaction energy of each order and each\n"
     "                       order's increment (kJ/mol and kcal/mol) as an SVG picture\n"
@@ -64,6 +67,7 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
   enum {
     OPTION_ENERGY = 1000,
     OPTION_ENERGIES,
+    OPTION_BSSE,
     OPTION_JSON,
     OPTION_PARTIAL,
     OPTION_ALL_FAILURES,
@@ -76,6 +80,7 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
       {"partial", no_argument, nullptr, OPTION_PARTIAL},
       {"all-failures", no_argument, nullptr, OPTION_ALL_FAILURES},
       {"energies", required_argument, nullptr, OPTION_ENERGIES},
+      {"bsse", required_argument, nullptr, OPTION_BSSE},
       {"json", no_argument, nullptr, OPTION_JSON},
       {"plot", required_argument, nullptr, OPTION_PLOT},
       {"help", no_argument, nullptr, OPTION_HELP},
@@ -106,6 +111,14 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
         o.plot = optarg;
         if (o.plot.empty()) return usage_error(COMMAND, "--plot names no file");
         break;
+      case OPTION_BSSE: {
+        Bsse b{};
+        if (!bsse_of_word(optarg, b))
+          return usage_error(
+              COMMAND, std::string("invalid bsse ") + single_quoted(optarg) + ": nocp, cp or vmfc");
+        o.bsse = optarg;
+        break;
+      }
       case OPTION_JSON:
         o.json = true;
         break;

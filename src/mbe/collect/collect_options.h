@@ -14,6 +14,7 @@ struct CollectOptions {
   bool kind_given = false;  // --energy given; otherwise the kind comes from the route
   std::string method;       // the route's method when the kind came from it
   std::string energies;     // the file of --energies, or empty
+  std::string bsse;         // --bsse: the expansion summed; empty: jobs.tsv's first
   bool json = false;
   bool partial = false;       // the orders whose jobs are all collected, while others run
   bool all_failures = false;  // every failed job, not one line per reason

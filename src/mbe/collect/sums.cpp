@@ -1,6 +1,7 @@
 // The many-body sums, nocp and vmfc, compensated.
 #include "mbe/collect/sums.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -119,6 +120,70 @@ bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
   return true;
 }
 
+int32_t monomers_of(const std::vector<JobEnergy>& jobs) {
+  int32_t monomers = 0;
+  for (const JobEnergy& job : jobs)
+    if (!job.basis.empty()) monomers = std::max(monomers, job.basis.back());
+  return monomers;
+}
+
+bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
+              std::string& error) {
+  const int32_t monomers = monomers_of(jobs);
+  std::map<int32_t, double> alone;
+  std::map<Set, double> in_whole;
+  for (const JobEnergy& job : jobs) {
+    const std::string name = "job " + std::to_string(job.job);
+    if (job.fragments.empty() || job.fragments.size() > MAX_SET ||
+        job.fragments.size() > static_cast<size_t>(order)) {
+      error = name + " holds monomers " + set_text(job.fragments) + ", not a set of 1 to " +
+              std::to_string(order) + " monomers";
+      return false;
+    }
+    const bool own = job.fragments.size() == 1 && job.basis == job.fragments;
+    const bool whole = order >= 2 && job.basis.size() == static_cast<size_t>(monomers);
+    if (!own && !whole) {
+      error = name + " holds monomers " + set_text(job.fragments) + " in the basis of " +
+              set_text(job.basis) +
+              ", neither a monomer alone nor a set in the basis of every monomer (cp)";
+      return false;
+    }
+    if (own && !alone.emplace(job.fragments.front(), job.energy).second) {
+      error = "monomer " + set_text(job.fragments) + " alone has a second job, " + name;
+      return false;
+    }
+    if (whole && !in_whole.emplace(job.fragments, job.energy).second) {
+      error = "monomers " + set_text(job.fragments) +
+              " in the basis of every monomer have a second job, " + name;
+      return false;
+    }
+  }
+  for (int32_t m = 1; m <= monomers; ++m) {
+    const auto found = alone.find(m);
+    if (found == alone.end()) {
+      error = "no job holds monomer " + std::to_string(m) + " alone";
+      return false;
+    }
+    terms.push_back({1, found->second});
+  }
+  for (const auto& [s, energy] : in_whole) {
+    (void)energy;
+    if (s.size() < 2) continue;
+    const uint32_t all = (1u << s.size()) - 1;
+    for (uint32_t mask = 1; mask <= all; ++mask) {
+      const Set t = subset(s, mask);
+      const auto found = in_whole.find(t);
+      if (found == in_whole.end()) {
+        error = "no job holds monomers " + set_text(t) + " in the basis of every monomer";
+        return false;
+      }
+      terms.push_back(
+          {static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
+    }
+  }
+  return true;
+}
+
 double sum_of_sizes(const std::vector<Term>& terms, int32_t low, int32_t high) {
   CompensatedSum sum;
   for (const Term& term : terms)
@@ -146,6 +211,21 @@ double CompensatedSum::value() const {
 
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error) {
+  return many_body_energies(jobs, vmfc ? Bsse::vmfc : Bsse::nocp, order, energies, error);
+}
+
+std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                                         int32_t order) {
+  const int32_t monomers = monomers_of(jobs);
+  std::vector<JobEnergy> kept;
+  for (const JobEnergy& job : jobs)
+    if (expansion_has_job(bsse, order, monomers, job.fragments.size(), job.basis.size()))
+      kept.push_back(job);
+  return kept;
+}
+
+bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                        std::vector<OrderEnergy>& energies, std::string& error) {
   std::vector<Term> terms;
   energies.clear();
   for (const JobEnergy& job : jobs) {
@@ -158,8 +238,10 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t o
     error = "the expansion has no order";
     return false;
   }
-  if (!(vmfc ? vmfc_terms(jobs, order, terms, error) : nocp_terms(jobs, order, terms, error)))
-    return false;
+  const bool found = bsse == Bsse::vmfc ? vmfc_terms(jobs, order, terms, error)
+                     : bsse == Bsse::cp ? cp_terms(jobs, order, terms, error)
+                                        : nocp_terms(jobs, order, terms, error);
+  if (!found) return false;
   for (int32_t n = 1; n <= order; ++n) {
     OrderEnergy e;
     e.order = n;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mbe/sets/jobs.h"
+
 namespace quindrelax {
 
 // A sum of many terms of both signs that keeps what each addition rounds
@@ -63,5 +65,26 @@ struct OrderEnergy {
 // that is not a finite number (the order named).
 bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error);
+
+// The same for any of the three. With Boys-Bernardi counterpoise (cp), N the
+// monomers (every monomer of the jobs' bases), E_m(m) the energy of monomer
+// m alone and E_T(N) the energy of T's atoms in the basis of every monomer,
+// the term of a monomer is E_m(m) and that of a kept set S of 2 or more
+//   I_cp(S) = sum over non-empty T within S of (-1)^(|S|-|T|) E_T(N),
+// so that E(n) = sum over m of E_m(m) + sum over S in K, 2 <= |S| <= n, of
+// I_cp(S): the interaction energy E(n) - E(1) is the counterpoise-corrected
+// one, the monomers of the total in their own basis. With every set kept
+// this is Mayer's sum of the sets of each size k, weighted
+// (-1)^(n-k) C(N-k-1, n-k), that QCManyBody and Psi4 compute. The jobs of
+// cp are the monomers alone and the kept sets of up to order monomers in the
+// basis of every monomer; any other job is refused, as a subset T without
+// its job is.
+bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                        std::vector<OrderEnergy>& energies, std::string& error);
+
+// The jobs of one expansion to order among the jobs of a folder that holds
+// those of several (expansion_has_job of each).
+std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                                         int32_t order);
 
 }  // namespace quindrelax

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "mbe/folder/bounded_read.h"
+#include "mbe/sets/jobs.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -82,7 +83,8 @@ bool parse_first_line(std::string_view line, Manifest& m) {
       if (!parse_int(value, m.order) || m.order < 1) return false;
       have_order = true;
     } else if (key == "bsse") {
-      if (value != "nocp" && value != "vmfc") return false;
+      std::vector<Bsse> list;
+      if (!parse_bsse_list(value, list)) return false;
       m.bsse = std::string(value);
       have_bsse = true;
     } else if (key == "cutoff") {
@@ -285,7 +287,7 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
   if (lines.empty() || !parse_first_line(lines[0], m)) {
     return fail(error, path, 1,
                 "not a manifest of quindrelax-mbe (the first line is "
-                "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')");
+                "'# quindrelax-mbe VERSION order=N bsse=nocp|cp|vmfc[,...] cutoff=...')");
   }
   if (lines.size() >= 2 && lines[1].size() == MANIFEST_HEADER.size() + CAPS_COLUMN.size() &&
       lines[1].starts_with(MANIFEST_HEADER) && lines[1].ends_with(CAPS_COLUMN)) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
 #include "tool/plural.h"
 #include "tool/text.h"
@@ -64,32 +65,53 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
     return file_place(path, 1) + "the rows are not those of digest=" + m.declared_digest +
            " (edited: they give " + m.rows_digest + ")" + again;
   }
-  const bool vmfc = m.bsse == "vmfc";
-  // The job of each (real monomers, basis), and the first job of each basis.
+  std::vector<Bsse> list;
+  if (!parse_bsse_list(m.bsse, list))
+    return file_place(path, 1) + "bsse=" + m.bsse + " names no expansion" + again;
+  const auto has = [&](Bsse b) { return std::find(list.begin(), list.end(), b) != list.end(); };
+  const bool vmfc = has(Bsse::vmfc), nocp = has(Bsse::nocp), cp = has(Bsse::cp);
+  const bool alone = list.size() == 1;
+  int32_t monomers = 0;
+  for (const ManifestRow& r : m.rows) monomers = std::max(monomers, r.basis.back());
+  // The job of each (real monomers, basis), and the first job of each
+  // basis of at most order monomers (the kept sets of nocp and vmfc).
   std::map<std::pair<Set, Set>, int32_t> jobs;
   std::map<Set, int32_t> bases;
-  int32_t monomers = 0;
+  // cp: the sets in the basis of every monomer.
+  std::map<Set, int32_t> whole;
   for (const ManifestRow& r : m.rows) {
-    if (r.basis.size() > static_cast<std::size_t>(m.order) ||
-        r.basis.size() > static_cast<std::size_t>(LARGEST_ORDER))
+    const bool of_some = std::any_of(list.begin(), list.end(), [&](Bsse b) {
+      return expansion_has_job(b, m.order, monomers, r.fragments.size(), r.basis.size());
+    });
+    const bool too_large = r.fragments.size() > static_cast<std::size_t>(LARGEST_ORDER) ||
+                           (r.basis.size() > static_cast<std::size_t>(LARGEST_ORDER) &&
+                            r.basis.size() != static_cast<std::size_t>(monomers));
+    if ((!cp && r.basis.size() > static_cast<std::size_t>(m.order)) || too_large)
       return at_row(path, r.job,
                     "job " + std::to_string(r.job) + " holds monomers " +
                         format_monomer_list(r.basis) + ", more than the order " +
                         std::to_string(m.order) + " of the first line");
-    if (!vmfc && r.fragments != r.basis)
+    if (alone && nocp && r.fragments != r.basis)
       return at_row(path, r.job,
                     "job " + std::to_string(r.job) +
                         " has ghost atoms, in an expansion without counterpoise (bsse=nocp)");
+    if (!of_some)
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) + " holds monomers " +
+                        format_monomer_list(r.fragments) + " in the basis of " +
+                        format_monomer_list(r.basis) + ", a job of no expansion of bsse=" + m.bsse +
+                        " to order " + std::to_string(m.order));
     const auto [at, inserted] = jobs.emplace(std::make_pair(r.fragments, r.basis), r.job);
     if (!inserted)
       return at_row(path, r.job,
                     "job " + std::to_string(r.job) + " repeats job " + std::to_string(at->second) +
                         " (monomers " + format_monomer_list(r.fragments) + " in the basis of " +
                         format_monomer_list(r.basis) + ")");
-    bases.emplace(r.basis, r.job);
-    monomers = std::max(monomers, r.basis.back());
+    if (r.basis.size() <= static_cast<std::size_t>(m.order)) bases.emplace(r.basis, r.job);
+    if (cp && m.order >= 2 && r.basis.size() == static_cast<std::size_t>(monomers))
+      whole.emplace(r.fragments, r.job);
   }
-  for (const auto& [basis, job] : bases) {
+  for (const auto& [basis, job] : nocp || vmfc ? bases : std::map<Set, int32_t>{}) {
     const uint32_t all = (1U << basis.size()) - 1;
     for (uint32_t mask = 1; mask <= all; ++mask) {
       const Set part = subset(basis, mask);
@@ -110,11 +132,37 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
                           again);
     }
   }
+  if (cp) {
+    Set everyone;
+    for (int32_t k = 1; k <= monomers; ++k) everyone.push_back(k);
+    for (int32_t k = 1; k <= monomers; ++k) {
+      const Set one{k};
+      if (!jobs.contains({one, one}))
+        return c_name(path) + ":1: no job holds monomer " + std::to_string(k) +
+               " alone, which the total energies of cp need" + again;
+      if (m.order >= 2 && !whole.contains(one))
+        return c_name(path) + ":1: no job holds monomer " + std::to_string(k) +
+               " in the basis of every monomer, which cp needs" + again;
+    }
+    for (const auto& [set, job] : whole) {
+      const uint32_t all = (1U << set.size()) - 1;
+      for (uint32_t mask = 1; mask < all; ++mask) {
+        const Set part = subset(set, mask);
+        if (!whole.contains(part))
+          return at_row(path, job,
+                        "job " + std::to_string(job) + " holds the set " +
+                            format_monomer_list(set) +
+                            " in the basis of every monomer, but no job holds its subset " +
+                            format_monomer_list(part) + " in that basis" + again);
+      }
+    }
+  }
   if (m.cutoff == "none") {
     // Without cutoffs every combination of the monomers up to the order;
     // each set is there once, so counting them is enough.
     std::vector<int64_t> of_size(static_cast<std::size_t>(m.order) + 1, 0);
-    for (const auto& [basis, job] : bases) ++of_size[basis.size()];
+    for (const auto& [set, job] : nocp || vmfc || m.order < 2 ? bases : whole)
+      if (set.size() <= static_cast<std::size_t>(m.order)) ++of_size[set.size()];
     for (int32_t k = 1; k <= m.order; ++k) {
       const int64_t due = choose(monomers, k, static_cast<int64_t>(m.rows.size()));
       if (of_size[static_cast<std::size_t>(k)] != due)

@@ -278,7 +278,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   Manifest head;
   head.version = quindrelax_version();
   head.order = o.order;
-  head.bsse = std::string(bsse_word(o.bsse));
+  head.bsse = bsse_list_word(o.bsse);
   head.cutoff = o.cutoff_text;
   for (const int64_t added : e.kept.added) head.added += added;
   std::string manifest;  // the rows, the head put before them at the end
@@ -311,7 +311,9 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     row.file = job_file_name(number, width);
     if (std::string problem =
             write_job_file(output_file(folder, row.file), input, plan,
-                           JobContent{basis, job.real, charge_line, stem, caps}, scratch);
+                           JobContent{basis, job.whole ? 0 : job.real, charge_line, stem, caps,
+                                      job.whole ? real.monomers() : std::span<const int32_t>{}},
+                           scratch);
         !problem.empty()) {
       return Refusal{"", std::move(problem), ""};
     }

@@ -133,8 +133,13 @@ void append_atom_line(std::string& out, std::string_view label, const double* xy
 
 void append_atoms(std::string& out, const MbeInput& input, const JobContent& job) {
   AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
+  std::size_t next_real = 0;
   for (std::size_t i = 0; i < job.basis.size(); ++i) {
-    const bool real = (job.real >> i) & 1U;
+    bool real = (job.real >> i) & 1U;
+    if (!job.real_monomers.empty()) {
+      real = next_real < job.real_monomers.size() && job.real_monomers[next_real] == job.basis[i];
+      if (real) ++next_real;
+    }
     for (int32_t n : monomer_atoms(input.monomers, job.basis[i])) {
       const std::string_view label(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH);
       const double* xyz = atom_coordinates(atoms, n);

@@ -73,6 +73,9 @@ struct JobContent {
   std::string_view charge_line;    // "0 1"
   std::string_view stem;           // "job_0001": the job's own files are named so
   std::span<const std::array<double, 3>> caps{};  // hydrogens after the atoms, in the file's units
+  // When not empty, the real monomers (ascending, within basis) in place of
+  // the bits of real: a job in the basis of every monomer of a large system.
+  std::span<const int32_t> real_monomers{};
 };
 
 // The line end of a job file: LF, or CR LF in the Windows build, as Gaussian

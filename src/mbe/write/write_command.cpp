@@ -58,8 +58,8 @@ bool asks_counterpoise(std::string_view route) {
 
 // The template held against the system and the options: the units of every
 // step with atoms those of the whole-system file (the job files keep its
-// numbers); no Counterpoise keyword with --bsse vmfc, whose jobs carry their
-// ghost atoms already.
+// numbers); no Counterpoise keyword with a counterpoise expansion (cp,
+// vmfc), whose jobs carry their ghost atoms already.
 Refused template_fits(const WriteOptions& o, const MbeInput& input, const TemplatePlan& plan) {
   const bool system_bohr = input.system.length_unit != 1.0;
   for (const StepUnits& u : plan.units) {
@@ -72,13 +72,14 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
                    system_bohr ? "add Units=Bohr to the route of the template"
                                : "remove Units=Bohr from the route of the template"};
   }
-  if (o.bsse == Bsse::vmfc) {
+  if (o.bsse != std::vector<Bsse>{Bsse::nocp}) {
     for (const auto& [line, route] : plan.routes) {
       if (!asks_counterpoise(route)) continue;
       return Refusal{file_line(plan.name, line),
-                     "the route asks for Counterpoise, but --bsse vmfc makes the counterpoise "
-                     "jobs itself (each with its ghost atoms), and Gaussian would add its own to "
-                     "each",
+                     "the route asks for Counterpoise, but --bsse " + bsse_list_word(o.bsse) +
+                         " makes the counterpoise jobs itself (each with its ghost atoms), and "
+                         "Gaussian would add its own to "
+                         "each",
                      "remove Counterpoise from the route"};
     }
   }
@@ -126,10 +127,10 @@ int write_command(int argc, char** argv) {
   // it made leaves nothing (a folder nobody was told of would block the
   // next write).
   if (!written && interruption() == 0) {
-    write_out(stdout,
-              file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
-                  " for " + sets_text(e.kept) + " (" + std::string(bsse_word(o.bsse)) +
-                  "), listed in " + c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
+    write_out(stdout, file_place(o.output) +
+                          plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") + " for " +
+                          sets_text(e.kept) + " (" + bsse_list_word(o.bsse) + "), listed in " +
+                          c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       written = Refusal{"", "write error on standard output", ""};
     }

@@ -30,9 +30,12 @@ const char* const usage_text =
     "                         their atoms, in angstrom, also for Units=Bohr); a\n"
     "                         cutoff not given is the one before it; without\n"
     "                         --cutoff every set is kept\n"
-    "      --bsse=nocp|vmfc   nocp (default): one job per set, its atoms real;\n"
+    "      --bsse=LIST        nocp (default): one job per set, its atoms real;\n"
+    "                         cp: each monomer alone, and each set in the basis\n"
+    "                         of every monomer (the others ghost atoms);\n"
     "                         vmfc: one job per set and each of its subsets, the\n"
-    "                         subset real and the rest of the set ghost atoms\n"
+    "                         subset real and the rest of the set ghost atoms;\n"
+    "                         several (cp,nocp,vmfc): the jobs of each, once\n"
     "      --charges=FILE     lines SELECTOR CHARGE [MULTIPLICITY]: SELECTOR a\n"
     "                         fragment number, a range 3-17 or a formula (Na, BF4)\n"
     "      --caps=hydrogen    cap every bond a job cuts with a hydrogen (link atoms)\n"
@@ -153,12 +156,9 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
         o.cutoff_text = optarg;
         break;
       case 'b':
-        if (std::string_view(optarg) == "nocp") {
-          o.bsse = Bsse::nocp;
-        } else if (std::string_view(optarg) == "vmfc") {
-          o.bsse = Bsse::vmfc;
-        } else {
-          return usage(std::string("invalid bsse ") + single_quoted(optarg) + ": nocp or vmfc");
+        if (!parse_bsse_list(optarg, o.bsse)) {
+          return usage(std::string("invalid bsse ") + single_quoted(optarg) +
+                       ": nocp, cp or vmfc, or several of them once each (cp,nocp,vmfc)");
         }
         break;
       case 'q':

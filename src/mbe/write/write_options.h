@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "generate/template_copy.h"
 
@@ -28,9 +29,9 @@ enum class SetSpin { high, low };
 struct WriteOptions {
   int order = DEFAULT_ORDER;
   Cutoffs cutoffs;
-  std::string cutoff_text = "none";  // for the manifest
-  Bsse bsse = Bsse::nocp;
-  std::string charges;  // empty: none
+  std::string cutoff_text = "none";    // for the manifest
+  std::vector<Bsse> bsse{Bsse::nocp};  // the expansions, the first collect's default
+  std::string charges;                 // empty: none
   CutBondRule cut_bonds = CutBondRule::refused;
   SetSpin spin = SetSpin::high;
   int64_t max_jobs = DEFAULT_MAX_JOBS;
