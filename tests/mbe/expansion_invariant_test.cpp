@@ -6,7 +6,11 @@
 // then the sum of the terms of the kept sets of size at most n (the terms of
 // a set being what its increment holds), and with vmfc less the two
 // real-ghost terms of each kept pair (the basis-set error that the pair's
-// increment removes). Random clusters, both kinds, orders 1 to 4, cutoffs
+// increment removes); with cp the same (the ghost terms of a monomer in the
+// basis of every monomer cancel in the increments of the sets, those of a
+// pair are the pair's basis-set error, and the monomers of the total are in
+// their own basis). Random clusters, the three kinds, alone and all three
+// from one list of jobs (each computation once), orders 1 to 4, cutoffs
 // that grow, shrink, stay equal or are absent: the sets come from the same
 // functions as write's, the sums from collect's, the jobs as jobs.tsv lists
 // them.
@@ -115,8 +119,8 @@ struct Outcome {
   int64_t totals = 0;  // totals compared
 };
 
-void check_expansion(std::mt19937_64& rng, const Pattern& p, int order, Bsse bsse,
-                     Outcome& outcome) {
+void check_expansion(std::mt19937_64& rng, const Pattern& p, int order,
+                     const std::vector<Bsse>& list, Outcome& outcome) {
   const int monomers = order == 4 ? 9 : 12;
   const Cluster c = random_cluster(rng, monomers, 7.0);
   Cutoffs cut;
@@ -144,16 +148,19 @@ void check_expansion(std::mt19937_64& rng, const Pattern& p, int order, Bsse bss
   Model model{std::mt19937_64(rng()), {}, {}};
   Manifest manifest;
   manifest.order = order;
-  manifest.bsse = std::string(bsse_word(bsse));
+  manifest.bsse = bsse_list_word(list);
   manifest.cutoff = p.cutoffs.empty() ? "none" : "given";
   std::vector<JobEnergy> jobs;
   int32_t number = 0;
-  for (const Job& job : list_jobs(kept, bsse)) {
+  std::map<std::pair<Set, Set>, int32_t> computations;
+  for (const Job& job : list_jobs(kept, list)) {
     std::array<int32_t, LARGEST_ORDER> real{};
     const int n = real_monomers(kept, job, real);
     const std::span<const int32_t> basis = job_basis(kept, job);
     JobEnergy j{++number, Set(real.begin(), real.begin() + n), Set(basis.begin(), basis.end()), 0};
     j.energy = model.job_energy(j.fragments, j.basis);
+    EXPECT_TRUE(computations.emplace(std::make_pair(j.fragments, j.basis), j.job).second)
+        << "a computation listed twice: job " << j.job;
     ManifestRow row;
     row.job = j.job;
     row.fragments = j.fragments;
@@ -163,31 +170,38 @@ void check_expansion(std::mt19937_64& rng, const Pattern& p, int order, Bsse bss
   }
   EXPECT_EQ(manifest_sets_problem(manifest, "jobs.tsv"), "");
 
-  std::vector<OrderEnergy> energies;
-  std::string error;
-  ASSERT_TRUE(many_body_energies(jobs, bsse == Bsse::vmfc, order, energies, error)) << error;
-  ASSERT_EQ(energies.size(), static_cast<std::size_t>(order));
+  EXPECT_EQ(static_cast<int64_t>(jobs.size()), job_count(kept, list));
 
-  // The model's total through n: the terms of the kept sets, summed here in
-  // long double; with vmfc less the real-ghost terms of each kept pair.
-  for (int n = 1; n <= order; ++n) {
-    long double expected = 0;
-    for (int k = 1; k <= n; ++k) {
-      const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
-      for (std::size_t i = 0; i < flat.size(); i += static_cast<std::size_t>(k)) {
-        const Set s(flat.begin() + static_cast<std::ptrdiff_t>(i),
-                    flat.begin() + static_cast<std::ptrdiff_t>(i) + k);
-        expected += model.term(s);
-        if (bsse == Bsse::vmfc && k == 2)
-          expected -= model.ghost(s[0], s[1]) + model.ghost(s[1], s[0]);
+  for (const Bsse bsse : list) {
+    std::vector<OrderEnergy> energies;
+    std::string error;
+    ASSERT_TRUE(many_body_energies(list.size() > 1 ? jobs_of_expansion(jobs, bsse, order) : jobs,
+                                   bsse, order, energies, error))
+        << error;
+    ASSERT_EQ(energies.size(), static_cast<std::size_t>(order));
+
+    // The model's total through n: the terms of the kept sets, summed here
+    // in long double; with counterpoise less the real-ghost terms of each
+    // kept pair.
+    for (int n = 1; n <= order; ++n) {
+      long double expected = 0;
+      for (int k = 1; k <= n; ++k) {
+        const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
+        for (std::size_t i = 0; i < flat.size(); i += static_cast<std::size_t>(k)) {
+          const Set s(flat.begin() + static_cast<std::ptrdiff_t>(i),
+                      flat.begin() + static_cast<std::ptrdiff_t>(i) + k);
+          expected += model.term(s);
+          if (bsse != Bsse::nocp && k == 2)
+            expected -= model.ghost(s[0], s[1]) + model.ghost(s[1], s[0]);
+        }
       }
+      const double difference = std::fabs(energies[static_cast<std::size_t>(n - 1)].total -
+                                          static_cast<double>(expected));
+      outcome.largest = std::max(outcome.largest, difference);
+      ++outcome.totals;
+      EXPECT_LT(difference, 1e-9) << p.name << " order " << order << " " << bsse_word(bsse)
+                                  << " of " << bsse_list_word(list) << ": total through " << n;
     }
-    const double difference =
-        std::fabs(energies[static_cast<std::size_t>(n - 1)].total - static_cast<double>(expected));
-    outcome.largest = std::max(outcome.largest, difference);
-    ++outcome.totals;
-    EXPECT_LT(difference, 1e-9) << p.name << " order " << order << " " << bsse_word(bsse)
-                                << ": total through " << n;
   }
 }
 
@@ -197,11 +211,13 @@ TEST(ExpansionInvariant, TotalsEqualTheModelOverTheKeptSets) {
   for (const Pattern& p : PATTERNS) {
     Outcome of_pattern;
     for (int order = 1; order <= LARGEST_ORDER; ++order) {
-      for (const Bsse bsse : {Bsse::nocp, Bsse::vmfc}) {
+      const std::vector<std::vector<Bsse>> lists = {
+          {Bsse::nocp}, {Bsse::vmfc}, {Bsse::cp}, {Bsse::cp, Bsse::nocp, Bsse::vmfc}};
+      for (const std::vector<Bsse>& list : lists) {
         for (int trial = 0; trial < 4; ++trial) {
           SCOPED_TRACE(std::string(p.name) + " order " + std::to_string(order) + " " +
-                       std::string(bsse_word(bsse)) + " trial " + std::to_string(trial));
-          check_expansion(rng, p, order, bsse, of_pattern);
+                       bsse_list_word(list) + " trial " + std::to_string(trial));
+          check_expansion(rng, p, order, list, of_pattern);
         }
       }
     }

@@ -277,4 +277,58 @@ TEST(Jobs, NumberedBySizeThenSetThenSubset) {
   EXPECT_EQ(job_count(kept, Bsse::vmfc), 19);
 }
 
+TEST(Jobs, CounterpoiseAndSeveralExpansionsAtOnce) {
+  // Four monomers to order 2: cp's monomers alone, then the monomers and
+  // pairs in the basis of all four; with nocp and vmfc after it, only the
+  // jobs cp has not.
+  KeptSets kept;
+  ASSERT_TRUE(find_kept_sets(4, 2, Cutoffs{}, {}, 100, kept));
+  auto describe = [&](std::vector<Bsse> list) {
+    std::vector<std::string> text;
+    for (const Job& j : list_jobs(kept, list)) {
+      std::array<int32_t, LARGEST_ORDER> real{};
+      const int n = real_monomers(kept, j, real);
+      std::string s;
+      for (int i = 0; i < n; ++i)
+        s += (i ? "," : "") + std::to_string(real[static_cast<std::size_t>(i)]);
+      const auto basis = job_basis(kept, j);
+      s += basis.size() == 4 ? "/all" : basis.size() == 1 ? "" : "/pair";
+      text.push_back(s);
+    }
+    return text;
+  };
+  const std::vector<std::string> cp = {"1",       "2",       "3",       "4",       "1/all",
+                                       "2/all",   "3/all",   "4/all",   "1,2/all", "1,3/all",
+                                       "1,4/all", "2,3/all", "2,4/all", "3,4/all"};
+  EXPECT_EQ(describe({Bsse::cp}), cp);
+  EXPECT_EQ(job_count(kept, Bsse::cp), 14);
+  std::vector<std::string> together = cp;
+  for (const char* pair : {"1,2", "1,3", "1,4", "2,3", "2,4", "3,4"})
+    together.push_back(std::string(pair) + "/pair");  // nocp's pairs
+  for (const char* pair : {"1,2", "1,3", "1,4", "2,3", "2,4", "3,4"}) {
+    together.push_back(std::string(1, pair[0]) + "/pair");  // vmfc's monomers in a pair's basis
+    together.push_back(std::string(1, pair[2]) + "/pair");
+  }
+  const std::vector<Bsse> all = {Bsse::cp, Bsse::nocp, Bsse::vmfc};
+  EXPECT_EQ(describe(all), together);
+  EXPECT_EQ(job_count(kept, all), 32);
+  // Order 1: cp is the monomers alone, as nocp and vmfc are.
+  ASSERT_TRUE(find_kept_sets(4, 1, Cutoffs{}, {}, 100, kept));
+  EXPECT_EQ(describe(all), (std::vector<std::string>{"1", "2", "3", "4"}));
+  // Order 4 = every monomer: cp's sets in the whole basis are vmfc's of the
+  // whole set, so vmfc adds only the sets below it in their own bases.
+  ASSERT_TRUE(find_kept_sets(4, 4, Cutoffs{}, {}, 100, kept));
+  EXPECT_EQ(job_count(kept, std::vector<Bsse>{Bsse::vmfc, Bsse::cp}), job_count(kept, Bsse::vmfc));
+}
+
+TEST(Jobs, BsseLists) {
+  std::vector<Bsse> list;
+  EXPECT_TRUE(parse_bsse_list("cp,nocp,vmfc", list));
+  EXPECT_EQ(bsse_list_word(list), "cp,nocp,vmfc");
+  EXPECT_TRUE(parse_bsse_list("vmfc", list));
+  EXPECT_EQ(list, std::vector<Bsse>{Bsse::vmfc});
+  for (const char* bad : {"", "cp,", ",cp", "cp,cp", "CP", "cp nocp", "mp2", "cp,,nocp"})
+    EXPECT_FALSE(parse_bsse_list(bad, list)) << bad;
+}
+
 }  // namespace

@@ -73,6 +73,77 @@ TEST(Sums, VmfcDimer) {
   EXPECT_EQ(e[1].interaction, -0.125);
 }
 
+TEST(Sums, CpThreeMonomersEverySetKept) {
+  // Monomers alone -1, -2, -4; in the basis of all three each lower by an
+  // eighth of itself (-1.125, -2.25, -4.5); in that basis the pairs add
+  // -0.5, -0.25, -0.125 to their monomers, the trimer -1/16 to its pairs'
+  // increments. The total through n: the monomers alone, and the increments
+  // in the whole basis of the sets of 2 to n.
+  const Set all = {1, 2, 3};
+  std::vector<JobEnergy> jobs = {job(1, {1}, -1),
+                                 job(2, {2}, -2),
+                                 job(3, {3}, -4),
+                                 job(4, {1}, all, -1.125),
+                                 job(5, {2}, all, -2.25),
+                                 job(6, {3}, all, -4.5),
+                                 job(7, {1, 2}, all, -3.875),
+                                 job(8, {1, 3}, all, -5.875),
+                                 job(9, {2, 3}, all, -6.875),
+                                 job(10, {1, 2, 3}, all, -7.875 - 0.875 - 0.0625)};
+  std::vector<OrderEnergy> e;
+  std::string error;
+  ASSERT_TRUE(many_body_energies(jobs, Bsse::cp, 3, e, error)) << error;
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].total, -7);
+  EXPECT_EQ(e[0].interaction, 0);
+  EXPECT_EQ(e[1].total, -7.875);
+  EXPECT_EQ(e[1].increment, -0.875);
+  EXPECT_EQ(e[1].interaction, -0.875);
+  EXPECT_EQ(e[2].total, -7.9375);
+  EXPECT_EQ(e[2].increment, -0.0625);
+  EXPECT_EQ(e[2].interaction, -0.9375);
+  // Through order 1 the jobs are the monomers alone.
+  ASSERT_TRUE(many_body_energies({jobs[0], jobs[1], jobs[2]}, Bsse::cp, 1, e, error)) << error;
+  EXPECT_EQ(e[0].total, -7);
+}
+
+TEST(Sums, CpJobsNotOfCpAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<JobEnergy> jobs;
+    int32_t order;
+    const char* error;
+  };
+  const Set all = {1, 2, 3};
+  const std::vector<Case> cases = {
+      {"basis_of_a_pair",
+       {job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4), job(4, {1}, {1, 2}, -1)},
+       2,
+       "job 4 holds monomers 1 in the basis of 1,2, neither a monomer alone nor a set in the "
+       "basis of every monomer (cp)"},
+      {"subset_missing",
+       {job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4), job(4, {1}, all, -1),
+        job(5, {1, 2}, all, -3)},
+       2,
+       "no job holds monomers 2 in the basis of every monomer"},
+      {"monomer_alone_missing",
+       {job(1, {1}, -1), job(2, {1}, {1, 2}, -1), job(3, {2}, {1, 2}, -2), job(4, {1, 2}, -3)},
+       2,
+       "no job holds monomer 2 alone"},
+      {"twice", {job(1, {1}, -1), job(2, {1}, -1)}, 1, "monomer 1 alone has a second job, job 2"},
+      {"above_order",
+       {job(1, {1}, -1), job(2, {2}, -2), job(3, {3}, -4), job(4, {1, 2, 3}, all, -7)},
+       2,
+       "job 4 holds monomers 1,2,3, not a set of 1 to 2 monomers"},
+  };
+  for (const Case& c : cases) {
+    std::vector<OrderEnergy> out;
+    std::string error;
+    EXPECT_FALSE(many_body_energies(c.jobs, Bsse::cp, c.order, out, error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 TEST(Sums, InconsistentExpansionsAreRefused) {
   struct Case {
     const char* name;

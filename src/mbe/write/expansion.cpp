@@ -309,11 +309,11 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     const std::string stem = job_stem(number, width);
     row.job = number;
     row.file = job_file_name(number, width);
-    if (std::string problem =
-            write_job_file(output_file(folder, row.file), input, plan,
-                           JobContent{basis, job.whole ? 0 : job.real, charge_line, stem, caps,
-                                      job.whole ? real.monomers() : std::span<const int32_t>{}},
-                           scratch);
+    if (std::string problem = write_job_file(
+            output_file(folder, row.file), input, plan,
+            JobContent{basis, job.whole ? uint8_t{0} : job.real, charge_line, stem, caps,
+                       job.whole ? real.monomers() : std::span<const int32_t>{}},
+            scratch);
         !problem.empty()) {
       return Refusal{"", std::move(problem), ""};
     }

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""The sums of quindrelax-mbe collect against the reference data of MolSSI's
+many-body library QCManyBody (tests/data/qcmanybody, BSD-3-Clause).
+
+    qcmanybody_sums.py --mbe MBE --source SOURCE_DIR
+
+The water trimer of the reference (coordinates in bohr, read from the Psi4
+input that made the data) is written with `--bsse cp,nocp,vmfc` at orders 1,
+2 and 3 into one folder each. Each job is mapped to its computation of the
+reference by its real monomers and its basis monomers: every job must have
+one, and at order 3 every computation of the reference must be a job. The
+energies of those computations go to `collect --energies --json --bsse B`
+for B each of cp, nocp and vmfc, and every total, interaction energy and
+n-body contribution must equal the reference's (the totals nCP, nNOCP,
+nVMFC and the named "B-CORRECTED TOTAL ENERGY THROUGH n-BODY", "...
+INTERACTION ENERGY THROUGH n-BODY", "... n-BODY CONTRIBUTION TO ENERGY") to
+1e-9 hartree: the references came from a run of their own, and summing the
+components by the rules reproduces them to about 1e-10.
+
+The data are zstd-compressed as the library keeps them: read with Python's
+zstandard or the zstd program; without either the test is skipped (status
+77), unless QUINDRELAX_MBE_REQUIRE_ORACLES=1.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+from driver import fail  # noqa: E402
+
+TOLERANCE = 1e-9
+LARGEST = {}
+TEMPLATE = "%chk=job.chk\n#p hf/sto-3g Units=Bohr\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n"
+
+
+def unpacked(path):
+    """The text of a zstd-compressed file, or None where nothing can read it."""
+    try:
+        import zstandard
+        with open(path, "rb") as f:
+            return zstandard.ZstdDecompressor().stream_reader(f).read().decode()
+    except ImportError:
+        pass
+    if shutil.which("zstd") is None:
+        return None
+    return subprocess.run(["zstd", "-dc", path], check=True, capture_output=True).stdout.decode()
+
+
+def trimer(path):
+    """The fragments of the molecule block of a Psi4 input: lists of
+    (label, x, y, z), the blocks separated by '--'."""
+    fragments, inside = [[]], False
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if line.startswith("molecule"):
+                inside = True
+            elif inside and words[:1] == ["}"]:
+                break
+            elif inside and words == ["--"]:
+                fragments.append([])
+            elif inside and len(words) == 4:
+                fragments[-1].append((words[0], *words[1:]))
+    return fragments
+
+
+def system_file(fragments):
+    lines = ["#p hf/sto-3g Units=Bohr", "", "water trimer", "", "0 1"]
+    for fragment in fragments:
+        lines += [f" {label:<2} {x:>14} {y:>14} {z:>14}" for label, x, y, z in fragment]
+    return "\n".join(lines) + "\n\n"
+
+
+def answers(fragments):
+    out, first = ["system.gjf", str(len(fragments))], 1
+    for fragment in fragments:
+        out.append(f"{first}-{first + len(fragment) - 1}")
+        first += len(fragment)
+    return "\n".join(out) + "\n"
+
+
+def read_manifest(path):
+    rows, first = [], None
+    with open(path) as f:
+        for line in f:
+            if first is None:
+                first = line
+                continue
+            if line.startswith("job\t"):
+                continue
+            c = line.rstrip("\n").split("\t")
+            rows.append({"job": int(c[0]), "fragments": [int(x) for x in c[2].split(",")],
+                         "basis": [int(x) for x in c[3].split(",")]})
+    return first, rows
+
+
+def key(method, fragments, basis):
+    return json.dumps([method, fragments, basis])
+
+
+def held(name, ours, theirs):
+    difference = abs(ours - theirs)
+    LARGEST[name.split()[0]] = max(LARGEST.get(name.split()[0], 0.0), difference)
+    if difference > TOLERANCE:
+        fail(name, f"collect {ours!r}, QCManyBody {theirs!r} (difference {difference:.2e})")
+
+
+def single_level(args, data):
+    fragments = trimer(os.path.join(data, "ref_h2o_trimer_single_gradient_1.inp"))
+    components = json.loads(unpacked(os.path.join(data,
+                                                  "component_h2o_trimer_single_energy_1.json.zst")))
+    ref = json.loads(unpacked(os.path.join(data, "ref_h2o_trimer_single_gradient_1.json.zst")))
+    for order in (1, 2, 3):
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "system.gjf"), "w") as f:
+                f.write(system_file(fragments))
+            with open(os.path.join(work, "template.gjf"), "w") as f:
+                f.write(TEMPLATE)
+            code, _, err = driver.run([args.mbe, "write", "--order", str(order), "--bsse",
+                                       "cp,nocp,vmfc"], work, answers(fragments).encode())
+            if code != 0:
+                fail(f"order {order}", f"write: status {code}, {err.decode()!r}")
+                continue
+            first, rows = read_manifest(os.path.join(work, "mbe", "jobs.tsv"))
+            if " bsse=cp,nocp,vmfc " not in first:
+                fail(f"order {order}", f"the first line of jobs.tsv: {first!r}")
+            keys = [key("e_scf", r["fragments"], r["basis"]) for r in rows]
+            missing = [k for k in keys if k not in components]
+            if missing:
+                fail(f"order {order}", f"jobs without a computation of the reference: {missing}")
+                continue
+            if len(set(keys)) != len(keys):
+                fail(f"order {order}", "a computation written twice")
+            if order == 3 and set(keys) != set(components):
+                fail("order 3", f"computations of the reference without a job: "
+                     f"{sorted(set(components) - set(keys))}")
+            with open(os.path.join(work, "energies.txt"), "w") as f:
+                for r, k in zip(rows, keys):
+                    f.write(f"{r['job']} {components[k]['energy']!r}\n")
+            for bsse in ("cp", "nocp", "vmfc"):
+                name = f"{bsse} order {order}"
+                command = [args.mbe, "collect", "--json", "--energies", "energies.txt"]
+                if bsse != "cp":  # cp is the first listed, the default
+                    command += ["--bsse", bsse]
+                code, out, err = driver.run(command, work)
+                if code != 0:
+                    fail(name, f"collect: status {code}, {err.decode()!r}")
+                    continue
+                document = json.loads(out)
+                if document["bsse"] != bsse:
+                    fail(name, f"the JSON says bsse {document['bsse']!r}")
+                orders = document["orders"]
+                if [o["order"] for o in orders] != list(range(1, order + 1)):
+                    fail(name, f"orders {[o['order'] for o in orders]}")
+                    continue
+                label = bsse.upper() + "-CORRECTED"
+                for o in orders:
+                    n = o["order"]
+                    held(f"{name} total {n}", o["total"], ref[f"{n}{bsse.upper()}"])
+                    held(f"{name} total {n}", o["total"],
+                         ref[f"{label} TOTAL ENERGY THROUGH {n}-BODY"])
+                    if n >= 2:
+                        held(f"{name} interaction {n}", o["interaction"]["hartree"],
+                             ref[f"{label} INTERACTION ENERGY THROUGH {n}-BODY"])
+                        held(f"{name} contribution {n}", o["increment"],
+                             ref[f"{label} {n}-BODY CONTRIBUTION TO ENERGY"])
+                print(f"{name}: {len(rows)} jobs, orders 1-{order} agree")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mbe", required=True)
+    parser.add_argument("--source", required=True)
+    args = driver.parse(parser, programs=["mbe"])
+    data = os.path.join(args.source, "tests", "data", "qcmanybody")
+    if unpacked(os.path.join(data, "component_h2o_trimer_single_energy_1.json.zst")) is None:
+        return driver.unavailable("neither Python's zstandard nor zstd is installed",
+                                  "QUINDRELAX_MBE_REQUIRE_ORACLES")
+    single_level(args, data)
+    print("largest difference: " +
+          ", ".join(f"{b} {d:.2e}" for b, d in sorted(LARGEST.items())) + " hartree")
+    return driver.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
