@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "mbe/jobs.tsv:6: fragments 2 are not all in the basis 1,3"},
         BadManifest{"no_cutoff", " cutoff=3.5 ", " ",
                     "mbe/jobs.tsv:1: not a manifest of quindrelax-mbe (the first line is "
-                    "'# quindrelax-mbe VERSION order=N bsse=nocp|vmfc cutoff=...')"},
+                    "'# quindrelax-mbe VERSION order=N bsse=nocp|cp|vmfc[,...] cutoff=...')"},
         BadManifest{"multiplicity", "\t-1\t2\t21", "\t-1\t0\t21",
                     "mbe/jobs.tsv:7: multiplicity '0' is not a positive number"},
         BadManifest{"charge", "\t-1\t2\t21", "\t-1.5\t2\t21",
