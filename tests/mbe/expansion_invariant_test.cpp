@@ -70,10 +70,11 @@ struct Model {
   double term(const Set& s) {
     auto [at, inserted] = of_set.emplace(s, 0.0);
     if (inserted) {
-      // Monomers about -76 hartree, pairs a few millihartree, then less.
-      const double scale[] = {0, 1.0, 5e-3, 1e-3, 2e-4};
+      // Monomers about -76 hartree, pairs a few millihartree, then a fifth
+      // of that for each monomer more.
       std::uniform_real_distribution<double> d(-1, 1);
-      at->second = s.size() == 1 ? -76.0 + 3 * d(rng) : scale[s.size()] * d(rng);
+      at->second = s.size() == 1 ? -76.0 + 3 * d(rng)
+                                 : 5e-3 * std::pow(0.2, static_cast<double>(s.size()) - 2) * d(rng);
     }
     return at->second;
   }
@@ -121,7 +122,7 @@ struct Outcome {
 
 void check_expansion(std::mt19937_64& rng, const Pattern& p, int order,
                      const std::vector<Bsse>& list, Outcome& outcome) {
-  const int monomers = order == 4 ? 9 : 12;
+  const int monomers = order > 4 ? 7 : order == 4 ? 9 : 12;
   const Cluster c = random_cluster(rng, monomers, 7.0);
   Cutoffs cut;
   std::vector<MonomerPair> pairs;
@@ -210,7 +211,7 @@ TEST(ExpansionInvariant, TotalsEqualTheModelOverTheKeptSets) {
   Outcome all;
   for (const Pattern& p : PATTERNS) {
     Outcome of_pattern;
-    for (int order = 1; order <= LARGEST_ORDER; ++order) {
+    for (int order = 1; order <= 4; ++order) {
       const std::vector<std::vector<Bsse>> lists = {
           {Bsse::nocp}, {Bsse::vmfc}, {Bsse::cp}, {Bsse::cp, Bsse::nocp, Bsse::vmfc}};
       for (const std::vector<Bsse>& list : lists) {
@@ -236,6 +237,26 @@ TEST(ExpansionInvariant, TotalsEqualTheModelOverTheKeptSets) {
     all.totals += of_pattern.totals;
   }
   std::printf("all: %lld totals, largest difference %.3e hartree\n",
+              static_cast<long long>(all.totals), all.largest);
+}
+
+// Orders above tetramers, up to every monomer: 7 monomers to order 5, 6
+// and 7, every set kept and within cutoffs, each kind alone and all three
+// from one folder's jobs.
+TEST(ExpansionInvariant, OrdersAboveFourUpToEveryMonomer) {
+  std::mt19937_64 rng(20270104);
+  Outcome all;
+  for (const Pattern& p : {PATTERNS[0], PATTERNS[2]}) {
+    for (int order = 5; order <= 7; ++order) {
+      for (const std::vector<Bsse>& list : std::vector<std::vector<Bsse>>{
+               {Bsse::nocp}, {Bsse::vmfc}, {Bsse::cp}, {Bsse::cp, Bsse::nocp, Bsse::vmfc}}) {
+        SCOPED_TRACE(std::string(p.name) + " order " + std::to_string(order) + " " +
+                     bsse_list_word(list));
+        check_expansion(rng, p, order, list, all);
+      }
+    }
+  }
+  std::printf("orders 5 to 7: %lld totals, largest difference %.3e hartree\n",
               static_cast<long long>(all.totals), all.largest);
 }
 

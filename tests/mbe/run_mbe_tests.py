@@ -824,20 +824,27 @@ WRITE_CASES = [
       stderr=b"quindrelax-mbe: n.gjf:7: a coordinate of atom 2 is not a finite number, so the "
              b"atom has no place: give its coordinates\n"),
     # Options.
-    C("order_out_of_range", 64, args=["--order", "5"],
-      stderr=b"quindrelax-mbe: invalid order '5': 1 to 4\n" + WRITE_HINT),
+    C("order_out_of_range", 64, args=["--order", "17"],
+      stderr=b"quindrelax-mbe: invalid order '17': 1 to 16\n" + WRITE_HINT),
     C("order_zero", 64, args=["--order=0"],
-      stderr=b"quindrelax-mbe: invalid order '0': 1 to 4\n" + WRITE_HINT),
-    # The largest order with its three cutoffs and the smallest cutoff above
-    # 0 are taken: the run goes on to the answers, which end at once here.
-    C("order_largest_with_three_cutoffs", 2, args=["--order", "4", "--cutoff", "1,2,5e-324"],
+      stderr=b"quindrelax-mbe: invalid order '0': 1 to 16\n" + WRITE_HINT),
+    # The largest order with its fifteen cutoffs and the smallest cutoff
+    # above 0 are taken: the run goes on to the answers, which end at once
+    # here.
+    C("order_largest_with_every_cutoff", 2,
+      args=["--order", "16", "--cutoff", ",".join(["1"] * 14 + ["5e-324"])],
       stdin=b"", stderr=ANSWERS_END),
-    C("cutoffs_four", 64, args=["--order", "4", "--cutoff", "1,2,3,4"],
-      stderr=b"quindrelax-mbe: invalid cutoff '1,2,3,4': one to three numbers above 0, separated "
-             b"by commas (R2,R3,R4)\n" + WRITE_HINT),
+    C("order_four_with_three_cutoffs", 2, args=["--order", "4", "--cutoff", "1,2,5e-324"],
+      stdin=b"", stderr=ANSWERS_END),
+    C("cutoffs_four_at_order_four", 64, args=["--order", "4", "--cutoff", "1,2,3,4"],
+      stderr=b"quindrelax-mbe: --cutoff gives 4 cutoffs, but --order 4 makes sets of at most 4 "
+             b"monomers: give --order or fewer cutoffs\n" + WRITE_HINT),
+    C("cutoffs_sixteen", 64, args=["--order", "16", "--cutoff", ",".join(["1"] * 16)],
+      stderr=b"quindrelax-mbe: invalid cutoff '" + b",".join([b"1"] * 16) + b"': one to 15 "
+             b"numbers above 0, separated by commas (R2,R3,...)\n" + WRITE_HINT),
     C("cutoff_not_positive", 64, args=["--cutoff=0"],
-      stderr=b"quindrelax-mbe: invalid cutoff '0': one to three numbers above 0, separated by "
-             b"commas (R2,R3,R4)\n" + WRITE_HINT),
+      stderr=b"quindrelax-mbe: invalid cutoff '0': one to 15 numbers above 0, separated by "
+             b"commas (R2,R3,...)\n" + WRITE_HINT),
     C("cutoff_for_sets_not_made", 64, args=["--cutoff=3,4"],
       stderr=b"quindrelax-mbe: --cutoff gives 2 cutoffs, but --order 2 makes sets of at most 2 "
              b"monomers: give --order or fewer cutoffs\n" + WRITE_HINT),

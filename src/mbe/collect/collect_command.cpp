@@ -117,6 +117,11 @@ int collect_command(int argc, char** argv) {
   std::vector<std::vector<int32_t>> pending(static_cast<std::size_t>(manifest.order) + 1);
   int32_t monomers = 0;
   for (const ManifestRow& row : manifest.rows) monomers = std::max(monomers, row.basis.back());
+  // The set of every monomer is kept when a job holds it real.
+  const bool whole_kept =
+      std::any_of(manifest.rows.begin(), manifest.rows.end(), [&](const ManifestRow& r) {
+        return r.fragments.size() == static_cast<std::size_t>(monomers);
+      });
   // The smallest order whose sum needs the job: its set's size, for cp that
   // of its real monomers (a monomer in the basis of every monomer is first
   // needed by the pairs).
@@ -127,8 +132,8 @@ int collect_command(int argc, char** argv) {
   };
   for (const ManifestRow& row : manifest.rows) {
     // Of a folder of several expansions, the jobs of the one summed.
-    if (expansions.size() > 1 &&
-        !expansion_has_job(bsse, manifest.order, monomers, row.fragments.size(), row.basis.size()))
+    if (expansions.size() > 1 && !expansion_has_job(bsse, manifest.order, monomers, whole_kept,
+                                                    row.fragments.size(), row.basis.size()))
       continue;
     if (!o.energies.empty()) {
       auto found = given.find(row.job);

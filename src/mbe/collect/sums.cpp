@@ -217,9 +217,13 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t o
 std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bsse bsse,
                                          int32_t order) {
   const int32_t monomers = monomers_of(jobs);
+  // The set of every monomer is kept when a job holds it real.
+  const bool whole = std::any_of(jobs.begin(), jobs.end(), [&](const JobEnergy& job) {
+    return job.fragments.size() == static_cast<std::size_t>(monomers);
+  });
   std::vector<JobEnergy> kept;
   for (const JobEnergy& job : jobs)
-    if (expansion_has_job(bsse, order, monomers, job.fragments.size(), job.basis.size()))
+    if (expansion_has_job(bsse, order, monomers, whole, job.fragments.size(), job.basis.size()))
       kept.push_back(job);
   return kept;
 }

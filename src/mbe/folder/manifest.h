@@ -44,7 +44,7 @@ struct ManifestRow {
 
 struct Manifest {
   std::string version;  // of the quindrelax-mbe that wrote it
-  int32_t order = 0;    // the largest set of monomers, 1 to 4
+  int32_t order = 0;    // the largest set of monomers, 1 to LARGEST_ORDER
   std::string bsse;     // "nocp" or "vmfc"
   std::string cutoff;   // as given to --cutoff ("3,4"), "none" without
   int64_t added = 0;    // sets added as subsets of kept sets (beyond their cutoff)

@@ -73,6 +73,10 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
   const bool alone = list.size() == 1;
   int32_t monomers = 0;
   for (const ManifestRow& r : m.rows) monomers = std::max(monomers, r.basis.back());
+  // The set of every monomer is kept when a job holds it real.
+  const bool whole_kept = std::any_of(m.rows.begin(), m.rows.end(), [&](const ManifestRow& r) {
+    return r.fragments.size() == static_cast<std::size_t>(monomers);
+  });
   // The job of each (real monomers, basis), and the first job of each
   // basis of at most order monomers (the kept sets of nocp and vmfc).
   std::map<std::pair<Set, Set>, int32_t> jobs;
@@ -81,7 +85,8 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
   std::map<Set, int32_t> whole;
   for (const ManifestRow& r : m.rows) {
     const bool of_some = std::any_of(list.begin(), list.end(), [&](Bsse b) {
-      return expansion_has_job(b, m.order, monomers, r.fragments.size(), r.basis.size());
+      return expansion_has_job(b, m.order, monomers, whole_kept, r.fragments.size(),
+                               r.basis.size());
     });
     const bool too_large = r.fragments.size() > static_cast<std::size_t>(LARGEST_ORDER) ||
                            (r.basis.size() > static_cast<std::size_t>(LARGEST_ORDER) &&
@@ -107,7 +112,9 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
                     "job " + std::to_string(r.job) + " repeats job " + std::to_string(at->second) +
                         " (monomers " + format_monomer_list(r.fragments) + " in the basis of " +
                         format_monomer_list(r.basis) + ")");
-    if (r.basis.size() <= static_cast<std::size_t>(m.order)) bases.emplace(r.basis, r.job);
+    if (r.basis.size() <= static_cast<std::size_t>(m.order) &&
+        (r.basis.size() < static_cast<std::size_t>(monomers) || whole_kept))
+      bases.emplace(r.basis, r.job);
     if (cp && m.order >= 2 && r.basis.size() == static_cast<std::size_t>(monomers))
       whole.emplace(r.fragments, r.job);
   }

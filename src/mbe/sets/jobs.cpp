@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace quindrelax {
 
@@ -10,20 +11,22 @@ namespace {
 
 // The non-empty subsets of a set of k members as bits, ordered as the sets
 // are: by size, then by their members' positions.
-std::vector<uint8_t> subsets_in_order(int k) {
-  std::vector<uint8_t> masks;
-  for (unsigned mask = 1; mask < (1U << k); ++mask) masks.push_back(static_cast<uint8_t>(mask));
-  auto positions = [](uint8_t mask) {
-    std::vector<int> p;
-    for (int i = 0; i < 8; ++i) {
-      if ((mask >> i) & 1U) p.push_back(i);
-    }
-    return p;
-  };
-  std::sort(masks.begin(), masks.end(), [&](uint8_t a, uint8_t b) {
-    if (std::popcount(a) != std::popcount(b)) return std::popcount(a) < std::popcount(b);
-    return positions(a) < positions(b);
-  });
+std::vector<uint16_t> subsets_in_order(int k) {
+  // Each mask with its key: the size, then the positions of its members
+  // (the lowest first), padded past the size.
+  std::vector<std::pair<std::array<uint8_t, LARGEST_ORDER + 1>, uint16_t>> keyed;
+  for (unsigned mask = 1; mask < (1U << k); ++mask) {
+    std::array<uint8_t, LARGEST_ORDER + 1> key{};
+    key[0] = static_cast<uint8_t>(std::popcount(mask));
+    std::size_t n = 1;
+    for (int i = 0; i < k; ++i)
+      if ((mask >> i) & 1U) key[n++] = static_cast<uint8_t>(i);
+    keyed.emplace_back(key, static_cast<uint16_t>(mask));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<uint16_t> masks;
+  masks.reserve(keyed.size());
+  for (const auto& [key, mask] : keyed) masks.push_back(mask);
   return masks;
 }
 
@@ -31,36 +34,47 @@ int32_t monomers_of(const KeptSets& kept) {
   return static_cast<int32_t>(set_count(kept, 1));
 }
 
+// Whether the set of every monomer is a kept set.
+bool whole_kept(const KeptSets& kept) {
+  const int32_t monomers = monomers_of(kept);
+  return monomers <= kept.order && set_count(kept, monomers) > 0;
+}
+
 // Whether an expansion before `at` in the list has the job.
 bool earlier_has(const KeptSets& kept, std::span<const Bsse> list, std::size_t at, std::size_t real,
                  std::size_t basis) {
   for (std::size_t i = 0; i < at; ++i)
-    if (expansion_has_job(list[i], kept.order, monomers_of(kept), real, basis)) return true;
+    if (expansion_has_job(list[i], kept.order, monomers_of(kept), whole_kept(kept), real, basis))
+      return true;
   return false;
 }
 
 // Calls emit(job) for every job of one expansion, in the order of their
-// numbers.
+// numbers; with first_only for those of the first set of each size only.
 template <class Emit>
-void each_job(const KeptSets& kept, Bsse bsse, Emit emit) {
+void each_job(const KeptSets& kept, Bsse bsse, bool first_only, Emit emit) {
+  const auto sets_of = [&](int k) {
+    return first_only ? std::min<int64_t>(1, set_count(kept, k)) : set_count(kept, k);
+  };
   if (bsse == Bsse::cp) {
-    const int64_t monomers = set_count(kept, 1);
+    const int64_t monomers = sets_of(1);
     for (int64_t s = 0; s < monomers; ++s) emit(Job{s, 1, 1, false});
     if (kept.order < 2) return;
     for (int k = 1; k <= kept.order; ++k) {
-      const auto all = static_cast<uint8_t>((1U << k) - 1);
-      const int64_t sets = set_count(kept, k);
+      const auto all = static_cast<uint16_t>((1U << k) - 1);
+      const int64_t sets = sets_of(k);
       for (int64_t s = 0; s < sets; ++s) emit(Job{s, static_cast<uint8_t>(k), all, true});
     }
     return;
   }
   for (int k = 1; k <= kept.order; ++k) {
-    const auto all = static_cast<uint8_t>((1U << k) - 1);
-    const std::vector<uint8_t> masks =
-        bsse == Bsse::vmfc ? subsets_in_order(k) : std::vector<uint8_t>{all};
-    const int64_t sets = set_count(kept, k);
+    const int64_t sets = sets_of(k);
+    if (sets == 0) continue;
+    const auto all = static_cast<uint16_t>((1U << k) - 1);
+    const std::vector<uint16_t> masks =
+        bsse == Bsse::vmfc ? subsets_in_order(k) : std::vector<uint16_t>{all};
     for (int64_t s = 0; s < sets; ++s) {
-      for (uint8_t mask : masks) emit(Job{s, static_cast<uint8_t>(k), mask, false});
+      for (uint16_t mask : masks) emit(Job{s, static_cast<uint8_t>(k), mask, false});
     }
   }
 }
@@ -114,17 +128,19 @@ bool parse_bsse_list(std::string_view text, std::vector<Bsse>& list) {
   }
 }
 
-bool expansion_has_job(Bsse bsse, int order, int32_t monomers, std::size_t real,
+bool expansion_has_job(Bsse bsse, int order, int32_t monomers, bool whole_kept, std::size_t real,
                        std::size_t basis) {
   const auto largest = static_cast<std::size_t>(order);
+  const auto everyone = static_cast<std::size_t>(monomers);
+  // nocp and vmfc hold the basis of every monomer only when it is a kept set.
+  const bool a_kept_basis = basis <= largest && (basis < everyone || whole_kept);
   switch (bsse) {
     case Bsse::nocp:
-      return real == basis && basis <= largest;
+      return real == basis && a_kept_basis;
     case Bsse::vmfc:
-      return basis <= largest;
+      return a_kept_basis;
     case Bsse::cp:
-      return (real == 1 && basis == 1) ||
-             (order >= 2 && basis == static_cast<std::size_t>(monomers) && real <= largest);
+      return (real == 1 && basis == 1) || (order >= 2 && basis == everyone && real <= largest);
   }
   return false;
 }
@@ -138,18 +154,11 @@ int64_t job_count(const KeptSets& kept, std::span<const Bsse> list) {
   for (std::size_t at = 0; at < list.size(); ++at) {
     // The jobs of one set differ only in their real members: counted by
     // the first set of each size, times the sets.
-    for (int k = 1; k <= kept.order; ++k) {
-      const int64_t sets = set_count(kept, k);
-      if (sets == 0) continue;
-      int64_t of_first = 0;
-      each_job(kept, list[at], [&](const Job& job) {
-        if (job.size != k || job.set != 0) return;
-        if (!earlier_has(kept, list, at, static_cast<std::size_t>(std::popcount(job.real)),
-                         basis_size(kept, job)))
-          ++of_first;
-      });
-      jobs += of_first * sets;
-    }
+    each_job(kept, list[at], true, [&](const Job& job) {
+      if (!earlier_has(kept, list, at, static_cast<std::size_t>(std::popcount(job.real)),
+                       basis_size(kept, job)))
+        jobs += set_count(kept, job.size);
+    });
   }
   return jobs;
 }
@@ -162,7 +171,7 @@ std::vector<Job> list_jobs(const KeptSets& kept, std::span<const Bsse> list) {
   std::vector<Job> jobs;
   jobs.reserve(static_cast<std::size_t>(job_count(kept, list)));
   for (std::size_t at = 0; at < list.size(); ++at) {
-    each_job(kept, list[at], [&](const Job& job) {
+    each_job(kept, list[at], false, [&](const Job& job) {
       if (!earlier_has(kept, list, at, static_cast<std::size_t>(std::popcount(job.real)),
                        basis_size(kept, job)))
         jobs.push_back(job);

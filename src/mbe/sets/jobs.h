@@ -37,14 +37,17 @@ bool parse_bsse_list(std::string_view text, std::vector<Bsse>& list);
 struct Job {
   int64_t set = 0;
   uint8_t size = 0;
-  uint8_t real = 0;
+  uint16_t real = 0;
   bool whole = false;
 };
 
 // Whether an expansion up to order of a system of n monomers computes the
 // job of `real` monomers in the basis of `basis` monomers (real within the
-// basis, both among the kept sets of the expansions).
-bool expansion_has_job(Bsse bsse, int order, int32_t monomers, std::size_t real, std::size_t basis);
+// basis, both among the kept sets of the expansions). whole_kept: the set
+// of every monomer is kept (within the order and the cutoffs), so that a
+// job in the basis of every monomer may be nocp's or vmfc's as well as cp's.
+bool expansion_has_job(Bsse bsse, int order, int32_t monomers, bool whole_kept, std::size_t real,
+                       std::size_t basis);
 
 // How many jobs the kept sets give, for one expansion or several at once
 // (each computation once).

@@ -14,8 +14,9 @@
 
 namespace quindrelax {
 
-// The largest sets an expansion makes: tetramers.
-inline constexpr int LARGEST_ORDER = 4;
+// The largest sets an expansion makes: 16 monomers (the bits of a job's
+// real members; a vmfc set of 16 is 65,535 jobs).
+inline constexpr int LARGEST_ORDER = 16;
 
 // The monomers: the atoms of monomer k (from 1) are
 // atoms[start[k - 1]] .. atoms[start[k] - 1], atom numbers from 1, in the

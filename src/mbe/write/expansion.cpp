@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,20 @@ const char* const SET_NAMES[][2] = {{"", ""},
                                     {"monomer", "monomers"},
                                     {"dimer", "dimers"},
                                     {"trimer", "trimers"},
-                                    {"tetramer", "tetramers"}};
+                                    {"tetramer", "tetramers"},
+                                    {"pentamer", "pentamers"},
+                                    {"hexamer", "hexamers"},
+                                    {"heptamer", "heptamers"},
+                                    {"octamer", "octamers"},
+                                    {"nonamer", "nonamers"},
+                                    {"decamer", "decamers"}};
+
+// "3 trimers", "1 set of 12 monomers".
+std::string sets_of_size(int64_t count, int k) {
+  if (k < static_cast<int>(std::size(SET_NAMES)))
+    return plural(count, SET_NAMES[k][0], SET_NAMES[k][1]);
+  return plural(count, "set", "sets") + " of " + std::to_string(k) + " monomers";
+}
 
 // What the whole-system file says of the system's charge, and whether the
 // monomers hold every atom of it (only then must their charges add up to
@@ -78,7 +92,7 @@ std::string sets_text(const KeptSets& kept) {
   std::string text;
   for (int k = 1; k <= kept.order; ++k) {
     if (k > 1) text += k == kept.order ? " and " : ", ";
-    text += plural(set_count(kept, k), SET_NAMES[k][0], SET_NAMES[k][1]);
+    text += sets_of_size(set_count(kept, k), k);
     if (const int64_t added = kept.added[static_cast<std::size_t>(k)]; added > 0)
       text += " (" + std::to_string(added) + " added as subsets of kept sets)";
   }
@@ -311,7 +325,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     row.file = job_file_name(number, width);
     if (std::string problem = write_job_file(
             output_file(folder, row.file), input, plan,
-            JobContent{basis, job.whole ? uint8_t{0} : job.real, charge_line, stem, caps,
+            JobContent{basis, job.whole ? uint16_t{0} : job.real, charge_line, stem, caps,
                        job.whole ? real.monomers() : std::span<const int32_t>{}},
             scratch);
         !problem.empty()) {

@@ -69,7 +69,7 @@ bool is_old_checkpoint_line(std::string_view text);
 // What one job file holds beyond the template.
 struct JobContent {
   std::span<const int32_t> basis;  // the monomers whose atoms it holds, ascending
-  uint8_t real = 0;                // bit i: basis[i] is real, else its atoms are ghosts
+  uint16_t real = 0;               // bit i: basis[i] is real, else its atoms are ghosts
   std::string_view charge_line;    // "0 1"
   std::string_view stem;           // "job_0001": the job's own files are named so
   std::span<const std::array<double, 3>> caps{};  // hydrogens after the atoms, in the file's units

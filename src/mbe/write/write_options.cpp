@@ -24,8 +24,8 @@ const char* const usage_text =
     "one Gaussian input job_NNNN.gjf per job, copied from template.gjf in this\n"
     "folder, and jobs.tsv, which lists them.\n"
     "\n"
-    "      --order=N          sets of 1 to N monomers (1 to 4; default 2)\n"
-    "      --cutoff=R2[,R3[,R4]]  keep a set of k monomers only when each pair of\n"
+    "      --order=N          sets of 1 to N monomers (1 to 16; default 2)\n"
+    "      --cutoff=R2[,R3...]  keep a set of k monomers only when each pair of\n"
     "                         them comes within Rk (the shortest distance between\n"
     "                         their atoms, in angstrom, also for Units=Bohr); a\n"
     "                         cutoff not given is the one before it; without\n"
@@ -145,13 +145,15 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     switch (c) {
       case 'n':
         if (!parse_order(optarg, o.order)) {
-          return usage(std::string("invalid order ") + single_quoted(optarg) + ": 1 to 4");
+          return usage(std::string("invalid order ") + single_quoted(optarg) + ": 1 to " +
+                       std::to_string(LARGEST_ORDER));
         }
         break;
       case 'c':
         if (!parse_cutoffs(optarg, o, cutoffs_given)) {
-          return usage(std::string("invalid cutoff ") + single_quoted(optarg) +
-                       ": one to three numbers above 0, separated by commas (R2,R3,R4)");
+          return usage(std::string("invalid cutoff ") + single_quoted(optarg) + ": one to " +
+                       std::to_string(LARGEST_ORDER - 1) +
+                       " numbers above 0, separated by commas (R2,R3,...)");
         }
         o.cutoff_text = optarg;
         break;
