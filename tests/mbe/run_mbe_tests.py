@@ -354,6 +354,20 @@ def C(name, status=0, args=(), inputs=None, files=None, stdin=None, stdout=b"", 
                 check=check, full=full)
 
 
+def every_computation_once(bsse, rows):
+    """A check: jobs.tsv's first line says bsse=BSSE, it has `rows` rows and
+    no two of them hold the same real monomers in the same basis."""
+    def check(folder):
+        with open(os.path.join(folder, "jobs.tsv")) as f:
+            lines = f.read().splitlines()
+        wrong = [] if f" bsse={bsse} " in lines[0] else [f"first line {lines[0]!r}"]
+        computations = [tuple(line.split("\t")[2:4]) for line in lines[2:]]
+        if len(computations) != rows or len(set(computations)) != rows:
+            wrong.append(f"{len(computations)} rows, {len(set(computations))} computations")
+        return wrong
+    return check
+
+
 def summary(text):
     return text.encode() + b"\n"
 
@@ -423,6 +437,24 @@ WRITE_CASES = [
         "mbe/jobs.tsv"),
       args=["--order", "4", "--bsse", "vmfc", "--cutoff", "4,3.8,3.3", "--charges", "ions.txt"],
       files={"ions.txt": IONS}, check=kept_within([4, 3.8, 3.3])),
+    # Every order up to the system's: the five monomers to order 5, each
+    # expansion alone and all three from one folder (cp's sets in the basis
+    # of all five; its pentamer is nocp's and vmfc's whole set).
+    C("nocp_pentamer", stdout=summary(
+        "mbe: 31 jobs for 5 monomers, 10 dimers, 10 trimers, 5 tetramers and 1 pentamer (nocp), "
+        "listed in mbe/jobs.tsv"),
+      args=["--order", "5", "--charges", "ions.txt"], files={"ions.txt": IONS},
+      check=every_computation_once("nocp", 31)),
+    C("cp_pentamer", stdout=summary(
+        "mbe: 36 jobs for 5 monomers, 10 dimers, 10 trimers, 5 tetramers and 1 pentamer (cp), "
+        "listed in mbe/jobs.tsv"),
+      args=["--order", "5", "--bsse", "cp", "--charges", "ions.txt"], files={"ions.txt": IONS},
+      check=every_computation_once("cp", 36)),
+    C("every_expansion_pentamer", stdout=summary(
+        "mbe: 211 jobs for 5 monomers, 10 dimers, 10 trimers, 5 tetramers and 1 pentamer "
+        "(cp,nocp,vmfc), listed in mbe/jobs.tsv"),
+      args=["--order", "5", "--bsse", "cp,nocp,vmfc", "--charges", "ions.txt"],
+      files={"ions.txt": IONS}, check=every_computation_once("cp,nocp,vmfc", 211)),
     C("two_steps_link1_checkpoints", stdout=summary(
         "runs/first: 8 jobs for 5 monomers and 1 dimer (vmfc), listed in runs/first/jobs.tsv"),
       args=["--bsse", "vmfc", "--cutoff", "2.5", "--output", "runs/first", "--charges",
