@@ -22,7 +22,9 @@ zstandard or the zstd program; without either the test is skipped (status
 77), unless QUINDRELAX_MBE_REQUIRE_ORACLES=1.
 """
 import argparse
+import itertools
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -172,6 +174,83 @@ def single_level(args, data):
                 print(f"{name}: {len(rows)} jobs, orders 1-{order} agree")
 
 
+def closest(fragments, a, b):
+    """The shortest distance in angstrom between an atom of fragment a and
+    one of b (from 1), their coordinates in bohr."""
+    bohr = 0.529177210903
+    return min(math.dist([float(x) * bohr for x in p[1:]], [float(x) * bohr for x in q[1:]])
+               for p in fragments[a - 1] for q in fragments[b - 1])
+
+
+def kept_sums(bsse, kept, energy, monomers, order):
+    """The totals through 1..order over the kept sets, each expansion's rule
+    written out here: nocp the increments of the sets; vmfc each set's parts
+    in its basis; cp the monomers alone and the increments in the basis of
+    every monomer of the sets of 2 or more."""
+    everyone = list(range(1, monomers + 1))
+
+    def increment(s, basis_of):
+        return math.fsum((-1) ** (len(s) - k) * energy(list(t), basis_of(list(t), s))
+                         for k in range(1, len(s) + 1) for t in itertools.combinations(s, k))
+    totals = []
+    for n in range(1, order + 1):
+        if bsse == "nocp":
+            terms = [increment(s, lambda t, s: t) for s in kept if len(s) <= n]
+        elif bsse == "vmfc":
+            terms = [increment(s, lambda t, s: list(s)) for s in kept if len(s) <= n]
+        else:
+            terms = [energy([m], [m]) for m in everyone]
+            terms += [increment(s, lambda t, s: everyone) for s in kept if 2 <= len(s) <= n]
+        totals.append(math.fsum(terms))
+    return totals
+
+
+def with_cutoffs(args, data):
+    """The trimer with cutoffs: pairs within 1.9 angstrom (two of the three:
+    1-3 at 1.888, 2-3 at 1.889, 1-2 at 1.909), and at order 3 the trimer
+    within 1.95, which brings pair 1-2 back as its subset. cp keeps the sets
+    the cutoffs keep, each still in the basis of all three."""
+    fragments = trimer(os.path.join(data, "ref_h2o_trimer_single_gradient_1.inp"))
+    components = json.loads(unpacked(os.path.join(data,
+                                                  "component_h2o_trimer_single_energy_1.json.zst")))
+
+    def energy(real, basis):
+        return components[key("e_scf", real, basis)]["energy"]
+    for order, cutoff in ((2, [1.9]), (3, [1.9, 1.95])):
+        within = [s for k in range(2, order + 1) for s in itertools.combinations((1, 2, 3), k)
+                  if all(closest(fragments, a, b) <= cutoff[min(k - 2, len(cutoff) - 1)]
+                         for a, b in itertools.combinations(s, 2))]
+        kept = {(m,) for m in (1, 2, 3)} | set(within)
+        kept |= {t for s in within for k in range(2, len(s)) for t in itertools.combinations(s, k)}
+        name = f"cutoff {','.join(map(str, cutoff))} order {order}"
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "system.gjf"), "w") as f:
+                f.write(system_file(fragments))
+            with open(os.path.join(work, "template.gjf"), "w") as f:
+                f.write(TEMPLATE)
+            code, _, err = driver.run([args.mbe, "write", "--order", str(order), "--bsse",
+                                       "cp,nocp,vmfc", "--cutoff", ",".join(map(str, cutoff))],
+                                      work, answers(fragments).encode())
+            if code != 0:
+                fail(name, f"write: status {code}, {err.decode()!r}")
+                continue
+            _, rows = read_manifest(os.path.join(work, "mbe", "jobs.tsv"))
+            with open(os.path.join(work, "energies.txt"), "w") as f:
+                for r in rows:
+                    f.write(f"{r['job']} {energy(r['fragments'], r['basis'])!r}\n")
+            for bsse in ("cp", "nocp", "vmfc"):
+                code, out, err = driver.run([args.mbe, "collect", "--json", "--energies",
+                                             "energies.txt", "--bsse", bsse], work)
+                if code != 0:
+                    fail(f"{name} {bsse}", f"collect: status {code}, {err.decode()!r}")
+                    continue
+                ours = [o["total"] for o in json.loads(out)["orders"]]
+                theirs = kept_sums(bsse, kept, energy, 3, order)
+                for n, (a, b) in enumerate(zip(ours, theirs), 1):
+                    held(f"{bsse} {name} total {n}", a, b)
+                print(f"{name} {bsse}: {len(rows)} jobs, {len(kept)} sets kept, orders agree")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
@@ -182,6 +261,7 @@ def main():
         return driver.unavailable("neither Python's zstandard nor zstd is installed",
                                   "QUINDRELAX_MBE_REQUIRE_ORACLES")
     single_level(args, data)
+    with_cutoffs(args, data)
     print("largest difference: " +
           ", ".join(f"{b} {d:.2e}" for b, d in sorted(LARGEST.items())) + " hartree")
     return driver.finish()

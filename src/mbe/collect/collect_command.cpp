@@ -194,7 +194,7 @@ int collect_command(int argc, char** argv) {
     return finish(2);
   }
   if (!o.plot.empty() && !orders.empty()) {
-    if (Refused r = write_plot(o.plot, energy_plot_svg(orders, o.dir, manifest.bsse))) {
+    if (Refused r = write_plot(o.plot, energy_plot_svg(orders, o.dir, o.bsse))) {
       return refuse(*r);
     }
   }

@@ -118,10 +118,14 @@ std::string manifest_geometry_problem(const Manifest& m, const std::string& dir,
   std::map<int32_t, const ManifestRow*> alone;
   std::map<Set, int32_t> first_job;
   int32_t count = 0;
+  for (const ManifestRow& r : m.rows) count = std::max(count, r.basis.back());
   for (const ManifestRow& r : m.rows) {
     if (r.basis.size() == 1) alone.emplace(r.basis[0], &r);
-    first_job.emplace(r.basis, r.job);
-    count = std::max(count, r.basis.back());
+    // The set of a job is its basis; of a job of cp in the basis of every
+    // monomer, its real monomers (the set the cutoffs kept).
+    const bool in_whole_basis =
+        r.basis.size() == static_cast<std::size_t>(count) && r.fragments != r.basis;
+    first_job.emplace(in_whole_basis ? r.fragments : r.basis, r.job);
   }
   // The atoms of monomer k as its own job file gives them.
   std::vector<double> xyz;
