@@ -73,7 +73,7 @@ void impossible_multiplicities(CheckResult& r, const TemplateFindings& t,
   }
 }
 
-// A line of a molecule specification: a label that names an element, a
+// A line of the atoms of a job step: a label that names an element, a
 // ghost, a dummy or a translation vector (not by its first letter alone),
 // and not a line of integers that reads as a charge and multiplicity.
 bool atom_line_text(std::string_view text) {
