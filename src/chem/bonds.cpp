@@ -7,8 +7,15 @@
 #include <cstddef>
 
 #include "chem/grid.h"
+#include "tool/text.h"
 
 namespace quindrelax {
+
+std::optional<double> read_tolerance(std::string_view text) {
+  const std::optional<double> t = whole_real(text);
+  if (!t || *t < 0 || *t > LARGEST_TOLERANCE) return std::nullopt;
+  return t;
+}
 
 bool bondable(std::span<const double> xyz, std::span<const double> radius, std::size_t a) {
   if (radius[a] < 0) return false;

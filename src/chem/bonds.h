@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "chem/grid.h"
@@ -16,6 +18,9 @@ namespace quindrelax {
 inline constexpr double DEFAULT_TOLERANCE = 0.45;
 // The largest tolerance a user may give (--tolerance), in angstrom.
 inline constexpr double LARGEST_TOLERANCE = 5.0;
+// The tolerance a --tolerance text gives: a whole real number from 0 to
+// LARGEST_TOLERANCE, else none.
+std::optional<double> read_tolerance(std::string_view text);
 inline constexpr double SHORTEST_BOND = 0.4;
 // Atoms with a coordinate beyond this (angstrom), or one that is not a
 // number, bond to nothing: no molecular system reaches that far, and the

@@ -70,12 +70,6 @@ const char* const usage_text =
     "Example: quindrelax-plan suggest mol.gjf > answers.txt && quindrelax < answers.txt\n"
     "See quindrelax-plan(1) for the problems check reports and the JSON document.\n";
 
-bool parse_tolerance(const char* text, double& value) {
-  const std::optional<double> given = whole_real(text);
-  if (given) value = *given;
-  return given && value >= 0 && value <= LARGEST_TOLERANCE;
-}
-
 int run(int argc, char** argv) {
   double tolerance = DEFAULT_TOLERANCE;
   AtomRules rules;
@@ -125,12 +119,15 @@ int run(int argc, char** argv) {
     const int c = getopt_long(argc, argv, "t:e:r:o:", options, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 't':
-        if (!parse_tolerance(optarg, tolerance)) {
+      case 't': {
+        const std::optional<double> t = read_tolerance(optarg);
+        if (!t) {
           return usage_error("", std::string("invalid tolerance ") + single_quoted(optarg) +
                                      ": a number of angstrom from 0 to 5");
         }
+        tolerance = *t;
         break;
+      }
       case 'e':
         if (!add_element_rule(rules, optarg, &rule_error)) return usage_error("", rule_error);
         break;

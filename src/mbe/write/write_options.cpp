@@ -220,8 +220,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
         break;
       }
       case 't': {
-        const std::optional<double> t = whole_real(optarg);
-        if (!t || *t < 0 || *t > LARGEST_TOLERANCE) {
+        const std::optional<double> t = read_tolerance(optarg);
+        if (!t) {
           return usage(std::string("invalid tolerance ") + single_quoted(optarg) +
                        ": 0 to 5 angstrom");
         }
