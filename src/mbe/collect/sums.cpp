@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "mbe/sets/kept_sets.h"
+
 namespace quindrelax {
 
 namespace {
@@ -32,14 +34,6 @@ std::string set_text(const Set& set) {
     text += std::to_string(m);
   }
   return text;
-}
-
-// The subset of set selected by the bits of mask.
-Set subset(const Set& set, uint32_t mask) {
-  Set out;
-  for (size_t i = 0; i < set.size(); ++i)
-    if (mask & (1u << i)) out.push_back(set[i]);
-  return out;
 }
 
 double signed_energy(size_t outer, size_t inner, double energy) {
@@ -76,7 +70,7 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
     (void)energy;
     uint32_t all = (1u << u.size()) - 1;
     for (uint32_t mask = 1; mask <= all; ++mask) {
-      Set s = subset(u, mask);
+      Set s = subset_by_mask(u, mask);
       auto found = kept.find(s);
       if (found == kept.end()) {
         // The increment of U needs the energy of every subset.
@@ -107,7 +101,7 @@ bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
     (void)unused;
     uint32_t all = (1u << s.size()) - 1;
     for (uint32_t mask = 1; mask <= all; ++mask) {
-      Set t = subset(s, mask);
+      Set t = subset_by_mask(s, mask);
       auto found = energy_in_basis.find({t, s});
       if (found == energy_in_basis.end()) {
         error = "no job holds monomers " + set_text(t) + " in the basis of " + set_text(s);
@@ -171,7 +165,7 @@ bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Ter
     if (s.size() < 2) continue;
     const uint32_t all = (1u << s.size()) - 1;
     for (uint32_t mask = 1; mask <= all; ++mask) {
-      const Set t = subset(s, mask);
+      const Set t = subset_by_mask(s, mask);
       const auto found = in_whole.find(t);
       if (found == in_whole.end()) {
         error = "no job holds monomers " + set_text(t) + " in the basis of every monomer";

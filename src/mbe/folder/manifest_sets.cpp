@@ -29,24 +29,6 @@ std::string at_row(std::string_view path, int32_t job, const std::string& what) 
   return file_place(path, static_cast<int64_t>(row_line(job))) + what;
 }
 
-Set subset(const Set& set, uint32_t mask) {
-  Set out;
-  for (std::size_t i = 0; i < set.size(); ++i)
-    if (mask & (1U << i)) out.push_back(set[i]);
-  return out;
-}
-
-// n choose k, or more than cap when it is larger.
-int64_t choose(int64_t n, int64_t k, int64_t cap) {
-  if (k > n) return 0;
-  int64_t c = 1;
-  for (int64_t i = 0; i < k; ++i) {
-    c = c * (n - i) / (i + 1);
-    if (c > cap) return cap + 1;
-  }
-  return c;
-}
-
 }  // namespace
 
 std::string manifest_sets_problem(const Manifest& m, std::string_view path, std::string* note) {
@@ -121,7 +103,7 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
   for (const auto& [basis, job] : nocp || vmfc ? bases : std::map<Set, int32_t>{}) {
     const uint32_t all = (1U << basis.size()) - 1;
     for (uint32_t mask = 1; mask <= all; ++mask) {
-      const Set part = subset(basis, mask);
+      const Set part = subset_by_mask(basis, mask);
       // vmfc: every part in the basis of the set; both kinds: every subset
       // a set of its own (its job with its own atoms only).
       if (vmfc && !jobs.contains({part, basis}))
@@ -154,7 +136,7 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
     for (const auto& [set, job] : whole) {
       const uint32_t all = (1U << set.size()) - 1;
       for (uint32_t mask = 1; mask < all; ++mask) {
-        const Set part = subset(set, mask);
+        const Set part = subset_by_mask(set, mask);
         if (!whole.contains(part))
           return at_row(path, job,
                         "job " + std::to_string(job) + " holds the set " +
@@ -171,7 +153,8 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
     for (const auto& [set, job] : nocp || vmfc || m.order < 2 ? bases : whole)
       if (set.size() <= static_cast<std::size_t>(m.order)) ++of_size[set.size()];
     for (int32_t k = 1; k <= m.order; ++k) {
-      const int64_t due = choose(monomers, k, static_cast<int64_t>(m.rows.size()));
+      const int64_t due =
+          choose_up_to(monomers, static_cast<int>(k), static_cast<int64_t>(m.rows.size()));
       if (of_size[static_cast<std::size_t>(k)] != due)
         return c_name(path) + ":1: the " + plural(monomers, "monomer makes ", "monomers make ") +
                (due > static_cast<int64_t>(m.rows.size())

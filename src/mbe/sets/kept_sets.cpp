@@ -83,19 +83,6 @@ struct CliqueWalk {
   }
 };
 
-// n choose k, or limit + 1 when it is larger than limit (below 2^32, so
-// that no product below overflows).
-int64_t choose_up_to(int64_t n, int k, int64_t limit) {
-  if (k > n) return 0;
-  // Exact step by step: c * (n - i) / (i + 1) stays whole.
-  int64_t c = 1;
-  for (int i = 0; i < k; ++i) {
-    c = c * (n - i) / (i + 1);
-    if (c > limit) return limit + 1;
-  }
-  return c;
-}
-
 void every_combination(int32_t monomers, int k, std::vector<int32_t>& out) {
   std::array<int32_t, LARGEST_ORDER> set{};
   for (int i = 0; i < k; ++i) set[static_cast<std::size_t>(i)] = i + 1;
@@ -258,6 +245,24 @@ bool closed_under_subsets(const KeptSets& kept) {
     }
   }
   return true;
+}
+
+int64_t choose_up_to(int64_t n, int k, int64_t limit) {
+  if (k > n) return 0;
+  // Exact step by step: c * (n - i) / (i + 1) stays whole.
+  int64_t c = 1;
+  for (int i = 0; i < k; ++i) {
+    c = c * (n - i) / (i + 1);
+    if (c > limit) return limit + 1;
+  }
+  return c;
+}
+
+std::vector<int32_t> subset_by_mask(std::span<const int32_t> set, uint32_t mask) {
+  std::vector<int32_t> out;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (mask & (1U << i)) out.push_back(set[i]);
+  return out;
 }
 
 }  // namespace quindrelax

@@ -91,4 +91,11 @@ bool close_under_subsets(KeptSets& kept, int64_t limit);
 // Whether every subset of every kept set is kept.
 bool closed_under_subsets(const KeptSets& kept);
 
+// n choose k, or limit + 1 when it is larger than limit (below 2^32, so
+// that no product of the count overflows).
+int64_t choose_up_to(int64_t n, int k, int64_t limit);
+
+// The members of set that the bits of mask select (bit i: set[i]), in order.
+std::vector<int32_t> subset_by_mask(std::span<const int32_t> set, uint32_t mask);
+
 }  // namespace quindrelax
