@@ -4,20 +4,12 @@
 #include <map>
 
 #include "tool/plural.h"
+#include "tool/ranges.h"
 
 namespace quindrelax {
 
 std::string job_ranges(const std::vector<int32_t>& jobs) {
-  std::string out;
-  for (std::size_t i = 0; i < jobs.size();) {
-    std::size_t j = i;
-    while (j + 1 < jobs.size() && jobs[j + 1] == jobs[j] + 1) ++j;
-    if (!out.empty()) out += ',';
-    out += std::to_string(jobs[i]);
-    if (j > i) out += "-" + std::to_string(jobs[j]);
-    i = j + 1;
-  }
-  return out;
+  return atom_ranges(jobs);
 }
 
 std::vector<std::string> failure_lines(const std::vector<JobFailure>& failures, bool all) {
