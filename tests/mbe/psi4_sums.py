@@ -5,7 +5,7 @@ driver (Debian's psi4 1.3.2), HF/STO-3G.
     psi4_sums.py --mbe MBE --source SOURCE_DIR CASE
 
 CASE is one of water3, water4, water5, water6, sodium, hydroxyl, cutoff,
-cutoff_shrinking, cutoff_vmfc. For
+cutoff_shrinking, cutoff_vmfc, water3_cp, water4_cp, sodium_cp. For
 each cluster (waters, a sodium cation with waters, a hydroxyl radical
 with waters) and each expansion (nocp, vmfc; orders up to 3):
   1. `quindrelax-mbe write` makes the job files from a whole-system file, a
@@ -25,6 +25,12 @@ the increments of its subsets; vmfc: each set's increment in its own basis,
 every subset kept); the sets kept must be those within the cutoffs, with the
 pairs of kept trimers beyond the pair cutoff kept as their subsets, with
 cutoffs that grow with the set's size and with cutoffs that shrink.
+The cases NAME_cp write one folder with --bsse cp,nocp,vmfc and collect
+each expansion of it with --bsse (Boys-Bernardi counterpoise, the monomers
+of the totals in their own basis, as Psi4's return_total_data=True); each
+is also held against the sums written out here from the computations'
+energies (cp: the monomers alone, then each set's increment from its
+subsets in the whole cluster's basis).
 Skipped (status 77) without psi4, unless QUINDRELAX_MBE_REQUIRE_ORACLES=1.
 """
 import argparse
@@ -196,6 +202,32 @@ def kept_sums(rows, energies, order, bsse):
     return totals, [t - totals[0] for t in totals]
 
 
+def sums_by_computation(rows, energies, monomers, order, bsse):
+    """E(n) and E(n) - E(1) of one expansion with every set kept, from the
+    energy of each computation (real monomers, basis monomers) of a folder
+    that may hold the jobs of several expansions. nocp: each set S alone;
+    vmfc: each T within S in the basis of S; cp: each monomer alone, and
+    from two monomers on each T within S in the basis of every monomer."""
+    e = {(r["fragments"], r["basis"]): energies[r["job"]] for r in rows}
+    everyone = tuple(range(1, monomers + 1))
+
+    def increment(s, basis):
+        return math.fsum((-1) ** (len(s) - k) * e[(t, basis if basis else t)]
+                         for k in range(1, len(s) + 1) for t in itertools.combinations(s, k))
+
+    totals = []
+    for n in range(1, order + 1):
+        sets = [s for k in range(1, n + 1) for s in itertools.combinations(everyone, k)]
+        if bsse == "nocp":
+            terms = [increment(s, None) for s in sets]
+        elif bsse == "vmfc":
+            terms = [increment(s, s) for s in sets]
+        else:
+            terms = [e[(s, s)] if len(s) == 1 else increment(s, everyone) for s in sets]
+        totals.append(math.fsum(terms))
+    return totals, [t - totals[0] for t in totals]
+
+
 def table_figures(text):
     """The rows of collect's table below its two header lines: per order
     the figures as printed."""
@@ -242,7 +274,9 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_figures=N
              cutoff=None, charges_file=None, charge_line="0 1"):
     """Writes the jobs of one expansion, has Psi4 compute each, collects them
     and holds the figures against psi4_figures, or (with cutoffs) against
-    the sums over the kept sets."""
+    the sums over the kept sets. With several expansions (bsse "cp,nocp,vmfc"
+    and psi4_figures per expansion) the one folder is collected once per
+    expansion."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "system.gjf"), "w") as f:
             f.write(system_file(fragments, charge_line))
@@ -271,18 +305,16 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_figures=N
         with open(os.path.join(work, "energies.txt"), "w") as f:
             for job, e in sorted(energies.items()):
                 f.write(f"{job} {e!r}\n")
-        code, out, err = driver.run([args.mbe, "collect", "--json", "--energies",
-                                     "energies.txt"], work, timeout=300)
-        if code != 0:
-            fail(name, f"collect: status {code}, {err.decode()!r}")
+        if "," in bsse:
+            for each in bsse.split(","):
+                collect_one(args, calc, f"{name} {each}", work, ["--bsse", each], each,
+                            psi4_figures[each], sums_by_computation(
+                                rows, energies, len(fragments), order, each))
+            print(f"{name}: {len(rows)} jobs, orders 1-{order} agree for {bsse}")
             return
-        ours = json.loads(out)["orders"]
-        code, out, err = driver.run([args.mbe, "collect", "--energies", "energies.txt"], work,
-                                    timeout=300)
-        if code != 0:
-            fail(name, f"collect (table): status {code}, {err.decode()!r}")
+        ours, shown = collected(name, args, work, [])
+        if ours is None:
             return
-        shown = table_figures(out.decode())
         sums = kept_sums(rows, energies, order, bsse)
         if cutoff:
             check_kept(name, fragments, cutoff, mbe, rows)
@@ -290,9 +322,39 @@ def run_case(args, calc, name, fragments, bsse, order, reference, psi4_figures=N
             # The sums of the cutoff cases, where every set is kept.
             fail(name, f"the sums over the sets here {sums[0]}, Psi4 {psi4_figures[0]}")
         theirs = sums if cutoff else psi4_figures
-        compare(name, "the kept sets" if cutoff else "Psi4", ours, theirs,
+        compare(name, "the kept sets" if cutoff else "Psi4", ours["orders"], theirs,
                 calc.psi4.constants.hartree2kJmol, calc.psi4.constants.hartree2kcalmol, shown)
         print(f"{name}: {len(rows)} jobs, orders 1-{order} agree")
+
+
+def collected(name, args, work, options):
+    """collect's JSON orders and its table's rows, or None."""
+    code, out, err = driver.run([args.mbe, "collect", "--json", "--energies", "energies.txt"] +
+                                options, work, timeout=300)
+    if code != 0:
+        fail(name, f"collect: status {code}, {err.decode()!r}")
+        return None, None
+    document = json.loads(out)
+    code, table, err = driver.run([args.mbe, "collect", "--energies", "energies.txt"] + options,
+                                  work, timeout=300)
+    if code != 0:
+        fail(name, f"collect (table): status {code}, {err.decode()!r}")
+        return None, None
+    return document, table_figures(table.decode())
+
+
+def collect_one(args, calc, name, work, options, bsse, psi4_figures, sums):
+    """One expansion of a folder of several: its JSON says which, its sums
+    agree with the ones written out here and with Psi4's."""
+    document, shown = collected(name, args, work, options)
+    if document is None:
+        return
+    if document.get("bsse") != bsse:
+        fail(name, f"collect's JSON names bsse {document.get('bsse')!r}, {bsse!r} expected")
+    if any(abs(x - y) > TOLERANCE for x, y in zip(sums[0], psi4_figures[0])):
+        fail(name, f"the sums over the computations here {sums[0]}, Psi4 {psi4_figures[0]}")
+    compare(name, "Psi4", document["orders"], psi4_figures, calc.psi4.constants.hartree2kJmol,
+            calc.psi4.constants.hartree2kcalmol, shown)
 
 
 def check_kept(name, fragments, cutoff, mbe, rows):
@@ -330,7 +392,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("case", choices=["water3", "water4", "water5", "water6", "sodium",
                                          "hydroxyl", "cutoff", "cutoff_shrinking",
-                                         "cutoff_vmfc"])
+                                         "cutoff_vmfc", "water3_cp", "water4_cp",
+                                         "sodium_cp"])
     args = driver.parse(parser, programs=["mbe"])
     sys.path.insert(0, PSI4_LIBRARY)
     try:
@@ -361,6 +424,12 @@ def main():
         "hydroxyl": ("OH water2", hydroxyl, [(0, 2)] + neutral[:2], ("nocp", "vmfc"), 3, "uhf",
                      "HO 0 2\n"),
     }
+    # Every expansion from one folder, cp first (the default of collect).
+    together = ("cp", "nocp", "vmfc")
+    cases["water3_cp"] = ("water3", waters[3], neutral, together, 3, "rhf", None)
+    cases["water4_cp"] = ("water4", waters[4], neutral, together, 3, "rhf", None)
+    cases["sodium_cp"] = ("Na+ water2", sodium, [(1, 1)] + neutral[:2], together, 3, "rhf",
+                          "Na 1\n")
     # The cutoffs (closest atoms) of the pairs and of the trimers: the
     # figures over the sets kept.
     cutoffs = {
@@ -380,7 +449,10 @@ def main():
         figures = calc.nbody(fragments, charges, bsses, order, reference)
         # The whole system's charge line: the charges summed, the high-spin sum.
         charge_line = f"{sum(c for c, _ in charges)} {1 + sum(m - 1 for _, m in charges)}"
-        for bsse in bsses:
+        if args.case.endswith("_cp"):
+            run_case(args, calc, name, fragments, ",".join(bsses), order, reference,
+                     psi4_figures=figures, charges_file=charges_file, charge_line=charge_line)
+        for bsse in [] if args.case.endswith("_cp") else bsses:
             run_case(args, calc, f"{name} {bsse}", fragments, bsse, order, reference,
                      psi4_figures=figures[bsse], charges_file=charges_file,
                      charge_line=charge_line)
