@@ -109,6 +109,14 @@ int collect_command(int argc, char** argv) {
     return refuse({"", error, ""});
   }
 
+  DerivativeSources derivative_sources;
+  if (o.derivatives.any()) {
+    if (const Refused r =
+            read_derivative_sources(manifest, o.dir, o.derivatives, derivative_sources))
+      return refuse(*r);
+  }
+  std::vector<JobDerivatives> derivatives;
+
   std::vector<JobEnergy> sum_jobs;
   std::vector<CollectedJob> collected;
   std::vector<FailedJob> failures;
@@ -157,6 +165,16 @@ int collect_command(int argc, char** argv) {
       }
       collected.push_back({row.job, outcome.energy, outcome.source});
     }
+    if (o.derivatives.any()) {
+      JobDerivatives d;
+      std::string why;
+      if (!job_derivatives(row, o.dir, o.derivatives, derivative_sources, d, why)) {
+        collected.pop_back();
+        failures.push_back({row.job, "job " + std::to_string(row.job) + ": " + why, why});
+        continue;
+      }
+      derivatives.push_back(std::move(d));
+    }
     sum_jobs.push_back({row.job, row.fragments, row.basis, collected.back().energy});
   }
 
@@ -181,9 +199,17 @@ int collect_command(int argc, char** argv) {
   for (int32_t n = complete + 1; n <= manifest.order; ++n)
     left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
   if (complete < manifest.order) {
-    std::erase_if(sum_jobs, [&](const JobEnergy& j) {
-      return needed_from(j.fragments, j.basis) > static_cast<std::size_t>(complete);
-    });
+    std::vector<JobEnergy> kept;
+    std::vector<JobDerivatives> kept_derivatives;
+    for (std::size_t j = 0; j < sum_jobs.size(); ++j) {
+      if (needed_from(sum_jobs[j].fragments, sum_jobs[j].basis) >
+          static_cast<std::size_t>(complete))
+        continue;
+      kept.push_back(std::move(sum_jobs[j]));
+      if (o.derivatives.any()) kept_derivatives.push_back(std::move(derivatives[j]));
+    }
+    sum_jobs = std::move(kept);
+    derivatives = std::move(kept_derivatives);
   }
 
   std::vector<OrderEnergy> orders;
@@ -192,6 +218,15 @@ int collect_command(int argc, char** argv) {
     // The document is JSON still, and says why it holds no orders.
     if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));
     return finish(2);
+  }
+  if (o.derivatives.any() && !orders.empty()) {
+    if (const Refused r = sum_derivatives(sum_jobs, bsse, derivatives, o.derivatives,
+                                          derivative_sources.system.atoms, orders)) {
+      refuse(*r);
+      if (o.json)
+        write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, r->what));
+      return finish(2);
+    }
   }
   if (!o.plot.empty() && !orders.empty()) {
     if (Refused r = write_plot(o.plot, energy_plot_svg(orders, o.dir, o.bsse))) {
@@ -208,7 +243,8 @@ int collect_command(int argc, char** argv) {
   write_out(stdout,
             o.json ? format_json(summed(manifest, o), orders, collected, failures, "", left_out)
             : orders.empty() ? std::string()
-                             : format_table(orders, what_was_summed(manifest, o)));
+                             : format_table(orders, what_was_summed(manifest, o)) +
+                                   format_gradients(orders, derivative_sources.system.labels));
   return finish(left_out.empty() ? 0 : 1);
 }
 

@@ -37,6 +37,14 @@ const char* const usage_text =
     "      --json           print one JSON document instead of the table\n"
     "      --plot=FILE.svg  draw the interaction energy of each order and each\n"
     "                       order's increment (kJ/mol and kcal/mol) as an SVG picture\n"
+    "      --gradient       the gradient of every order too, each job's from its\n"
+    "                       log's last Forces table, summed with the coefficient\n"
+    "                       of its energy, printed per system atom (hartree/bohr)\n"
+    "      --gradients=FILE the jobs' gradients from FILE instead: per job a line\n"
+    "                       'job N', then 'gx gy gz' per atom line of its file\n"
+    "      --hessian        the Hessian of every order too (in the JSON)\n"
+    "      --hessians=FILE  the jobs' Hessians from FILE: per job 'job N', then\n"
+    "                       3n rows of 3n values (n the atom lines of its file)\n"
     "      --partial        while the jobs run: the orders whose jobs are all\n"
     "                       collected, the rest named (status 1 when one is left out)\n"
     "      --all-failures   every failed job, one line each (by default one line\n"
@@ -73,7 +81,11 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
     OPTION_ALL_FAILURES,
     OPTION_HELP,
     OPTION_VERSION,
-    OPTION_PLOT
+    OPTION_PLOT,
+    OPTION_GRADIENT,
+    OPTION_GRADIENTS,
+    OPTION_HESSIAN,
+    OPTION_HESSIANS
   };
   static const option options[] = {
       {"energy", required_argument, nullptr, OPTION_ENERGY},
@@ -83,6 +95,10 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
       {"bsse", required_argument, nullptr, OPTION_BSSE},
       {"json", no_argument, nullptr, OPTION_JSON},
       {"plot", required_argument, nullptr, OPTION_PLOT},
+      {"gradient", no_argument, nullptr, OPTION_GRADIENT},
+      {"gradients", required_argument, nullptr, OPTION_GRADIENTS},
+      {"hessian", no_argument, nullptr, OPTION_HESSIAN},
+      {"hessians", required_argument, nullptr, OPTION_HESSIANS},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
       {nullptr, 0, nullptr, 0},
@@ -110,6 +126,24 @@ int parse_collect_options(int argc, char** argv, CollectOptions& o) {
       case OPTION_PLOT:
         o.plot = optarg;
         if (o.plot.empty()) return usage_error(COMMAND, "--plot names no file");
+        break;
+      case OPTION_GRADIENT:
+        o.derivatives.gradient = true;
+        break;
+      case OPTION_HESSIAN:
+        o.derivatives.hessian = true;
+        break;
+      case OPTION_GRADIENTS:
+        o.derivatives.gradient = true;
+        o.derivatives.gradients_file = optarg;
+        if (o.derivatives.gradients_file.empty())
+          return usage_error(COMMAND, "--gradients needs a file name");
+        break;
+      case OPTION_HESSIANS:
+        o.derivatives.hessian = true;
+        o.derivatives.hessians_file = optarg;
+        if (o.derivatives.hessians_file.empty())
+          return usage_error(COMMAND, "--hessians needs a file name");
         break;
       case OPTION_BSSE: {
         Bsse b{};

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mbe/collect/collect_derivatives.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
 
@@ -19,7 +20,8 @@ struct CollectOptions {
   bool partial = false;       // the orders whose jobs are all collected, while others run
   bool all_failures = false;  // every failed job, not one line per reason
   std::string dir = std::string(DEFAULT_JOB_FOLDER);
-  std::string plot;  // the SVG picture of the orders, or empty
+  std::string plot;              // the SVG picture of the orders, or empty
+  DerivativesAsked derivatives;  // --gradient, --hessian, --gradients, --hessians
 };
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,

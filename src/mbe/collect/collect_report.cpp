@@ -15,6 +15,7 @@ namespace {
 
 constexpr int HARTREE_DECIMALS = 10;
 constexpr int MOLAR_DECIMALS = 6;
+constexpr int GRADIENT_DECIMALS = 10;
 constexpr int JSON_DIGITS = 17;
 constexpr size_t COLUMNS = 6;
 constexpr std::array<const char*, COLUMNS> HEADER = {"order",
@@ -35,7 +36,55 @@ std::string json_number(double value) {
   return std::string(buffer, end);
 }
 
+// [[a, b, c], [d, e, f], ...]: values in rows of width.
+std::string json_rows(const std::vector<double>& values, std::size_t width) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i % width == 0)
+      out += i == 0 ? "[" : "],\n    [";
+    else
+      out += ", ";
+    out += json_number(values[i]);
+  }
+  out += values.empty() ? "]" : "]]";
+  return out;
+}
+
 }  // namespace
+
+std::string format_gradients(const std::vector<OrderEnergy>& orders,
+                             const std::vector<std::string>& labels) {
+  std::string out;
+  for (const OrderEnergy& e : orders) {
+    if (e.gradient.empty()) continue;
+    std::vector<std::array<std::string, 5>> rows = {{"atom", "label", "gx", "gy", "gz"}};
+    for (std::size_t a = 0; 3 * a + 2 < e.gradient.size(); ++a)
+      rows.push_back({std::to_string(a + 1), a < labels.size() ? labels[a] : std::string("?"),
+                      fixed_text(e.gradient[3 * a], GRADIENT_DECIMALS),
+                      fixed_text(e.gradient[3 * a + 1], GRADIENT_DECIMALS),
+                      fixed_text(e.gradient[3 * a + 2], GRADIENT_DECIMALS)});
+    std::array<std::size_t, 5> width{};
+    for (const auto& row : rows)
+      for (std::size_t c = 0; c < 5; ++c) width[c] = std::max(width[c], row[c].size());
+    out += "# gradient of the total through order " + std::to_string(e.order) + ", hartree/bohr\n";
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < 5; ++c) {
+        if (c > 0) out += "  ";
+        // The label on the left, the numbers on the right.
+        if (c == 1) {
+          out += row[c];
+          out.append(width[c] - row[c].size(), ' ');
+        } else {
+          out.append(width[c] - row[c].size(), ' ');
+          out += row[c];
+        }
+      }
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out += '\n';
+    }
+  }
+  return out;
+}
 
 std::string fixed_text(double value, int decimals) {
   char buffer[400];  // the largest double has 309 digits before the point
@@ -95,7 +144,14 @@ std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& or
            ", \"increment\": " + json_number(e.increment) +
            ", \"interaction\": {\"hartree\": " + json_number(e.interaction) +
            ", \"kj_per_mol\": " + json_number(e.interaction * KJ_PER_MOL_PER_HARTREE) +
-           ", \"kcal_per_mol\": " + json_number(e.interaction * KCAL_PER_MOL_PER_HARTREE) + "}}";
+           ", \"kcal_per_mol\": " + json_number(e.interaction * KCAL_PER_MOL_PER_HARTREE) + "}";
+    if (!e.gradient.empty()) out += ",\n   \"gradient\": " + json_rows(e.gradient, 3);
+    if (!e.hessian.empty()) {
+      std::size_t width = 1;  // 3N of the 3N x 3N
+      while (width * width < e.hessian.size()) ++width;
+      out += ",\n   \"hessian\": " + json_rows(e.hessian, width);
+    }
+    out += "}";
   }
   out += orders.empty() ? "],\n \"jobs\": [" : "\n ],\n \"jobs\": [";
   for (size_t i = 0; i < jobs.size(); ++i) {

@@ -39,6 +39,13 @@ struct LeftOut {
 // with 6, columns aligned on the right.
 std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what);
 
+// The gradient of each order that has one: a comment line naming the
+// order, a header row "atom label gx gy gz" and one row per system atom,
+// its number from 1, its label and dE(n)/dx, dy, dz in hartree/bohr with
+// 10 decimals.
+std::string format_gradients(const std::vector<OrderEnergy>& orders,
+                             const std::vector<std::string>& labels);
+
 // What a document sums: the folder, the expansion and the energy read (the
 // kind, or none when the energies came from a file, which is named).
 struct Summed {
@@ -51,7 +58,9 @@ struct Summed {
 
 // {"folder": ..., "bsse": ..., "order": n, "energy": ..., "orders": [...],
 // "jobs": [...], "failures": [...]}, numbers with 17 significant digits
-// (they read back as the same doubles); with an error (the sums refused),
+// (they read back as the same doubles); each order with --gradient its
+// "gradient": [[gx, gy, gz], ...] (system atom order) and with --hessian
+// its "hessian" (3N rows of 3N); with an error (the sums refused),
 // "error": its text after the failures and no orders; with orders left
 // out (--partial), "left_out": [{"order": n, "count": ..., "jobs": "45-67"}].
 std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,

@@ -25,6 +25,8 @@ constexpr size_t MAX_SET = 16;
 struct Term {
   int32_t size;
   double value;
+  std::size_t job;  // the index of the job among those given
+  int32_t sign;     // +1 or -1: value is sign times the job's energy
 };
 
 std::string set_text(const Set& set) {
@@ -36,8 +38,15 @@ std::string set_text(const Set& set) {
   return text;
 }
 
-double signed_energy(size_t outer, size_t inner, double energy) {
-  return (outer - inner) % 2 == 0 ? energy : -energy;
+int32_t sign_of(size_t outer, size_t inner) {
+  return (outer - inner) % 2 == 0 ? 1 : -1;
+}
+
+// The term of the job of index job, energy energy, in a set of outer
+// monomers, its real part inner monomers.
+Term term_of(size_t outer, size_t inner, double energy, std::size_t job) {
+  const int32_t sign = sign_of(outer, inner);
+  return {static_cast<int32_t>(outer), sign > 0 ? energy : -energy, job, sign};
 }
 
 bool check_size(const JobEnergy& job, int32_t order, std::string& error) {
@@ -52,15 +61,16 @@ bool check_size(const JobEnergy& job, int32_t order, std::string& error) {
 
 bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
                 std::string& error) {
-  std::map<Set, double> kept;
-  for (const JobEnergy& job : jobs) {
+  std::map<Set, std::pair<double, std::size_t>> kept;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const JobEnergy& job = jobs[j];
     if (!check_size(job, order, error)) return false;
     if (job.basis != job.fragments) {
       error = "job " + std::to_string(job.job) +
               " has ghost atoms, in an expansion without counterpoise";
       return false;
     }
-    if (!kept.emplace(job.fragments, job.energy).second) {
+    if (!kept.emplace(job.fragments, std::make_pair(job.energy, j)).second) {
       error = "monomers " + set_text(job.fragments) + " have a second job, job " +
               std::to_string(job.job);
       return false;
@@ -77,8 +87,7 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
         error = "no job holds monomers " + set_text(s) + ", a subset of " + set_text(u);
         return false;
       }
-      terms.push_back(
-          {static_cast<int32_t>(u.size()), signed_energy(u.size(), s.size(), found->second)});
+      terms.push_back(term_of(u.size(), s.size(), found->second.first, found->second.second));
     }
   }
   return true;
@@ -86,11 +95,14 @@ bool nocp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
 
 bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
                 std::string& error) {
-  std::map<std::pair<Set, Set>, double> energy_in_basis;
+  std::map<std::pair<Set, Set>, std::pair<double, std::size_t>> energy_in_basis;
   std::map<Set, bool> bases;
-  for (const JobEnergy& job : jobs) {
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const JobEnergy& job = jobs[j];
     if (!check_size(job, order, error)) return false;
-    if (!energy_in_basis.emplace(std::make_pair(job.fragments, job.basis), job.energy).second) {
+    if (!energy_in_basis
+             .emplace(std::make_pair(job.fragments, job.basis), std::make_pair(job.energy, j))
+             .second) {
       error = "monomers " + set_text(job.fragments) + " in the basis of " + set_text(job.basis) +
               " have a second job, job " + std::to_string(job.job);
       return false;
@@ -107,8 +119,7 @@ bool vmfc_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<T
         error = "no job holds monomers " + set_text(t) + " in the basis of " + set_text(s);
         return false;
       }
-      terms.push_back(
-          {static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
+      terms.push_back(term_of(s.size(), t.size(), found->second.first, found->second.second));
     }
   }
   return true;
@@ -124,9 +135,10 @@ int32_t monomers_of(const std::vector<JobEnergy>& jobs) {
 bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
               std::string& error) {
   const int32_t monomers = monomers_of(jobs);
-  std::map<int32_t, double> alone;
-  std::map<Set, double> in_whole;
-  for (const JobEnergy& job : jobs) {
+  std::map<int32_t, std::pair<double, std::size_t>> alone;
+  std::map<Set, std::pair<double, std::size_t>> in_whole;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const JobEnergy& job = jobs[j];
     const std::string name = "job " + std::to_string(job.job);
     if (job.fragments.empty() || job.fragments.size() > MAX_SET ||
         job.fragments.size() > static_cast<size_t>(order)) {
@@ -142,11 +154,11 @@ bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Ter
               ", neither a monomer alone nor a set in the basis of every monomer (cp)";
       return false;
     }
-    if (own && !alone.emplace(job.fragments.front(), job.energy).second) {
+    if (own && !alone.emplace(job.fragments.front(), std::make_pair(job.energy, j)).second) {
       error = "monomer " + set_text(job.fragments) + " alone has a second job, " + name;
       return false;
     }
-    if (whole && !in_whole.emplace(job.fragments, job.energy).second) {
+    if (whole && !in_whole.emplace(job.fragments, std::make_pair(job.energy, j)).second) {
       error = "monomers " + set_text(job.fragments) +
               " in the basis of every monomer have a second job, " + name;
       return false;
@@ -158,7 +170,7 @@ bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Ter
       error = "no job holds monomer " + std::to_string(m) + " alone";
       return false;
     }
-    terms.push_back({1, found->second});
+    terms.push_back({1, found->second.first, found->second.second, 1});
   }
   for (const auto& [s, energy] : in_whole) {
     (void)energy;
@@ -171,8 +183,7 @@ bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Ter
         error = "no job holds monomers " + set_text(t) + " in the basis of every monomer";
         return false;
       }
-      terms.push_back(
-          {static_cast<int32_t>(s.size()), signed_energy(s.size(), t.size(), found->second)});
+      terms.push_back(term_of(s.size(), t.size(), found->second.first, found->second.second));
     }
   }
   return true;
@@ -222,10 +233,11 @@ std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bss
   return kept;
 }
 
-bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
-                        std::vector<OrderEnergy>& energies, std::string& error) {
-  std::vector<Term> terms;
-  energies.clear();
+namespace {
+
+// The terms of every set of the expansion, each a signed energy of a job.
+bool expansion_terms(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                     std::vector<Term>& terms, std::string& error) {
   for (const JobEnergy& job : jobs) {
     if (!std::isfinite(job.energy)) {
       error = "the energy of job " + std::to_string(job.job) + " is not a finite number";
@@ -236,10 +248,33 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t o
     error = "the expansion has no order";
     return false;
   }
-  const bool found = bsse == Bsse::vmfc ? vmfc_terms(jobs, order, terms, error)
-                     : bsse == Bsse::cp ? cp_terms(jobs, order, terms, error)
-                                        : nocp_terms(jobs, order, terms, error);
-  if (!found) return false;
+  return bsse == Bsse::vmfc ? vmfc_terms(jobs, order, terms, error)
+         : bsse == Bsse::cp ? cp_terms(jobs, order, terms, error)
+                            : nocp_terms(jobs, order, terms, error);
+}
+
+}  // namespace
+
+bool job_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                      std::vector<std::vector<int64_t>>& coefficients, std::string& error) {
+  std::vector<Term> terms;
+  coefficients.clear();
+  if (!expansion_terms(jobs, bsse, order, terms, error)) return false;
+  // c_j(n) counts the signs of job j's terms in the sets of up to n
+  // monomers: those of size n, then the sum of the orders below.
+  coefficients.assign(static_cast<std::size_t>(order), std::vector<int64_t>(jobs.size(), 0));
+  for (const Term& term : terms)
+    coefficients[static_cast<std::size_t>(term.size - 1)][term.job] += term.sign;
+  for (std::size_t n = 1; n < coefficients.size(); ++n)
+    for (std::size_t j = 0; j < jobs.size(); ++j) coefficients[n][j] += coefficients[n - 1][j];
+  return true;
+}
+
+bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                        std::vector<OrderEnergy>& energies, std::string& error) {
+  std::vector<Term> terms;
+  energies.clear();
+  if (!expansion_terms(jobs, bsse, order, terms, error)) return false;
   for (int32_t n = 1; n <= order; ++n) {
     OrderEnergy e;
     e.order = n;

@@ -42,6 +42,11 @@ struct OrderEnergy {
   double total = 0;
   double increment = 0;
   double interaction = 0;
+  // With --gradient and --hessian: dE(n)/dx of every system atom (x, y, z
+  // per atom) in hartree/bohr, and the 3N x 3N second derivatives row by
+  // row in hartree/bohr^2; empty when not asked.
+  std::vector<double> gradient;
+  std::vector<double> hessian;
 };
 
 // The kept sets K are closed under subsets (every subset of a kept set is
@@ -81,6 +86,21 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, bool vmfc, int32_t o
 // its job is.
 bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
                         std::vector<OrderEnergy>& energies, std::string& error);
+
+// The coefficient of each job in E(n): E(n) = sum over jobs j of c_j(n) E_j,
+// coefficients[n - 1][j] for n from 1 to order and j the index of the job
+// in jobs. c_j(n) is the sum of the signs (-1)^(|S|-|T|) of the terms that
+// job j (T in the basis of S, or T alone) gives the sets S of up to n
+// monomers above: without counterpoise, over the kept S that hold T,
+//   c_T(n) = sum over S in K, T within S, |S| <= n, of (-1)^(|S|-|T|),
+// with every set kept sum over k = |T| .. n of (-1)^(k-|T|) C(N-|T|, k-|T|);
+// with vmfc (-1)^(|S|-|T|) when |S| <= n, else 0; with cp 1 for a monomer
+// alone, and for T in the basis of every monomer the nocp sum over the
+// kept S of 2 to n monomers. The same jobs are refused as by
+// many_body_energies (the energies are checked as it checks them). The
+// gradients and Hessians of the jobs are summed with these.
+bool job_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
+                      std::vector<std::vector<int64_t>>& coefficients, std::string& error);
 
 // The jobs of one expansion to order among the jobs of a folder that holds
 // those of several (expansion_has_job of each).

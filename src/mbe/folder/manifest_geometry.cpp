@@ -48,9 +48,32 @@ bool read_cutoffs(std::string_view text, int32_t order, Cutoffs& cut) {
   return true;
 }
 
-// The atoms of a job file's first step (its lines after the charge line, up
-// to a blank one), x y z the last three words of each, in angstrom.
-bool job_atoms(const std::string& path, std::vector<double>& xyz) {
+// The sets the cutoffs keep, with every subset, as sorted lists.
+bool kept_family(int32_t count, int32_t order, const Cutoffs& cut, const std::vector<double>& xyz,
+                 const Monomers& monomers, std::set<Set>& family) {
+  double reach = 0;
+  for (int k = 2; k <= order; ++k)
+    reach = std::max(reach, cut.of_size[static_cast<std::size_t>(k)]);
+  PairSearch search;
+  const std::vector<MonomerPair> pairs = close_monomer_pairs(xyz, monomers, reach, search);
+  if (search.too_dense) return false;
+  KeptSets kept;
+  const int64_t limit = 100'000'000;
+  if (!find_kept_sets(count, order, cut, pairs, limit, kept) || !close_under_subsets(kept, limit))
+    return false;
+  for (int k = 1; k <= order; ++k) {
+    const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
+    for (std::size_t i = 0; i < flat.size(); i += static_cast<std::size_t>(k))
+      family.insert(Set(flat.begin() + static_cast<std::ptrdiff_t>(i),
+                        flat.begin() + static_cast<std::ptrdiff_t>(i) + k));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_job_atoms(const std::string& path, std::vector<double>& xyz,
+                    std::vector<std::string>* labels) {
   std::string text, why;
   if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) return false;
   const JobSteps steps = read_job_steps(text);
@@ -78,33 +101,10 @@ bool job_atoms(const std::string& path, std::vector<double>& xyz) {
         !number(w[w.size() - 1], z))
       return false;
     xyz.insert(xyz.end(), {x * unit, y * unit, z * unit});
+    if (labels != nullptr) labels->emplace_back(w.front());
   }
   return true;
 }
-
-// The sets the cutoffs keep, with every subset, as sorted lists.
-bool kept_family(int32_t count, int32_t order, const Cutoffs& cut, const std::vector<double>& xyz,
-                 const Monomers& monomers, std::set<Set>& family) {
-  double reach = 0;
-  for (int k = 2; k <= order; ++k)
-    reach = std::max(reach, cut.of_size[static_cast<std::size_t>(k)]);
-  PairSearch search;
-  const std::vector<MonomerPair> pairs = close_monomer_pairs(xyz, monomers, reach, search);
-  if (search.too_dense) return false;
-  KeptSets kept;
-  const int64_t limit = 100'000'000;
-  if (!find_kept_sets(count, order, cut, pairs, limit, kept) || !close_under_subsets(kept, limit))
-    return false;
-  for (int k = 1; k <= order; ++k) {
-    const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
-    for (std::size_t i = 0; i < flat.size(); i += static_cast<std::size_t>(k))
-      family.insert(Set(flat.begin() + static_cast<std::ptrdiff_t>(i),
-                        flat.begin() + static_cast<std::ptrdiff_t>(i) + k));
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string manifest_geometry_problem(const Manifest& m, const std::string& dir,
                                       std::string_view path) {
@@ -135,7 +135,7 @@ std::string manifest_geometry_problem(const Manifest& m, const std::string& dir,
     const auto found = alone.find(k);
     if (found == alone.end()) return {};  // the sets check names the missing monomer
     const std::size_t before = xyz.size();
-    if (!job_atoms(path_in(dir, found->second->file), xyz)) return {};
+    if (!read_job_atoms(path_in(dir, found->second->file), xyz)) return {};
     for (std::size_t i = before; i < xyz.size(); i += 3) monomers.atoms.push_back(++atom);
     monomers.start.push_back(monomers.atoms.size());
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mbe/folder/manifest.h"
 
@@ -20,5 +21,13 @@ namespace quindrelax {
 // here (the reading of that job's log names it).
 std::string manifest_geometry_problem(const Manifest& m, const std::string& dir,
                                       std::string_view path);
+
+// The atoms of a job file's first step (its lines after the charge line,
+// up to a blank one): x y z the last three words of each, in angstrom (a
+// route with Units=Bohr converted), appended to xyz, and the first word of
+// each to labels when given. False when the file cannot be read or a line
+// is not an atom line.
+bool read_job_atoms(const std::string& path, std::vector<double>& xyz,
+                    std::vector<std::string>* labels = nullptr);
 
 }  // namespace quindrelax
