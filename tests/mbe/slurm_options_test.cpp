@@ -108,7 +108,18 @@ TEST(SlurmOptions, EachRefusalAndWhy) {
       {{"--program=g16\nrm"},
        "invalid --program \"g16\\nrm\": a command, its words separated by blanks"},
       {{"--setup= \t"},
-       "invalid --setup ' \t': one line of bash, not blank, without control characters"},
+       "invalid --setup ' \\t': one line of bash, not blank, without control characters"},
+      // A line or folder that holds a control character is refused with
+      // that character shown as its C escape, never written to the terminal.
+      {{"--setup=echo \033[2J"},
+       "invalid --setup 'echo \\033[2J': one line of bash, not blank, without control "
+       "characters"},
+      {{"--setup=module load g16\nrm -rf ~"},
+       "invalid --setup 'module load g16\\nrm -rf ~': one line of bash, not blank, without "
+       "control characters"},
+      {{"--scratch=/a\rb"},
+       "invalid --scratch '/a\\rb': a folder, without control characters, each $ the "
+       "beginning of a variable ($NAME or ${NAME})"},
       {{"--scratch=$(rm -rf ~)"},
        "invalid --scratch '$(rm -rf ~)': a folder, without control characters, each $ the "
        "beginning of a variable ($NAME or ${NAME})"},

@@ -54,6 +54,16 @@ int slurm_usage(std::string_view message) {
   return usage_error("slurm", message);
 }
 
+// A refused --setup or --scratch between single quotes, as the user wrote
+// it; one that holds a control character with that character written as a
+// C escape, so that the message cannot move the terminal's cursor or end
+// its line early.
+std::string refused_line(std::string_view value) {
+  if (!has_control_character(value)) return "'" + std::string(value) + "'";
+  const std::string escaped = c_quoted(value, std::string_view::npos);
+  return "'" + escaped.substr(1, escaped.size() - 2) + "'";
+}
+
 bool parse_count(const char* text, int64_t& value) {
   const std::optional<int64_t> given = whole_integer<int64_t>(text);
   if (given) value = *given;
@@ -161,15 +171,15 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
         break;
       case OPTION_SETUP:
         if (value.find_first_not_of(" \t") == std::string::npos || has_control_character(value)) {
-          return slurm_usage("invalid --setup '" + value +
-                             "': one line of bash, not blank, without control characters");
+          return slurm_usage("invalid --setup " + refused_line(value) +
+                             ": one line of bash, not blank, without control characters");
         }
         script.setup.push_back(value);
         break;
       case OPTION_SCRATCH:
         if (!scratch_ok(value)) {
-          return slurm_usage("invalid --scratch '" + value +
-                             "': a folder, without control characters, each $ the beginning "
+          return slurm_usage("invalid --scratch " + refused_line(value) +
+                             ": a folder, without control characters, each $ the beginning "
                              "of a variable ($NAME or ${NAME})");
         }
         script.scratch = value;
