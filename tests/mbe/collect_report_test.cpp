@@ -13,6 +13,15 @@ using namespace quindrelax;
 
 namespace {
 
+OrderEnergy energy(int32_t order, double total, double increment, double interaction) {
+  OrderEnergy e;
+  e.order = order;
+  e.total = total;
+  e.increment = increment;
+  e.interaction = interaction;
+  return e;
+}
+
 // Correctly rounded: the decimal expansion of the double decides, so a
 // tie is only a tie when the double is exactly half-way.
 TEST(CollectReport, FixedText) {
@@ -49,9 +58,9 @@ TEST(CollectReport, FixedText) {
 // widest text, two blanks between columns.
 TEST(CollectReport, TheTable) {
   const std::vector<OrderEnergy> orders = {
-      {1, -152.0, -152.0, 0.0},
-      {2, -152.01, -0.01, -0.01},
-      {3, -152.0125, -0.0025, -0.0125},
+      energy(1, -152.0, -152.0, 0.0),
+      energy(2, -152.01, -0.01, -0.01),
+      energy(3, -152.0125, -0.0025, -0.0125),
   };
   EXPECT_EQ(format_table(orders, "mbe, nocp, scf energies"),
             "# mbe, nocp, scf energies\n"
@@ -64,7 +73,7 @@ TEST(CollectReport, TheTable) {
             "    3  -152.0125000000      -0.0025000000        -0.0125000000              "
             "-32.818745                 -7.843868\n");
   // A column wider than its header widens the header's column.
-  EXPECT_EQ(format_table({{12, -12345678901.5, 0, 0}}, "x"),
+  EXPECT_EQ(format_table({energy(12, -12345678901.5, 0, 0)}, "x"),
             "# x\n"
             "order            total_hartree  increment_hartree  interaction_hartree  "
             "interaction_kj_per_mol  interaction_kcal_per_mol\n"
@@ -80,7 +89,8 @@ TEST(CollectReport, TheTable) {
 // 17 digits write them.
 TEST(CollectReport, TheDocument) {
   Summed summed{"runs/m\"1", "vmfc", 2, "mp2", ""};
-  const std::vector<OrderEnergy> orders = {{1, -152.01, -152.01, 0}, {2, -153.01, -1, -1}};
+  const std::vector<OrderEnergy> orders = {energy(1, -152.01, -152.01, 0),
+                                           energy(2, -153.01, -1, -1)};
   const std::vector<CollectedJob> jobs = {{1, -76.40603741234567, "runs/m\"1/job_0001.log"},
                                           {2, -75.5, "e.txt:3"}};
   const std::vector<FailedJob> failures = {{3, "runs/m/job_0003.log: no log\033", "no log"}};
@@ -105,21 +115,21 @@ TEST(CollectReport, TheDocument) {
   // From a file: no kind, the file named; the orders refused, with the
   // jobs left out by --partial.
   Summed from_file{"m", "nocp", 3, "", "e.txt"};
-  EXPECT_EQ(
-      format_json(from_file, {{1, -1, -1, 0}, {2, -2, -1, 0.5}}, {}, {}, "", {{3, {7, 8, 9, 11}}}),
-      "{\"folder\": \"m\", \"bsse\": \"nocp\", \"order\": 3, \"energy\": null, "
-      "\"energies_file\": \"e.txt\",\n"
-      " \"orders\": [\n"
-      "  {\"order\": 1, \"total\": -1, \"increment\": -1, \"interaction\": {\"hartree\": 0, "
-      "\"kj_per_mol\": 0, \"kcal_per_mol\": 0}},\n"
-      "  {\"order\": 2, \"total\": -2, \"increment\": -1, \"interaction\": {\"hartree\": "
-      "0.5, \"kj_per_mol\": 1312.74981973995, \"kcal_per_mol\": 313.75473703155001}}\n"
-      " ],\n"
-      " \"jobs\": [],\n"
-      " \"failures\": [],\n"
-      " \"left_out\": [\n"
-      "  {\"order\": 3, \"count\": 4, \"jobs\": \"7-9,11\"}\n"
-      " ]}\n");
+  EXPECT_EQ(format_json(from_file, {energy(1, -1, -1, 0), energy(2, -2, -1, 0.5)}, {}, {}, "",
+                        {{3, {7, 8, 9, 11}}}),
+            "{\"folder\": \"m\", \"bsse\": \"nocp\", \"order\": 3, \"energy\": null, "
+            "\"energies_file\": \"e.txt\",\n"
+            " \"orders\": [\n"
+            "  {\"order\": 1, \"total\": -1, \"increment\": -1, \"interaction\": {\"hartree\": 0, "
+            "\"kj_per_mol\": 0, \"kcal_per_mol\": 0}},\n"
+            "  {\"order\": 2, \"total\": -2, \"increment\": -1, \"interaction\": {\"hartree\": "
+            "0.5, \"kj_per_mol\": 1312.74981973995, \"kcal_per_mol\": 313.75473703155001}}\n"
+            " ],\n"
+            " \"jobs\": [],\n"
+            " \"failures\": [],\n"
+            " \"left_out\": [\n"
+            "  {\"order\": 3, \"count\": 4, \"jobs\": \"7-9,11\"}\n"
+            " ]}\n");
   EXPECT_EQ(
       format_json(from_file, {}, {}, {{1, "m/job_0001.log: no log", "no log"}}, "the sums refused"),
       "{\"folder\": \"m\", \"bsse\": \"nocp\", \"order\": 3, \"energy\": null, "
@@ -136,7 +146,7 @@ TEST(CollectReport, TheDocument) {
 // document stays JSON.
 TEST(CollectReport, NoNumberIsNull) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::string doc = format_json({"m", "nocp", 1, "scf", ""}, {{1, inf, inf, 0}},
+  const std::string doc = format_json({"m", "nocp", 1, "scf", ""}, {energy(1, inf, inf, 0)},
                                       {{1, std::nan(""), "m/job_0001.log"}}, {});
   EXPECT_NE(doc.find("\"total\": null, \"increment\": null"), std::string::npos) << doc;
   EXPECT_NE(doc.find("{\"job\": 1, \"energy\": null, "), std::string::npos) << doc;
