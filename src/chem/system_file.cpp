@@ -29,7 +29,10 @@ StructureFormat file_format(std::string_view path) {
   if (file == nullptr) return StructureFormat::gaussian_input;
   std::string start(FORMAT_BYTES, '\0');
   const std::size_t got = std::fread(start.data(), 1, start.size(), file);
+  // A folder opens on some systems but cannot be read: no format of its own.
+  const bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return StructureFormat::gaussian_input;
   start.resize(got);
   return detect_format(path, start);
 }
