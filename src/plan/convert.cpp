@@ -145,7 +145,7 @@ ConvertResult convert_structure(std::string_view path, const ConvertOptions& o) 
   return r;
 }
 
-std::string write_new_file(const std::string& path, std::string_view text) {
+std::string write_new_output(const std::string& path, std::string_view text) {
   // "x": created here or not at all, so that no file is emptied.
   std::FILE* file = std::fopen(path.c_str(), "wx");
   if (file == nullptr) {

@@ -33,7 +33,10 @@ ConvertResult convert_structure(std::string_view path, const ConvertOptions& opt
 std::string atom_line_text(std::string_view label, const double xyz[3]);
 
 // Writes text to a new file at path (an existing one is never replaced);
-// empty on success, else the sentence that says why not.
-std::string write_new_file(const std::string& path, std::string_view text);
+// empty on success, else the sentence that says why not. Not the tool kit's
+// write_new_file (tool/file_out.h), which empties a file that is there; a
+// name of its own, as the two would otherwise be one symbol of two
+// libraries linked together.
+std::string write_new_output(const std::string& path, std::string_view text);
 
 }  // namespace quindrelax

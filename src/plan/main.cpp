@@ -227,7 +227,7 @@ int run(int argc, char** argv) {
       write_out(stdout, result.input);
       return finish(0);
     }
-    if (const std::string why = write_new_file(output, result.input); !why.empty()) {
+    if (const std::string why = write_new_output(output, result.input); !why.empty()) {
       say_error(why);
       return finish(2);
     }
@@ -248,7 +248,7 @@ int run(int argc, char** argv) {
     // The files beside the answers first: answers are written only when
     // they are.
     if (!result.view.empty()) {
-      if (std::string why = write_new_file(view, result.view); !why.empty()) {
+      if (std::string why = write_new_output(view, result.view); !why.empty()) {
         result.stops.push_back(std::move(why));
         result.answers.clear();
         result.charges.clear();
@@ -256,7 +256,8 @@ int run(int argc, char** argv) {
       }
     }
     if (!result.charges.empty()) {
-      if (std::string why = write_new_file(suggesting.charges_out, result.charges); !why.empty()) {
+      if (std::string why = write_new_output(suggesting.charges_out, result.charges);
+          !why.empty()) {
         result.stops.push_back(std::move(why));
         result.answers.clear();
         result.status = 2;
@@ -286,7 +287,7 @@ int run(int argc, char** argv) {
     if (!view.empty()) {
       if (picture.empty()) {
         say_error(view + ": no picture: the replay did not define every fragment");
-      } else if (std::string why = write_new_file(view, picture); !why.empty()) {
+      } else if (std::string why = write_new_output(view, picture); !why.empty()) {
         say_error(why);
         return finish(2);
       }
