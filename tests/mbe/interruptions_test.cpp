@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <string>
 
 #include "support/child.h"
@@ -99,13 +100,20 @@ TEST(Interruptions, TheStatusWhenTheProcessOutlivesTheSignal) {
   EXPECT_EQ(end.status, 128 + SIGUSR1);
 }
 
-// The faults of the process itself are not caught: their default action
-// stays, and nothing is noted of a signal never sent.
+// The faults of the process itself are not caught: their actions stay
+// what they were (the default, or a sanitizer's), and nothing is noted of a
+// signal never sent.
 TEST(Interruptions, FaultsAreNotCaught) {
   const ChildEnd end = run_in_child([] {
+    const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+    struct sigaction before[std::size(faults)];
+    for (std::size_t i = 0; i < std::size(faults); ++i) sigaction(faults[i], nullptr, &before[i]);
     catch_interruptions();
-    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-      if (std::signal(s, SIG_DFL) != SIG_DFL) return 10;
+    for (std::size_t i = 0; i < std::size(faults); ++i) {
+      struct sigaction now;
+      sigaction(faults[i], nullptr, &now);
+      if (now.sa_handler != before[i].sa_handler) return 10;
+    }
     if (end_interruptions() != 0) return 11;
     return 7;
   });
