@@ -99,10 +99,15 @@ std::string fragments_pdb(const WholeSystem& s, const std::vector<std::vector<in
     // A one-letter element's name starts in column 14, a two-letter one's
     // in 13, as the format places them.
     const std::string name = upper.size() == 1 ? " " + upper : upper;
+    // The B-factor's six columns hold the fragment's whole number: with a
+    // decimal below 10000, without one from there (" 10000"), so that the
+    // columns after it stay where they belong.
     std::snprintf(line, sizeof line,
-                  "ATOM  %5d %-4s FRG %c%4d    %8.3f%8.3f%8.3f%6.2f%6.1f          %2s\n", written,
-                  name.c_str(), chain, k % 10000, p[0], p[1], p[2], 1.0, static_cast<double>(k),
-                  upper.c_str());
+                  k < 10000
+                      ? "ATOM  %5d %-4s FRG %c%4d    %8.3f%8.3f%8.3f%6.2f%6.1f          %2s\n"
+                      : "ATOM  %5d %-4s FRG %c%4d    %8.3f%8.3f%8.3f%6.2f%6.0f          %2s\n",
+                  written, name.c_str(), chain, k % 10000, p[0], p[1], p[2], 1.0,
+                  static_cast<double>(k), upper.c_str());
     out += line;
   }
   for (const Bond& b : cuts) {
