@@ -1,6 +1,7 @@
 // suggest on a protein: fragments by residue or chain, charges at pH 7.
 #include "plan/suggest_protein.h"
 
+#include <algorithm>
 #include <map>
 
 #include "chem/residue_charges.h"
@@ -96,8 +97,23 @@ std::string charges_file_text(SuggestResult& r, const WholeSystem& system) {
       part += " (C terminus)";
     }
     if (!whole) {
-      s.known = false;
+      // Any of the fragments may hold the residue's charged group: none of
+      // their charges is known.
       part += " split between fragments";
+      std::vector<std::size_t> holding;
+      for (int32_t a : c.atoms) {
+        const auto f = fragment_of.find(a);
+        if (f != fragment_of.end() &&
+            std::find(holding.begin(), holding.end(), f->second) == holding.end()) {
+          holding.push_back(f->second);
+        }
+      }
+      for (std::size_t k : holding) {
+        if (k == first->second) continue;
+        sums[k].known = false;
+        sums[k].parts.push_back(part);
+      }
+      s.known = false;
       unknown.push_back(c.name + " (its atoms are in more than one fragment)");
     } else if (!c.known) {
       s.known = false;
