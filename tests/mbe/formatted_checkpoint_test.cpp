@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,78 @@ TEST(FormattedCheckpoint, ReadsEveryRealFile) {
                 energies_only.force_constants.empty())
         << f.name;
     EXPECT_EQ(energies_only.energies.size(), f.energies.size()) << f.name;
+  }
+}
+
+// Each energy the checkpoint and the log both hold: the checkpoint's
+// (16 digits) rounds to the log's printed value at its last digit (1e-10
+// or 1e-9 of "SCF Done", 1e-12 of "EUMP2 =", 1e-7 of the archive): within
+// half that digit. Gaussian 09's divinylbenzene checkpoints come from
+// another run of the jobs (a geometry 5e-6 angstrom away): their SCF
+// energies are 1.1 and 1.4 units of the last digit of "SCF Done" off, and
+// refused.
+TEST(FormattedCheckpoint, EnergiesAreTheLogsToItsPrecision) {
+  const char* const kinds[] = {"scf",       "mp2",     "mp3",    "mp4(dq)", "mp4(sdq)",
+                               "mp4(sdtq)", "ccsd(t)", "HF",     "MP2",     "MP3",
+                               "MP4D",      "MP4DQ",   "MP4SDQ", "CCSD",    "CCSD(T)"};
+  // The kind of each job's route, whose entry is "Total Energy" too.
+  const std::pair<const char*, const char*> route_kinds[] = {
+      {"water_mp2", "mp2"},   {"water_mp3", "mp3"},       {"water_mp4sdq", "mp4(sdq)"},
+      {"water_ccsd", "CCSD"}, {"water_ccsdt", "ccsd(t)"}, {"dvb_sp", "scf"},
+      {"dvb_ir", "scf"}};
+  for (const RealFile& f : REAL_FILES) {
+    const std::string name = f.name;
+    const std::string job = name.substr(std::string("cclib_g09_").size());
+    const bool dvb = job.starts_with("dvb");
+    const std::string log_path =
+        (DATA / "gaussian-logs" / (name + (dvb ? ".out" : ".log"))).string();
+    GaussianLog log;
+    std::string error;
+    ASSERT_TRUE(read_gaussian_log_file(log_path, log, error)) << error;
+    FormattedCheckpoint fchk;
+    ASSERT_TRUE(read_formatted_checkpoint_file(fchk_path(name), fchk, error, {false, false, false}))
+        << error;
+    const LogStep& step = log.steps.back();
+    double worst = 0, worst_unit = 0;
+    int held = 0;
+    std::string route_kind;
+    for (const auto& [j, k] : route_kinds)
+      if (job == j) route_kind = k;
+    ASSERT_FALSE(route_kind.empty()) << name;
+    for (const char* kind : kinds) {
+      const std::optional<double> printed = step_energy(step, kind);
+      const CheckpointEnergy* e = checkpoint_energy_of(fchk, kind, kind == route_kind);
+      if (!printed || e == nullptr) continue;
+      const double unit = step_energy_unit(step, kind);
+      ASSERT_GT(unit, 0) << name << " " << kind;
+      const double d = std::abs(e->value - *printed);
+      // The archive's 8 digits cannot tell the other run's apart.
+      const bool another_run = name.starts_with("cclib_g09_dvb") && unit < 1e-8;
+      if (another_run) {
+        EXPECT_GT(d, unit) << name << " " << kind;
+        EXPECT_FALSE(agrees_to_printed(e->value, *printed, unit)) << name << " " << kind;
+      } else {
+        EXPECT_LE(d, unit / 2 + 1e-15 * std::abs(*printed))
+            << name << " " << kind << " " << e->name;
+        EXPECT_TRUE(agrees_to_printed(e->value, *printed, unit)) << name << " " << kind;
+      }
+      if (d / unit > worst) {
+        worst = d / unit;
+        worst_unit = unit;
+      }
+      ++held;
+    }
+    // The route's own energy is held in every file; and the total
+    // against a lower method's print is not the same energy (the
+    // check can tell another job's).
+    EXPECT_TRUE(step_energy(step, route_kind).has_value()) << name;
+    EXPECT_NE(checkpoint_energy_of(fchk, route_kind, true), nullptr) << name;
+    if (!dvb) {
+      EXPECT_GT(std::abs(*checkpoint_energy(fchk, "Total Energy") - *step.scf), 1e-3) << name;
+    }
+    EXPECT_GE(held, 2) << name;
+    std::cout << name << ": " << held << " energies, largest difference " << worst
+              << " of the last printed digit (" << worst_unit << ")\n";
   }
 }
 

@@ -208,6 +208,59 @@ TEST(GaussianLog, CorrelatedEnergiesOfTheirLines) {
   EXPECT_EQ(step_energy(s, "double-hybrid"), -76.123456789);
 }
 
+// The log's precision: the unit of the last digit printed, of each energy
+// line and of the archive's entries.
+TEST(GaussianLog, TheUnitOfTheLastDigitPrinted) {
+  struct Case {
+    const char* text;
+    double unit;
+  };
+  const Case cases[] = {
+      {"-74.9643287914", 1e-10},
+      {"-382.308266602", 1e-9},
+      {"-0.75002282127453D+02", 1e-12},
+      {"-0.75012800931D+02", 1e-9},
+      {"-0.3795333610D-01", 1e-11},
+      {"-75.0177604", 1e-7},
+      {"+1.5E+00", 0.1},
+      {"-76.", 1},
+      {"-76", 1},
+      {"76D3", 1000},
+      {".5", 0.1},
+      {"**********", 0},
+      {"", 0},
+      {"1D+999", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(last_digit_unit(c.text), c.unit) << c.text;
+
+  const std::string text =
+      " SCF Done:  E(RHF) =  -74.9643287914     A.U. after    7 cycles\n"
+      " E2 =    -0.3795333610D-01 EUMP2 =    -0.75002282127453D+02\n"
+      " E3=       -0.10518803D-01        EUMP3=      -0.75012800931D+02\n"
+      " CCSD(T)= -0.75017760422D+02\n"
+      " CCSD(T)= ******************\n"
+      " 1\\1\\GINC\\SP\\RCCSD(T)-FC\\STO-3G\\H2O1\\U\\D\\0\\\\#P\\\\W\\\\0,1\\O\\\\HF=-74.96432"
+      "88\\CCSD=-75.01768\\\\@\n\n" +
+      std::string(NORMAL);
+  const LogStep s = read_gaussian_log(text).steps.at(0);
+  EXPECT_EQ(step_energy_unit(s, "scf"), 1e-10);
+  EXPECT_EQ(step_energy_unit(s, "mp2"), 1e-12);
+  EXPECT_EQ(step_energy_unit(s, "mp3"), 1e-9);
+  EXPECT_EQ(step_energy_unit(s, "ccsd(t)"), 0);  // asterisks after the number leave none
+  EXPECT_EQ(step_energy_unit(s, "HF"), 1e-7);
+  EXPECT_EQ(step_energy_unit(s, "CCSD"), 1e-5);
+  EXPECT_EQ(step_energy_unit(s, "MP4D"), 0);
+  EXPECT_EQ(step_energy_unit(s, "mp4(sdq)"), 0);
+
+  // Within half the last digit (and the ulps of the conversions).
+  EXPECT_TRUE(agrees_to_printed(-74.96432879135465, -74.9643287914, 1e-10));
+  EXPECT_TRUE(agrees_to_printed(-74.96432879144999, -74.9643287914, 1e-10));
+  EXPECT_FALSE(agrees_to_printed(-74.96432879145010, -74.9643287914, 1e-10));
+  EXPECT_FALSE(agrees_to_printed(-74.96432879134990, -74.9643287914, 1e-10));
+  EXPECT_TRUE(agrees_to_printed(-382.3082665785660, -382.308266579, 1e-9));
+  EXPECT_FALSE(agrees_to_printed(-382.3082665785660, -382.308266580, 1e-9));
+}
+
 TEST(GaussianLog, NegativeChargeAndCrLfLines) {
   GaussianLog log = read_gaussian_log(
       " Charge = -1 Multiplicity = 2\r\n SCF Done:  E(UHF) =  -75.3  A.U.\r\n Normal termination "

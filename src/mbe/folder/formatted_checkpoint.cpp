@@ -23,6 +23,34 @@ constexpr std::string_view COORDINATES = "Current cartesian coordinates";
 constexpr std::string_view GRADIENT = "Cartesian Gradient";
 constexpr std::string_view FORCE_CONSTANTS = "Cartesian Force Constants";
 constexpr std::string_view ENERGY = "Energy";
+constexpr std::string_view CHARGE = "Charge";
+constexpr std::string_view MULTIPLICITY = "Multiplicity";
+constexpr std::string_view TOTAL_ENERGY = "Total Energy";
+
+// The energy kinds and the entries that hold them: the words of collect's
+// --energy, then the keys of the summary archive that name the same.
+struct KindEntry {
+  std::string_view kind;
+  std::string_view entry;
+};
+constexpr KindEntry KIND_ENTRIES[] = {
+    {"scf", "SCF Energy"},
+    {"HF", "SCF Energy"},
+    {"mp2", "MP2 Energy"},
+    {"MP2", "MP2 Energy"},
+    {"mp3", "MP3 Energy"},
+    {"MP3", "MP3 Energy"},
+    {"MP4D", "MP4D Energy"},
+    {"mp4(dq)", "MP4DQ Energy"},
+    {"MP4DQ", "MP4DQ Energy"},
+    {"mp4(sdq)", "MP4SDQ Energy"},
+    {"MP4SDQ", "MP4SDQ Energy"},
+    {"mp4(sdtq)", "MP4SDTQ Energy"},
+    {"MP4SDTQ", "MP4SDTQ Energy"},
+    {"CCSD", "Cluster Energy"},
+    {"ccsd(t)", "Cluster Energy with triples"},
+    {"CCSD(T)", "Cluster Energy with triples"},
+};
 
 // The values of one type that formchk writes to a line, for the arrays
 // whose lines are counted rather than read (characters and logicals).
@@ -142,6 +170,8 @@ struct CheckpointParser {
     if (type == 'I') {
       const std::optional<int64_t> n = whole_integer<int64_t>(value, Plus::taken);
       if (!n) return fail("entry " + c_quoted(name) + ": " + c_quoted(value) + " is no integer");
+      if (name == CHARGE && !fchk.charge) fchk.charge = *n;
+      if (name == MULTIPLICITY && !fchk.multiplicity) fchk.multiplicity = *n;
       if (name == ATOMS) {
         if (fchk.atoms) return fail("a second " + c_quoted(name));
         if (*n < 1 || *n > LARGEST_CHECKPOINT_ATOMS)
@@ -297,6 +327,22 @@ std::optional<double> checkpoint_energy(const FormattedCheckpoint& fchk, std::st
   for (const CheckpointEnergy& e : fchk.energies)
     if (e.name == name) return e.value;
   return std::nullopt;
+}
+
+std::vector<std::string_view> checkpoint_energy_entries(std::string_view kind, bool highest) {
+  std::vector<std::string_view> entries;
+  for (const KindEntry& k : KIND_ENTRIES)
+    if (k.kind == kind) entries.push_back(k.entry);
+  if (highest) entries.push_back(TOTAL_ENERGY);
+  return entries;
+}
+
+const CheckpointEnergy* checkpoint_energy_of(const FormattedCheckpoint& fchk, std::string_view kind,
+                                             bool highest) {
+  for (std::string_view name : checkpoint_energy_entries(kind, highest))
+    for (const CheckpointEnergy& e : fchk.energies)
+      if (e.name == name) return &e;
+  return nullptr;
 }
 
 }  // namespace quindrelax

@@ -36,6 +36,8 @@ struct FormattedCheckpoint {
   std::string method;                      // line 2, columns 11 to 70: "RMP2-FC", "RB3LYP", ...
   std::string basis;                       // line 2, from column 71: "STO-3G", ...
   std::optional<int64_t> atoms;            // "Number of atoms"
+  std::optional<int64_t> charge;           // "Charge"
+  std::optional<int64_t> multiplicity;     // "Multiplicity"
   std::vector<int32_t> atomic_numbers;     // "Atomic numbers": one per atom, or empty
   std::vector<double> coordinates;         // "Current cartesian coordinates": x y z per atom, bohr
   std::vector<CheckpointEnergy> energies;  // in the order of the file
@@ -82,5 +84,18 @@ bool read_formatted_checkpoint_file(const std::string& path, FormattedCheckpoint
 
 // The value of the energy entry named name ("Total Energy"), or none.
 std::optional<double> checkpoint_energy(const FormattedCheckpoint& fchk, std::string_view name);
+
+// The entries that hold the energy of kind (collect's --energy words
+// "scf", "mp2", "mp3", "mp4(dq)", "mp4(sdq)", "mp4(sdtq)", "ccsd(t)",
+// "double-hybrid", or a key of the summary archive: "HF", "MP2", "CCSD",
+// ...), in the order to look for them; with highest (the kind is that of
+// the route's method, the job's highest) "Total Energy" last, the one entry
+// of methods with none of their own. Empty when no entry holds it.
+std::vector<std::string_view> checkpoint_energy_entries(std::string_view kind, bool highest);
+
+// The first of checkpoint_energy_entries(kind, highest) that the checkpoint
+// holds, or none.
+const CheckpointEnergy* checkpoint_energy_of(const FormattedCheckpoint& fchk, std::string_view kind,
+                                             bool highest);
 
 }  // namespace quindrelax

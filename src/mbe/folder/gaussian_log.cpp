@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
@@ -35,11 +36,14 @@ constexpr std::size_t LONGEST_ARCHIVE = 1 << 20;
 
 std::optional<double> log_value(std::string_view text);
 
-// The number that follows marker in line, when the line holds it.
-std::optional<double> number_after(std::string_view line, std::string_view marker) {
+// The number that follows marker in line, when the line holds it, and the
+// unit of its last digit.
+std::optional<double> number_after(std::string_view line, std::string_view marker, double& unit) {
   size_t at = line.find(marker);
   if (at == std::string_view::npos) return std::nullopt;
-  return log_value(first_word(line.substr(at + marker.size())));
+  const std::string_view word = first_word(line.substr(at + marker.size()));
+  unit = last_digit_unit(word);
+  return log_value(word);
 }
 
 std::optional<long> integer_word(std::string_view text) {
@@ -103,24 +107,27 @@ void read_line(std::string_view line, StepReader& r) {
     r.step.archive.assign(line.substr(1));
     r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
   } else if (text.starts_with(SCF_DONE)) {
-    if (size_t eq = text.find('='); eq != std::string_view::npos)
-      r.step.scf = log_value(first_word(text.substr(eq + 1)));
+    if (size_t eq = text.find('='); eq != std::string_view::npos) {
+      const std::string_view word = first_word(text.substr(eq + 1));
+      r.step.scf = log_value(word);
+      r.step.units.scf = last_digit_unit(word);
+    }
   } else if (text.starts_with(CCSD_T)) {
     // The last value printed is the value: asterisks leave none.
-    r.step.ccsd_t = number_after(text, CCSD_T);
+    r.step.ccsd_t = number_after(text, CCSD_T, r.step.units.ccsd_t);
   } else if (text.find(EUMP2) != std::string_view::npos) {
-    r.step.mp2 = number_after(text, EUMP2);
+    r.step.mp2 = number_after(text, EUMP2, r.step.units.mp2);
   } else if (text.find(EUMP3) != std::string_view::npos) {
-    r.step.mp3 = number_after(text, EUMP3);
+    r.step.mp3 = number_after(text, EUMP3, r.step.units.mp3);
   } else if (text.find(UMP4_DQ) != std::string_view::npos) {
-    r.step.mp4dq = number_after(text, UMP4_DQ);
+    r.step.mp4dq = number_after(text, UMP4_DQ, r.step.units.mp4dq);
   } else if (text.find(UMP4_SDQ) != std::string_view::npos) {
-    r.step.mp4sdq = number_after(text, UMP4_SDQ);
+    r.step.mp4sdq = number_after(text, UMP4_SDQ, r.step.units.mp4sdq);
   } else if (text.find(UMP4_SDTQ) != std::string_view::npos) {
-    r.step.mp4sdtq = number_after(text, UMP4_SDTQ);
+    r.step.mp4sdtq = number_after(text, UMP4_SDTQ, r.step.units.mp4sdtq);
   } else if (text.starts_with(DOUBLE_HYBRID_LINE)) {
     if (const size_t total = text.find(" E("); total != std::string_view::npos)
-      r.step.double_hybrid = number_after(text.substr(total), ") =");
+      r.step.double_hybrid = number_after(text.substr(total), ") =", r.step.units.double_hybrid);
   } else if (text.starts_with(CHARGE) && !r.step.charge) {
     size_t m = text.find(MULTIPLICITY);
     if (m != std::string_view::npos) {
@@ -292,8 +299,11 @@ bool log_ends_normally(const GaussianLog& log) {
   return true;
 }
 
-std::optional<double> archive_entry(std::string_view archive, std::string_view key) {
-  std::optional<double> found;
+namespace {
+
+// The text of the last value of the last entry KEY= of an archive, or none.
+std::optional<std::string_view> archive_text(std::string_view archive, std::string_view key) {
+  std::optional<std::string_view> found;
   while (!archive.empty()) {
     size_t sep = archive.find('\\');
     std::string_view field = archive.substr(0, sep);
@@ -301,10 +311,69 @@ std::optional<double> archive_entry(std::string_view archive, std::string_view k
     if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == '=') {
       std::string_view values = field.substr(key.size() + 1);
       size_t comma = values.rfind(',');
-      found = log_value(comma == std::string_view::npos ? values : values.substr(comma + 1));
+      found = comma == std::string_view::npos ? values : values.substr(comma + 1);
     }
   }
   return found;
+}
+
+}  // namespace
+
+std::optional<double> archive_entry(std::string_view archive, std::string_view key) {
+  const std::optional<std::string_view> text = archive_text(archive, key);
+  if (!text) return std::nullopt;
+  return log_value(*text);
+}
+
+double step_energy_unit(const LogStep& step, std::string_view kind) {
+  if (!step_energy(step, kind)) return 0;
+  if (kind == "scf") return step.units.scf;
+  if (kind == "mp2") return step.units.mp2;
+  if (kind == "ccsd(t)") return step.units.ccsd_t;
+  if (kind == "mp3") return step.units.mp3;
+  if (kind == "mp4(dq)") return step.units.mp4dq;
+  if (kind == "mp4(sdq)") return step.units.mp4sdq;
+  if (kind == "mp4(sdtq)") return step.units.mp4sdtq;
+  if (kind == "double-hybrid") return step.units.double_hybrid;
+  const std::optional<std::string_view> text = archive_text(step.archive, kind);
+  return text ? last_digit_unit(*text) : 0;
+}
+
+bool agrees_to_printed(double value, double printed, double unit) {
+  const double slack = 4 * std::numeric_limits<double>::epsilon() * std::abs(printed);
+  return std::abs(value - printed) <= unit / 2 + slack;
+}
+
+double last_digit_unit(std::string_view text) {
+  double value = 0;
+  if (read_gaussian_number(text, value) != NumberText::number) return 0;
+  // The decimals after the point, less the exponent.
+  int64_t decimals = 0;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != '.' && text[i] != 'E' && text[i] != 'e' && text[i] != 'D' &&
+         text[i] != 'd')
+    ++i;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) {
+      ++decimals;
+      ++i;
+    }
+  }
+  if (i < text.size()) {
+    int64_t exponent = 0;
+    std::string_view e = text.substr(i + 1);
+    if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(e.data(), e.data() + e.size(), exponent);
+    if (ec != std::errc() || end != e.data() + e.size() || exponent > 400 || exponent < -400)
+      return 0;
+    decimals -= exponent;
+  }
+  // 10 to the power -decimals, the double nearest to it.
+  const std::string power = "1e" + std::to_string(-decimals);
+  double unit = 0;
+  std::from_chars(power.data(), power.data() + power.size(), unit);
+  return unit;
 }
 
 std::optional<double> step_energy(const LogStep& step, std::string_view kind) {

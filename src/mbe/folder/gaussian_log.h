@@ -30,6 +30,13 @@ struct LogStep {
   // The last double-hybrid energy: "E(B2PLYP) =" of a line that begins
   // with "E2(" (" E2(B2PLYP) =    -0.31D-01 E(B2PLYP) =    -0.76D+02").
   std::optional<double> double_hybrid;
+  // The unit of the last digit each energy above was printed with
+  // ("-74.9643287914": 1e-10, "-0.75002282127453D+02": 1e-12), the log's
+  // precision, against which a value read elsewhere is held; 0 for none.
+  struct Units {
+    double scf = 0, mp2 = 0, ccsd_t = 0, mp3 = 0, mp4dq = 0, mp4sdq = 0, mp4sdtq = 0,
+           double_hybrid = 0;
+  } units;
   std::string archive;         // the summary archive ("1\1\...\\@"), its lines joined
   std::optional<long> charge;  // the first "Charge = C Multiplicity = M" echo
   std::optional<long> multiplicity;
@@ -77,6 +84,21 @@ std::optional<double> archive_entry(std::string_view archive, std::string_view k
 // "mp4(dq)", "mp4(sdq)", "mp4(sdtq)", "ccsd(t)", "double-hybrid", or any
 // other word KEY, the archive entry KEY=. Empty when the last step has none.
 std::optional<double> step_energy(const LogStep& step, std::string_view kind);
+
+// The unit of the last digit of step_energy(step, kind) as the log printed
+// it (an archive entry's too: "HF=-74.9643288" 1e-7); 0 when there is none.
+double step_energy_unit(const LogStep& step, std::string_view kind);
+
+// The unit of the last digit of a number as Gaussian prints it
+// ("-74.9643287914" 1e-10, "-0.75002282127453D+02" 1e-12, "-76." 1), the
+// power of ten nearest to it; 0 when the text is no number.
+double last_digit_unit(std::string_view text);
+
+// True when value, read at full precision elsewhere (a formatted
+// checkpoint), is what the log printed as printed with the unit of its last
+// digit: within half that unit, and the few ulps of the two conversions
+// from decimal.
+bool agrees_to_printed(double value, double printed, double unit);
 
 // What a field that should hold a number holds.
 enum class NumberText { number, beyond_range, not_a_number };
