@@ -24,6 +24,9 @@ GROUP is one of:
             status --json, collect's JSON header
   routes    without --energy, the energy the route of the job files asks for
             (real MP2, MP4(SDQ), CCSD(T), CCSD logs), and the routes refused
+  checkpoints  energies from formatted checkpoints beside the logs (real
+            checkpoints of the same jobs): the entry of the kind asked, the
+            count in the table and the JSON; checkpoints of other jobs refused
   cclib     every log of tests/data/gaussian-logs read by collect and by
             Debian's python3-cclib: SCF, MP2 and CCSD(T) energies to 1e-8
             hartree, and the same verdict on how the log ended (skipped,
@@ -31,6 +34,7 @@ GROUP is one of:
 """
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -984,9 +988,169 @@ def group_cclib():
           f"largest difference {largest:.3e} hartree")
 
 
+# checkpoints
+
+def fchk_bytes(name):
+    with open(os.path.join(ARGS.source, "tests", "data", "gaussian-fchk", name), "rb") as f:
+        return f.read()
+
+
+def fchk_entry(name, entry):
+    """The value of a scalar real entry of a formatted checkpoint, read here
+    from its text: the name in columns 1 to 40, the value after "R"."""
+    for line in fchk_bytes(name).decode("latin-1").splitlines():
+        if line[:40].rstrip() == entry and line[43] == "R":
+            return float(line[44:])
+    raise KeyError(entry)
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def group_checkpoints():
+    """Energies at full precision from formatted checkpoints beside the logs:
+    taken where a job has one (the entry of the kind asked), checked against
+    the log to its printed digits; a checkpoint of another job refused."""
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        # Three waters of order 1: jobs 1 and 2 with checkpoints, job 3 without.
+        write(os.path.join(d, "jobs.tsv"), manifest([("1", "1", 3, 0, 1), ("2", "2", 3, 0, 1),
+                                                     ("3", "3", 3, 0, 1)]))
+        jobs = [("cclib_g16_water_mp2", True), ("cclib_g16_water_mp3", True),
+                ("cclib_g16_water_ccsdt", False)]
+        for n, (name, with_fchk) in enumerate(jobs, 1):
+            write(os.path.join(d, f"job_{n:04d}.gjf"), route_input("#P MP2/STO-3G"))
+            write(os.path.join(d, f"job_{n:04d}.log"), log_text(name + ".log"))
+            if with_fchk:
+                write_bytes(os.path.join(d, f"job_{n:04d}.fchk"), fchk_bytes(name + ".fchk"))
+        expected = [fchk_entry("cclib_g16_water_mp2.fchk", "MP2 Energy"),
+                    fchk_entry("cclib_g16_water_mp3.fchk", "MP2 Energy"),
+                    -75.002282127453]  # the log's EUMP2, 14 digits
+        code, out, err = run(["collect", "--json"], work)
+        expect("json", (code, "", err), 0, "", "")
+        doc = json.loads(out)
+        if doc.get("from_checkpoints") != 2 or \
+                [j["energy"] for j in doc["jobs"]] != expected or \
+                [j["source"] for j in doc["jobs"]] != ["mbe/job_0001.fchk", "mbe/job_0002.fchk",
+                                                       "mbe/job_0003.log"]:
+            fail("json", out)
+        if doc["orders"][0]["total"] != sum(expected) and \
+                abs(doc["orders"][0]["total"] - math.fsum(expected)) > 1e-12:
+            fail("json_total", out)
+        if not out.startswith('{"folder": "mbe", "bsse": "nocp", "order": 1, "energy": "mp2", '
+                              '"from_checkpoints": 2,\n'):
+            fail("json_header", out)
+        code, out, err = run(["collect"], work)
+        expect("table", (code, out.splitlines()[0] if out else "", err), 0,
+               "# quindrelax-mbe collect mbe: 3 jobs, mp2 energies of the logs (the route's MP2), "
+               "2 of them from formatted checkpoints, bsse=nocp, order=1", "")
+        # Another kind asked: the checkpoints' entry of that kind.
+        code, out, err = run(["collect", "--json", "--energy", "scf"], work)
+        doc = json.loads(out)
+        if code != 0 or [j["energy"] for j in doc["jobs"]] != [
+                fchk_entry("cclib_g16_water_mp2.fchk", "SCF Energy"),
+                fchk_entry("cclib_g16_water_mp3.fchk", "SCF Energy"), -74.9643287914]:
+            fail("scf", out)
+        # The CCSD(T) job's MP3 from its checkpoint, with --energy mp3 (the
+        # MP2 job has none: a failure).
+        write_bytes(os.path.join(d, "job_0003.fchk"), fchk_bytes("cclib_g16_water_ccsdt.fchk"))
+        code, out, err = run(["collect", "--json", "--energy", "mp3"], work)
+        doc = json.loads(out)
+        if code != 2 or doc.get("from_checkpoints") != 2 or \
+                [f["job"] for f in doc["failures"]] != [1] or \
+                [j["energy"] for j in doc["jobs"]] != [
+                    fchk_entry("cclib_g16_water_mp3.fchk", "MP3 Energy"),
+                    fchk_entry("cclib_g16_water_ccsdt.fchk", "MP3 Energy")]:
+            fail("mp3", out)
+        # An archive key: the checkpoint's entry of the same energy.
+        code, out, err = run(["collect", "--json", "--energy", "CCSD(T)", "--all-failures"], work)
+        doc = json.loads(out)
+        if code != 2 or doc.get("from_checkpoints") != 1 or [j["energy"] for j in doc["jobs"]] != [
+                fchk_entry("cclib_g16_water_ccsdt.fchk", "Cluster Energy with triples")]:
+            fail("ccsd_t_key", out)
+        # The same jobs without checkpoints: the report of the logs alone,
+        # no word of checkpoints.
+        for n in (1, 2, 3):
+            os.rename(os.path.join(d, f"job_{n:04d}.fchk"), os.path.join(work, f"{n}.fchk"))
+        code, out, _ = run(["collect", "--json"], work)
+        if code != 0 or "checkpoint" in out or "fchk" in out:
+            fail("no_checkpoints", out)
+        code, out, _ = run(["collect"], work)
+        if code != 0 or "checkpoint" in out:
+            fail("no_checkpoints_table", out)
+        for n in (1, 2, 3):
+            os.rename(os.path.join(work, f"{n}.fchk"), os.path.join(d, f"job_{n:04d}.fchk"))
+
+        # Checkpoints of other jobs: Gaussian 09's MP2 of the same water
+        # (its MP2 3.3e-10 from the log's, whose unit is 1e-12); a checkpoint
+        # of divinylbenzene; one cut short. Each a named failure.
+        write_bytes(os.path.join(d, "job_0001.fchk"), fchk_bytes("cclib_g09_water_mp2.fchk"))
+        write_bytes(os.path.join(d, "job_0002.fchk"), fchk_bytes("cclib_g16_dvb_sp.fchk"))
+        cut = fchk_bytes("cclib_g16_water_ccsdt.fchk")
+        write_bytes(os.path.join(d, "job_0003.fchk"), cut[:cut.index(b"Cartesian Gradient") + 100])
+        expect("another_job", run(["collect", "--all-failures"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.fchk:116: \"MP2 Energy\" -7.500228212778517E+01 "
+               "is not the mp2 energy of mbe/job_0001.log, -75.002282127454 to its last digit "
+               "1e-12 (a checkpoint of another job?)\n"
+               "quindrelax-mbe: job 2: mbe/job_0002.fchk: has 20 atoms, the log 3 (a checkpoint "
+               "of another job?)\n"
+               "quindrelax-mbe: job 3: mbe/job_0003.fchk:226: ends inside entry \"Cartesian "
+               "Gradient\", 6 of its values missing\n"
+               "quindrelax-mbe: 3 of 3 jobs failed: no totals\n")
+        code, out, _ = run(["collect", "--json"], work)
+        doc = json.loads(out)
+        if code != 2 or [f["job"] for f in doc["failures"]] != [1, 2, 3] or doc["orders"]:
+            fail("another_job_json", out)
+        # Grouped by reason without --all-failures.
+        code, _, err = run(["collect"], work)
+        if code != 2 or "a formatted checkpoint whose energy is not the log's" not in err:
+            fail("another_job_grouped", err)
+        # A checkpoint of another charge (the job's own, its charge line
+        # edited here to 1): named before its energies are looked at.
+        own = fchk_bytes("cclib_g16_water_mp2.fchk")
+        line = b"Charge                                     I                0\n"
+        if line not in own:
+            fail("charge_line", "the checkpoint has no charge line of that form")
+        write_bytes(os.path.join(d, "job_0001.fchk"),
+                    own.replace(line, line.replace(b"0\n", b"1\n")))
+        code, _, err = run(["collect", "--all-failures"], work)
+        if code != 2 or not err.startswith(
+                "quindrelax-mbe: job 1: mbe/job_0001.fchk: has charge 1 multiplicity 1, jobs.tsv "
+                "has charge 0 multiplicity 1 (a checkpoint of another job?)\n"):
+            fail("another_charge", err)
+
+    # A real checkpoint of another run of the job: Gaussian 09's
+    # divinylbenzene checkpoint, made at a geometry 5e-6 angstrom from the
+    # log's, its SCF energy 1.1e-9 from the log's, whose unit is 1e-9.
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        write(os.path.join(d, "jobs.tsv"),
+              manifest([("1", "1", 20, 0, 1, "C10H10")], electrons=[70]))
+        write(os.path.join(d, "job_0001.gjf"), route_input("#p b3lyp/sto-3g"))
+        write(os.path.join(d, "job_0001.log"), log_text("cclib_g09_dvb_sp.out"))
+        write_bytes(os.path.join(d, "job_0001.fchk"), fchk_bytes("cclib_g09_dvb_sp.fchk"))
+        expect("another_run", run(["collect", "--all-failures"], work), 2, "",
+               "quindrelax-mbe: job 1: mbe/job_0001.fchk:268: \"SCF Energy\" -3.823082665788634E+02 "
+               "is not the scf energy of mbe/job_0001.log, -382.30826658 to its last digit 1e-09 "
+               "(a checkpoint of another job?)\n"
+               "quindrelax-mbe: 1 of 1 jobs failed: no totals\n")
+        # Gaussian 16's, of the same run as its log, is taken.
+        write(os.path.join(d, "job_0001.log"), log_text("cclib_g16_dvb_sp.out"))
+        write_bytes(os.path.join(d, "job_0001.fchk"), fchk_bytes("cclib_g16_dvb_sp.fchk"))
+        code, out, err = run(["collect", "--json"], work)
+        doc = json.loads(out) if out else {}
+        if code != 0 or doc.get("from_checkpoints") != 1 or \
+                doc["jobs"][0]["energy"] != fchk_entry("cclib_g16_dvb_sp.fchk", "SCF Energy"):
+            fail("same_run", f"{code} {err} {out}")
+
+
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
           "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes,
-          "watching": group_watching, "edited": group_edited}
+          "watching": group_watching, "edited": group_edited, "checkpoints": group_checkpoints}
 
 
 def main():

@@ -2,6 +2,9 @@
 // Gaussian output or from a file of energies, summed into the many-body
 // energies of each order; every job that failed named, one line each.
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,15 +71,41 @@ Refused kind_of_route(const std::string& dir, const Manifest& m, std::string& ki
   return std::nullopt;
 }
 
-Summed summed(const Manifest& m, const CollectOptions& o) {
-  return {o.dir, o.bsse, m.order, o.energies.empty() ? o.kind : std::string(), o.energies};
+// The kind of energy of the route of job 1's file, or empty when it cannot
+// be read or does not decide one: with --energy, whether the kind asked is
+// the route's (the checkpoints' "Total Energy" holds that one).
+std::string route_kind(const std::string& dir, const Manifest& m) {
+  std::string text, why;
+  if (!read_regular_file(path_in(dir, m.rows.front().file), LARGEST_JOB_FILE, text, why)) return {};
+  return route_energy(last_route(text)).kind;
 }
 
-std::string what_was_summed(const Manifest& m, const CollectOptions& o) {
+// The names of the formatted checkpoints in dir, from one listing of it.
+Refused checkpoint_names(const std::string& dir, std::set<std::string>& names) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.ends_with(CHECKPOINT_SUFFIX)) names.insert(std::move(name));
+  }
+  if (ec)
+    return Refusal{file_line(dir), "cannot be listed: " + ec.message(),
+                   "its formatted checkpoints (.fchk) are looked for there"};
+  return std::nullopt;
+}
+
+Summed summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
+  return {o.dir,      o.bsse,          m.order, o.energies.empty() ? o.kind : std::string(),
+          o.energies, from_checkpoints};
+}
+
+std::string what_was_summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
   std::string from = o.energies.empty()
                          ? o.kind + " energies of the logs" +
                                (o.method.empty() ? "" : " (the route's " + o.method + ")")
                          : "energies of " + c_name(o.energies);
+  if (from_checkpoints > 0)
+    from += ", " + std::to_string(from_checkpoints) + " of them from formatted checkpoints";
   return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) +
          " jobs, " + from + ", bsse=" + o.bsse + (o.bsse == m.bsse ? "" : " (of " + m.bsse + ")") +
          ", order=" + std::to_string(m.order);
@@ -108,6 +137,15 @@ int collect_command(int argc, char** argv) {
       !read_energies(o.energies, static_cast<int32_t>(manifest.rows.size()), given, error)) {
     return refuse({"", error, ""});
   }
+
+  // Where a job has a formatted checkpoint, its energy is read there.
+  std::set<std::string> checkpoints;
+  bool highest = !o.kind_given;
+  if (o.energies.empty()) {
+    if (const Refused r = checkpoint_names(o.dir, checkpoints)) return refuse(*r);
+    if (!checkpoints.empty() && o.kind_given) highest = route_kind(o.dir, manifest) == o.kind;
+  }
+  int64_t from_checkpoints = 0;
 
   DerivativeSources derivative_sources;
   if (o.derivatives.any()) {
@@ -153,7 +191,10 @@ int collect_command(int argc, char** argv) {
       collected.push_back(
           {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
-      JobOutcome outcome = read_job_outcome(o.dir, row, o.kind);
+      const bool has_checkpoint =
+          !checkpoints.empty() &&
+          checkpoints.count(job_stem(row) + std::string(CHECKPOINT_SUFFIX)) > 0;
+      JobOutcome outcome = read_job_outcome(o.dir, row, o.kind, {has_checkpoint, highest});
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
         pending[needed_from(row.fragments, row.basis)].push_back(row.job);
@@ -163,7 +204,9 @@ int collect_command(int argc, char** argv) {
         failures.push_back({row.job, outcome.why, outcome.reason});
         continue;
       }
-      collected.push_back({row.job, outcome.energy, outcome.source});
+      if (!outcome.checkpoint.empty()) ++from_checkpoints;
+      collected.push_back({row.job, outcome.energy,
+                           outcome.checkpoint.empty() ? outcome.source : outcome.checkpoint});
     }
     if (o.derivatives.any()) {
       JobDerivatives d;
@@ -184,7 +227,9 @@ int collect_command(int argc, char** argv) {
     for (const std::string& line : failure_lines(told, o.all_failures)) say_error(line);
     say_error(std::to_string(failures.size()) + " of " + std::to_string(manifest.rows.size()) +
               " jobs failed: no totals");
-    if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures));
+    if (o.json)
+      write_out(stdout,
+                format_json(summed(manifest, o, from_checkpoints), {}, collected, failures));
     return finish(2);
   }
 
@@ -216,7 +261,9 @@ int collect_command(int argc, char** argv) {
   if (complete >= 1 && !many_body_energies(sum_jobs, bsse, complete, orders, error)) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
-    if (o.json) write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, error));
+    if (o.json)
+      write_out(stdout,
+                format_json(summed(manifest, o, from_checkpoints), {}, collected, failures, error));
     return finish(2);
   }
   if (o.derivatives.any() && !orders.empty()) {
@@ -224,7 +271,8 @@ int collect_command(int argc, char** argv) {
                                           derivative_sources.system.atoms, orders)) {
       refuse(*r);
       if (o.json)
-        write_out(stdout, format_json(summed(manifest, o), {}, collected, failures, r->what));
+        write_out(stdout, format_json(summed(manifest, o, from_checkpoints), {}, collected,
+                                      failures, r->what));
       return finish(2);
     }
   }
@@ -240,11 +288,12 @@ int collect_command(int argc, char** argv) {
                             : plural(static_cast<int64_t>(waiting), "job", "jobs") + " (" +
                                   job_ranges(l.jobs) + ") not collected yet"));
   }
-  write_out(stdout,
-            o.json ? format_json(summed(manifest, o), orders, collected, failures, "", left_out)
-            : orders.empty() ? std::string()
-                             : format_table(orders, what_was_summed(manifest, o)) +
-                                   format_gradients(orders, derivative_sources.system.labels));
+  write_out(stdout, o.json ? format_json(summed(manifest, o, from_checkpoints), orders, collected,
+                                         failures, "", left_out)
+                    : orders.empty()
+                        ? std::string()
+                        : format_table(orders, what_was_summed(manifest, o, from_checkpoints)) +
+                              format_gradients(orders, derivative_sources.system.labels));
   return finish(left_out.empty() ? 0 : 1);
 }
 

@@ -136,6 +136,8 @@ std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& or
   } else {
     append_json_string(out, summed.energy);
   }
+  if (summed.from_checkpoints > 0)
+    out += ", \"from_checkpoints\": " + std::to_string(summed.from_checkpoints);
   out += ",\n \"orders\": [";
   for (size_t i = 0; i < orders.size(); ++i) {
     const OrderEnergy& e = orders[i];

@@ -52,15 +52,17 @@ struct Summed {
   std::string folder;
   std::string bsse;
   int32_t order = 0;
-  std::string energy;         // "scf", "mp2", an archive key; empty with a file
-  std::string energies_file;  // --energies, or empty
+  std::string energy;            // "scf", "mp2", an archive key; empty with a file
+  std::string energies_file;     // --energies, or empty
+  int64_t from_checkpoints = 0;  // energies read from formatted checkpoints
 };
 
 // {"folder": ..., "bsse": ..., "order": n, "energy": ..., "orders": [...],
 // "jobs": [...], "failures": [...]}, numbers with 17 significant digits
-// (they read back as the same doubles); each order with --gradient its
-// "gradient": [[gx, gy, gz], ...] (system atom order) and with --hessian
-// its "hessian" (3N rows of 3N); with an error (the sums refused),
+// (they read back as the same doubles), "from_checkpoints": n after the
+// energy when n of them came from formatted checkpoints; each order with
+// --gradient its "gradient": [[gx, gy, gz], ...] (system atom order) and
+// with --hessian its "hessian" (3N rows of 3N); with an error (the sums refused),
 // "error": its text after the failures and no orders; with orders left
 // out (--partial), "left_out": [{"order": n, "count": ..., "jobs": "45-67"}].
 std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,

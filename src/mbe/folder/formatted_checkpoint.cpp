@@ -183,7 +183,8 @@ struct CheckpointParser {
       double x = 0;
       if (read_gaussian_number(value, x) != NumberText::number)
         return fail("entry " + c_quoted(name) + ": " + c_quoted(value) + " is no finite number");
-      if (name.find(ENERGY) != std::string::npos) fchk.energies.push_back({name, x, line});
+      if (name.find(ENERGY) != std::string::npos)
+        fchk.energies.push_back({name, x, std::string(value), line});
     }
     return true;
   }

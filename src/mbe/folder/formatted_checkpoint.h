@@ -27,6 +27,7 @@ inline constexpr std::size_t LONGEST_CHECKPOINT_LINE = 4096;
 struct CheckpointEnergy {
   std::string name;
   double value = 0;
+  std::string text;  // the value as the file prints it ("-7.500228212745357E+01")
   int64_t line = 0;  // of the file, from 1
 };
 

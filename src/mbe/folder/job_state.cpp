@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "mbe/folder/formatted_checkpoint.h"
 #include "mbe/folder/gaussian_log.h"
 #include "mbe/folder/bounded_read.h"
 #include "mbe/folder/job_claim.h"
@@ -134,6 +135,12 @@ JobOutcome judged_log(JobState state, const std::string& source, const std::stri
 
 }  // namespace
 
+std::string job_stem(const ManifestRow& row) {
+  std::string stem = row.file;
+  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
+  return stem;
+}
+
 std::string path_in(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
@@ -142,8 +149,67 @@ std::string path_in(const std::string& dir, std::string_view name) {
 
 namespace {
 
+// The shortest text that reads back as the same double.
+std::string shortest(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;  // 64 characters hold every double
+  return std::string(buffer, end);
+}
+
+constexpr std::string_view ANOTHER_JOBS_CHECKPOINT = " (a checkpoint of another job?)";
+
+// The energy of outcome (a job done, its log's value printed with the
+// unit of its last digit) taken from the job's formatted checkpoint at
+// path, or a failure when the checkpoint is not this job's.
+JobOutcome with_checkpoint(JobOutcome outcome, const std::string& path, const ManifestRow& row,
+                           const LogStep& step, std::string_view kind, bool highest) {
+  FormattedCheckpoint fchk;
+  std::string error;
+  if (!read_formatted_checkpoint_file(path, fchk, error, {false, false, false})) {
+    // The reason without the file's own place.
+    const std::size_t place = error.find(": ", c_name(path).size());
+    const std::string what = place == std::string::npos ? error : error.substr(place + 2);
+    return judged(JobState::failed, path, error,
+                  "a formatted checkpoint that cannot be read: " + what);
+  }
+  if ((fchk.charge && *fchk.charge != row.charge) ||
+      (fchk.multiplicity && *fchk.multiplicity != row.multiplicity))
+    return judged_log(JobState::failed, path,
+                      "has charge " + (fchk.charge ? std::to_string(*fchk.charge) : "?") +
+                          " multiplicity " +
+                          (fchk.multiplicity ? std::to_string(*fchk.multiplicity) : "?") +
+                          ", jobs.tsv has charge " + std::to_string(row.charge) + " multiplicity " +
+                          std::to_string(row.multiplicity) + std::string(ANOTHER_JOBS_CHECKPOINT));
+  // Its atoms are the log's, and as many as the log of the row's may have.
+  if (fchk.atoms && step.atoms && *fchk.atoms != *step.atoms)
+    return judged_log(JobState::failed, path,
+                      "has " + std::to_string(*fchk.atoms) + " atoms, the log " +
+                          std::to_string(*step.atoms) + std::string(ANOTHER_JOBS_CHECKPOINT));
+  if (fchk.atoms && (*fchk.atoms > row.atoms || *fchk.atoms < real_atoms(row)))
+    return judged_log(JobState::failed, path,
+                      "has " + std::to_string(*fchk.atoms) + " atoms, jobs.tsv has " +
+                          std::to_string(row.atoms) + std::string(ANOTHER_JOBS_CHECKPOINT));
+  const CheckpointEnergy* e = checkpoint_energy_of(fchk, kind, highest);
+  if (e == nullptr) return outcome;
+  const double unit = step_energy_unit(step, kind);
+  if (!agrees_to_printed(e->value, outcome.energy, unit)) {
+    return judged(JobState::failed, path,
+                  file_place(path, e->line) + "\"" + e->name + "\" " + e->text + " is not the " +
+                      std::string(kind) + " energy of " + c_name(outcome.source) + ", " +
+                      shortest(outcome.energy) + " to its last digit " + shortest(unit) +
+                      std::string(ANOTHER_JOBS_CHECKPOINT),
+                  "a formatted checkpoint whose energy is not the log's" +
+                      std::string(ANOTHER_JOBS_CHECKPOINT));
+  }
+  outcome.energy = e->value;
+  outcome.checkpoint = path;
+  return outcome;
+}
+
 JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
-                             const std::string& stem, std::string_view energy_kind) {
+                             const std::string& stem, std::string_view energy_kind,
+                             const CheckpointAsk& checkpoint) {
   const std::string log_path = path_in(dir, stem + std::string(LOG_SUFFIXES[0]));
   const std::string out_path = path_in(dir, stem + std::string(LOG_SUFFIXES[1]));
   const bool has_log = exists(log_path), has_out = exists(out_path);
@@ -201,6 +267,10 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
                             " energy of the last job step is beyond the range of a double, "
                             "not an energy");
     outcome.energy = *energy;
+    if (checkpoint.present)
+      return with_checkpoint(std::move(outcome),
+                             path_in(dir, stem + std::string(CHECKPOINT_SUFFIX)), row,
+                             log.steps.back(), energy_kind, checkpoint.highest);
   }
   return outcome;
 }
@@ -208,10 +278,9 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
 }  // namespace
 
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
-                            std::string_view energy_kind) {
-  std::string stem = row.file;
-  if (stem.ends_with(INPUT_SUFFIX)) stem.resize(stem.size() - INPUT_SUFFIX.size());
-  JobOutcome outcome = judge_job_outcome(dir, row, stem, energy_kind);
+                            std::string_view energy_kind, const CheckpointAsk& checkpoint) {
+  const std::string stem = job_stem(row);
+  JobOutcome outcome = judge_job_outcome(dir, row, stem, energy_kind, checkpoint);
   // A job a task holds the claim of runs now, whatever its log held before.
   if (outcome.state != JobState::done) {
     if (std::optional<std::string> holder = job_claim_holder(dir, stem)) {

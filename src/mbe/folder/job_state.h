@@ -19,7 +19,22 @@ struct JobOutcome {
   std::string why;     // what is wrong, for every state but done
   std::string reason;  // the same without the job's own names, to group jobs by
   double energy = 0;   // of a job done, when an energy kind was asked
+  // The formatted checkpoint the energy was read from ("mbe/job_0007.fchk"),
+  // or empty when it is the log's.
+  std::string checkpoint;
 };
+
+// Whether a job has a formatted checkpoint to read its energy from
+// (job_NNNN.fchk beside its log, as the folder's listing holds it), and
+// whether the kind asked is that of the route's method, which the
+// checkpoint's "Total Energy" holds when no entry of its own does.
+struct CheckpointAsk {
+  bool present = false;
+  bool highest = false;
+};
+
+// The formatted checkpoint of a job beside its log.
+inline constexpr std::string_view CHECKPOINT_SUFFIX = ".fchk";
 
 // The words "scf", "mp2", "ccsd(t)", or an entry of the summary archive.
 inline constexpr std::string_view DEFAULT_ENERGY_KIND = "scf";
@@ -27,6 +42,10 @@ inline constexpr std::string_view DEFAULT_ENERGY_KIND = "scf";
 // A job file is a template with a job's atoms: larger than this, it is
 // not read (for its steps, its route).
 inline constexpr std::size_t LARGEST_JOB_FILE = 256 * 1024 * 1024;
+
+// The name of row's job file without its .gjf ("job_0007"), which its log
+// and checkpoint share.
+std::string job_stem(const ManifestRow& row);
 
 // "dir/name", or name alone when dir is empty.
 std::string path_in(const std::string& dir, std::string_view name);
@@ -41,7 +60,14 @@ std::string path_in(const std::string& dir, std::string_view name);
 // to its atom lines, or (when energy_kind is not empty) a last step without
 // that energy, failed. A job not done whose claim a task of the Slurm array
 // script holds (job_claim.h) is running, whatever its log held before.
+// With a checkpoint present and an energy asked, the energy of a job done
+// is the checkpoint's entry of that kind (formatted_checkpoint.h) when it
+// holds one, after it is held against the log: a checkpoint that cannot be
+// read, that names another charge, multiplicity or atom count than the
+// row's, or whose energy does not round to the log's printed value at the
+// log's last digit, is a failure (a checkpoint of another job). A
+// checkpoint with no entry of the kind leaves the log's value.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
-                            std::string_view energy_kind);
+                            std::string_view energy_kind, const CheckpointAsk& checkpoint = {});
 
 }  // namespace quindrelax
