@@ -213,7 +213,7 @@ int collect_command(int argc, char** argv) {
       std::string why;
       if (!job_derivatives(row, o.dir, o.derivatives, derivative_sources, d, why)) {
         collected.pop_back();
-        failures.push_back({row.job, "job " + std::to_string(row.job) + ": " + why, why});
+        failures.push_back({row.job, why, reason_of(row, why)});
         continue;
       }
       derivatives.push_back(std::move(d));

@@ -3,7 +3,14 @@
 
 #include <cmath>
 
+#include "chem/route_units.h"
+#include "mbe/collect/orientation.h"
+#include "mbe/folder/bounded_read.h"
+#include "mbe/folder/formatted_checkpoint.h"
 #include "mbe/folder/job_state.h"
+#include "mbe/folder/log_forces.h"
+#include "mbe/folder/manifest_geometry.h"
+#include "mbe/folder/route_energy.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -26,16 +33,174 @@ Refused read_derivative_sources(const Manifest& m, const std::string& dir,
   return std::nullopt;
 }
 
+namespace {
+
+// A checkpoint's atoms within this of the job file's are the job's: the job
+// file has 8 decimals, the checkpoint 9 significant digits (bohr), so that
+// the same atoms differ by 1e-7 bohr at most at 10 bohr from the origin;
+// the atoms of a checkpoint of another geometry differ by more.
+double same_place(const std::vector<double>& xyz) {
+  double largest = 0;
+  for (double x : xyz) largest = std::fmax(largest, std::fabs(x));
+  return 1e-6 + 1e-8 * largest;
+}
+
+std::string stem_of(const ManifestRow& row) {
+  std::string stem = row.file;
+  if (stem.ends_with(".gjf")) stem.resize(stem.size() - 4);
+  return stem;
+}
+
+bool exists(const std::string& path) {
+  std::string why;
+  return is_regular_file(path, why);
+}
+
+// The log of the job: its .log, else its .out.
+std::string log_of(const std::string& dir, const ManifestRow& row) {
+  const std::string log = path_in(dir, stem_of(row) + ".log");
+  return exists(log) ? log : path_in(dir, stem_of(row) + ".out");
+}
+
+// The job's route (its last step's) computes the derivative asked.
+bool route_computes(const std::string& dir, const ManifestRow& row, Derivative kind,
+                    std::string& why) {
+  const std::string path = path_in(dir, row.file);
+  std::string text;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) {
+    why = c_name(path) + ": cannot be read for its route: " + why;
+    return false;
+  }
+  const std::string route = last_route(text);
+  const bool computes =
+      kind == Derivative::gradient ? route_computes_gradient(route) : route_computes_hessian(route);
+  if (!computes)
+    why = c_name(path) + ": the route " + single_quoted(route) +
+          (kind == Derivative::gradient ? " computes no gradient (no Force, Opt or Freq)"
+                                        : " computes no Hessian (no Freq)");
+  return computes;
+}
+
+// The gradient of the last Forces table of the log: -forces, a row per
+// atom line.
+bool gradient_of_log(const std::string& dir, const ManifestRow& row, std::vector<double>& out,
+                     std::string& why) {
+  const std::string path = log_of(dir, row);
+  LogForces forces;
+  if (!read_log_forces_file(path, forces, why)) {
+    why = c_name(path) + ": cannot be read for its forces: " + why;
+    return false;
+  }
+  if (!forces.fault.empty()) {
+    why = file_place(path) + forces.fault;
+    return false;
+  }
+  if (!forces.found) {
+    why = file_place(path) + "no Forces (Hartrees/Bohr) table in the last job step";
+    return false;
+  }
+  const auto rows = static_cast<int64_t>(forces.atomic_numbers.size());
+  if (rows != row.atoms) {
+    why = file_place(path) + "the forces table of line " + std::to_string(forces.line) + " has " +
+          std::to_string(rows) + " rows for the job's " + std::to_string(row.atoms) +
+          " atom lines" +
+          (row.fragments != row.basis && rows < row.atoms
+               ? ": none for its ghost centres, whose basis functions move with them"
+               : "");
+    return false;
+  }
+  out.clear();
+  for (double f : forces.forces) out.push_back(-f);
+  return true;
+}
+
+// The gradient and Hessian of the job's formatted checkpoint, carried from
+// the standard orientation to the input one (the job file's).
+bool derivatives_of_checkpoint(const std::string& dir, const ManifestRow& row,
+                               const std::string& path, const DerivativesAsked& asked,
+                               JobDerivatives& out, std::string& why) {
+  FormattedCheckpoint fchk;
+  CheckpointParts parts;
+  parts.gradient = asked.gradient;
+  parts.force_constants = asked.hessian;
+  if (!read_formatted_checkpoint_file(path, fchk, why, parts)) return false;
+  if (!fchk.atoms || *fchk.atoms != row.atoms ||
+      fchk.coordinates.size() != 3 * static_cast<std::size_t>(row.atoms)) {
+    why = c_name(path) + ": " + (fchk.atoms ? std::to_string(*fchk.atoms) : std::string("no")) +
+          " atoms, not the job's " + std::to_string(row.atoms) +
+          " atom lines (a checkpoint of another job, or ghost centres left out)";
+    return false;
+  }
+  std::vector<double> input;
+  if (!read_job_atoms(path_in(dir, row.file), input) || input.size() != fchk.coordinates.size()) {
+    why = c_name(path_in(dir, row.file)) + ": its atom lines cannot be read";
+    return false;
+  }
+  for (double& x : input) x /= BOHR_IN_ANGSTROM;
+  const Orientation o = fit_orientation(input, fchk.coordinates);
+  if (o.residual > same_place(fchk.coordinates)) {
+    why = c_name(path) + ": its atoms are not those of " + c_name(path_in(dir, row.file)) +
+          " in any orientation (an atom " + fixed_text(o.residual, 6) +
+          " bohr away): a checkpoint of another job";
+    return false;
+  }
+  if (asked.gradient) {
+    if (fchk.gradient.empty()) {
+      why = c_name(path) + ": no Cartesian Gradient";
+      return false;
+    }
+    out.gradient = gradient_in_input(o, fchk.gradient);
+  }
+  if (asked.hessian) {
+    if (fchk.force_constants.empty()) {
+      why = c_name(path) + ": no Cartesian Force Constants";
+      return false;
+    }
+    const std::size_t size = 3 * static_cast<std::size_t>(row.atoms);
+    std::vector<double> full(size * size);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < size; ++i)
+      for (std::size_t j = 0; j <= i; ++j)
+        full[i * size + j] = full[j * size + i] = fchk.force_constants[k++];
+    out.hessian = hessian_in_input(o, full);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string reason_of(const ManifestRow& row, const std::string& why) {
+  // "mbe/job_0003.log: no Forces ..." groups with the other jobs' as
+  // "no Forces ..."; a file of another name ("g.txt") is kept.
+  const std::size_t colon = why.find(": ");
+  if (colon != std::string::npos && why.substr(0, colon).find(stem_of(row)) != std::string::npos)
+    return why.substr(colon + 2);
+  return why;
+}
+
 bool job_derivatives(const ManifestRow& row, const std::string& dir, const DerivativesAsked& asked,
                      const DerivativeSources& sources, JobDerivatives& out, std::string& why) {
   out = JobDerivatives{};
   why = job_line_targets(row, dir, sources.system, out.lines);
   if (!why.empty()) return false;
-  if (asked.gradient) {
-    if (asked.gradients_file.empty()) {
-      why = "the gradient of a log is not read: give --gradients FILE";
-      return false;
-    }
+  const bool gradient_of_files = asked.gradient && asked.gradients_file.empty();
+  const bool hessian_of_files = asked.hessian && asked.hessians_file.empty();
+  if (gradient_of_files && !route_computes(dir, row, Derivative::gradient, why)) return false;
+  if (hessian_of_files && !route_computes(dir, row, Derivative::hessian, why)) return false;
+  const std::string checkpoint = path_in(dir, stem_of(row) + ".fchk");
+  if ((gradient_of_files || hessian_of_files) && exists(checkpoint)) {
+    DerivativesAsked from_checkpoint;
+    from_checkpoint.gradient = gradient_of_files;
+    from_checkpoint.hessian = hessian_of_files;
+    if (!derivatives_of_checkpoint(dir, row, checkpoint, from_checkpoint, out, why)) return false;
+  } else if (hessian_of_files) {
+    why = "no formatted checkpoint " + c_name(checkpoint) +
+          ": the Hessian is read from one (formchk), or give --hessians FILE";
+    return false;
+  } else if (gradient_of_files && !gradient_of_log(dir, row, out.gradient, why)) {
+    return false;
+  }
+  if (asked.gradient && !asked.gradients_file.empty()) {
     const auto found = sources.gradients.find(row.job);
     if (found == sources.gradients.end()) {
       why = "no gradient in " + c_name(asked.gradients_file);
@@ -43,11 +208,7 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
     }
     out.gradient = found->second.values;
   }
-  if (asked.hessian) {
-    if (asked.hessians_file.empty()) {
-      why = "the Hessian of a log is not read: give --hessians FILE";
-      return false;
-    }
+  if (asked.hessian && !asked.hessians_file.empty()) {
     const auto found = sources.hessians.find(row.job);
     if (found == sources.hessians.end()) {
       why = "no Hessian in " + c_name(asked.hessians_file);

@@ -44,6 +44,10 @@ Refused read_derivative_sources(const Manifest& m, const std::string& dir,
 bool job_derivatives(const ManifestRow& row, const std::string& dir, const DerivativesAsked& asked,
                      const DerivativeSources& sources, JobDerivatives& out, std::string& why);
 
+// why without the job's own file at its head, for the lines of failures
+// that group the jobs of one reason.
+std::string reason_of(const ManifestRow& row, const std::string& why);
+
 // The gradient and Hessian of each order of orders, summed from jobs[j],
 // the derivatives of the job of sum_jobs[j], with the coefficients of their
 // energies; a refusal with why when the jobs are not an expansion.
