@@ -2,8 +2,6 @@
 // gives, or the usage error it is refused with (status 64).
 #include "mbe/write/write_options.h"
 
-#include <getopt.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,7 +59,6 @@ int parse(const std::vector<std::string>& after, WriteOptions& options, std::str
   std::vector<std::string> words{"write"};
   words.insert(words.end(), after.begin(), after.end());
   OptionWords line(words);
-  optind = 0;  // each command line read afresh, as the program reads its one
   testing::internal::CaptureStderr();
   const int status = parse_write_options(line.argc(), line.argv(), options);
   err = testing::internal::GetCapturedStderr();
@@ -222,7 +219,6 @@ TEST(WriteOptions, HelpAndVersion) {
     WriteOptions options;
     std::vector<std::string> words{"write", word, "--order=0"};
     OptionWords line(words);
-    optind = 0;
     testing::internal::CaptureStdout();
     const int status = parse_write_options(line.argc(), line.argv(), options);
     const std::string out = testing::internal::GetCapturedStdout();

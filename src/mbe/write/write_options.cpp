@@ -138,6 +138,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
   };
   // getopt_long names the program in its own messages.
   name_program(argv, MBE_PROGRAM);
+  optind = 0;  // a fresh scan, whatever parsed arguments before
   int cutoffs_given = 0;
   for (;;) {
     const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
