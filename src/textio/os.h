@@ -34,6 +34,13 @@ bool os_seek(int fd, int64_t offset);
 // Moves the file offset by `delta` from where it is; false on failure.
 bool os_seek_relative(int fd, int64_t delta);
 bool os_close(int fd);
+// Makes the file at path, which must not exist yet (an exclusive open: any
+// existing name, a dangling symbolic link too, fails with EEXIST), writes
+// bytes as its whole content and closes it: on POSIX one open, as many
+// writes as the system takes (one for any file that fits a write) and one
+// close. Returns 0 or the errno of the failure (EFBIG for a write cut short
+// by the file-size limit).
+int os_write_new_file(const std::string& path, std::string_view bytes);
 // Look-ahead without taking: copies up to n of the bytes that fd holds into
 // buffer and leaves them to be read, waiting for data as a read would.
 // Returns the byte count (0 at the end of the data), or -1 when fd cannot be

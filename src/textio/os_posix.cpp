@@ -77,6 +77,25 @@ bool os_close(int fd) {
   return errno == EINTR;
 }
 
+int os_write_new_file(const std::string& path, std::string_view bytes) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  std::size_t written = 0;
+  errno = 0;
+  if (!os_write_all(fd, bytes.data(), bytes.size(), &written)) {
+    // A write that took nothing and said nothing: the disk full or a limit.
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    return error;
+  }
+  errno = 0;
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
 namespace {
 
 // The pipe of our own into which tee(2) copies what the looked-at pipe

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <mutex>
 
@@ -432,6 +433,51 @@ int os_open_replace(const std::string& path, int& fd, std::span<const FileIdenti
   }
   fd = take_slot(h);
   return fd < 0 ? 30 : 0;
+}
+
+namespace {
+
+// The errno of a failure to make or write a new file.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+int os_write_new_file(const std::string& path, std::string_view bytes) {
+  HANDLE h = create(path, GENERIC_WRITE, CREATE_NEW);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(::GetLastError());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD put = 0;
+    if (!::WriteFile(h, bytes.data() + done, want, &put, nullptr) || put == 0) {
+      const int error =
+          put == 0 && ::GetLastError() == ERROR_SUCCESS ? ENOSPC : errno_of(::GetLastError());
+      ::CloseHandle(h);
+      return error;
+    }
+    done += put;
+  }
+  if (!::CloseHandle(h)) return errno_of(::GetLastError());
+  return 0;
 }
 
 bool os_lock_current_folder() {

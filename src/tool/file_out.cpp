@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "textio/os.h"
+
 namespace quindrelax {
 
 int write_new_file(const std::string& path, std::string_view bytes) {
@@ -27,6 +29,10 @@ int write_new_file(const std::string& path, std::string_view bytes) {
   if (size != bytes.size()) return EFBIG;
 #endif
   return 0;
+}
+
+int write_fresh_file(const std::string& path, std::string_view bytes) {
+  return os_write_new_file(path, bytes);
 }
 
 }  // namespace quindrelax

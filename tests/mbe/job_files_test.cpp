@@ -56,14 +56,63 @@ TEST(JobFiles, ChargeLinesAtomsAndCheckpointOfTheJob) {
   EXPECT_EQ(plan.lines.size(), 16U);
   const int32_t basis[] = {1, 2};
   std::string scratch;
-  EXPECT_EQ(
-      write_job_file("job_7.gjf", f.input, plan, JobContent{basis, 0b10, "-1 1", "job_7"}, scratch),
-      "");
+  EXPECT_EQ(write_job_file("job_7.gjf", format_monomer_lines(f.input, true), plan,
+                           JobContent{basis, 0b10, "-1 1", "job_7"}, scratch),
+            "");
   EXPECT_EQ(read_file("job_7.gjf"),
             lines("%Chk=job_7.chk\n#p hf\n\nt\n\n-1 1\n"
                   "Na-Bq         1.00000000    2.00000000    3.00000000\n"
                   "Cl12         -1.00000000    0.00000000    0.50000000\n\n"
                   "--Link1--\n%chk=job_7.chk\n#p mp2 geom=check\n\nt\n\n-1 1\n\n"));
+}
+
+// Each monomer's lines are formatted once and copied into every job that
+// holds it, real or ghost, in the order of the job's basis.
+TEST(JobFiles, EveryJobTakesItsMonomersLines) {
+  Fixture f;
+  write_file("four.gjf", "#p hf\n\nt\n\n0 1\nNa 1 2 3\nCl12 -1 0 0.5\nO 0 0 1\nH 0 1 1.25\n\n");
+  read_system("four.gjf", f.input.system, nullptr);
+  f.input.labels = {read_label("Na"), read_label("Cl12"), read_label("O"), read_label("H")};
+  // Monomer 1 is the last two atoms, then the first, then the second.
+  f.input.monomers.atoms = {3, 4, 1, 2};
+  f.input.monomers.start = {0, 2, 3, 4};
+  write_file("template.gjf", "#p hf\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+  TemplatePlan plan;
+  ASSERT_EQ(read_template_plan(f.line, plan), "");
+  const std::string na = "Na            1.00000000    2.00000000    3.00000000\n";
+  const std::string cl = "Cl12         -1.00000000    0.00000000    0.50000000\n";
+  const std::string o = "O             0.00000000    0.00000000    1.00000000\n";
+  const std::string h = "H             0.00000000    1.00000000    1.25000000\n";
+  const std::string na_ghost = "Na-Bq         1.00000000    2.00000000    3.00000000\n";
+  const std::string cl_ghost = "Cl-Bq        -1.00000000    0.00000000    0.50000000\n";
+  const std::string o_ghost = "O-Bq          0.00000000    0.00000000    1.00000000\n";
+  const std::string h_ghost = "H-Bq          0.00000000    1.00000000    1.25000000\n";
+  struct Case {
+    std::vector<int32_t> basis;
+    uint16_t real;
+    std::string atoms;
+  };
+  const Case cases[] = {
+      {{1}, 0b1, o + h},
+      {{2}, 0b1, na},
+      {{3}, 0b1, cl},
+      {{1, 3}, 0b01, o + h + cl_ghost},
+      {{1, 3}, 0b10, o_ghost + h_ghost + cl},
+      {{1, 2, 3}, 0b110, o_ghost + h_ghost + na + cl},
+      {{1, 2, 3}, 0b101, o + h + na_ghost + cl},
+      {{2, 3}, 0b11, na + cl},
+  };
+  const MonomerLines atoms = format_monomer_lines(f.input, true);
+  for (const Case& c : cases) {
+    std::string text;
+    format_job_file(text, atoms, plan, JobContent{c.basis, c.real, "0 1", "job_1"});
+    EXPECT_EQ(text, lines("#p hf\n\nt\n\n0 1\n" + c.atoms + "\n")) << c.atoms;
+  }
+  // Without ghosts asked for, the real lines are the same.
+  const MonomerLines real_only = format_monomer_lines(f.input, false);
+  EXPECT_EQ(real_only.real, atoms.real);
+  EXPECT_EQ(real_only.real_end, atoms.real_end);
+  EXPECT_TRUE(real_only.ghost.empty());
 }
 
 TEST(JobFiles, ATemplateChangedAfterTheReadingChangesNothing) {
@@ -80,16 +129,16 @@ TEST(JobFiles, ATemplateChangedAfterTheReadingChangesNothing) {
     ASSERT_EQ(read_template_plan(f.line, plan), "");
     const int32_t basis[] = {1};
     std::string scratch;
-    ASSERT_EQ(
-        write_job_file("job_1.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
-        "");
+    ASSERT_EQ(write_job_file("job_1.gjf", format_monomer_lines(f.input, true), plan,
+                             JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
+              "");
     if (text)
       write_file("template.gjf", text);
     else
       std::remove("template.gjf");
-    ASSERT_EQ(
-        write_job_file("job_2.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
-        "");
+    ASSERT_EQ(write_job_file("job_2.gjf", format_monomer_lines(f.input, true), plan,
+                             JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
+              "");
     EXPECT_EQ(read_file("job_2.gjf"), read_file("job_1.gjf"));
     EXPECT_NE(read_file("job_1.gjf").find("#p hf"), std::string::npos);
   }
@@ -166,9 +215,9 @@ TEST(JobFiles, FilesAJobWritesAreItsOwn) {
     ASSERT_EQ(read_template_plan(f.line, plan), "");
     const int32_t basis[] = {1};
     std::string scratch;
-    ASSERT_EQ(
-        write_job_file("job_7.gjf", f.input, plan, JobContent{basis, 0b1, "1 1", "job_7"}, scratch),
-        "");
+    ASSERT_EQ(write_job_file("job_7.gjf", format_monomer_lines(f.input, true), plan,
+                             JobContent{basis, 0b1, "1 1", "job_7"}, scratch),
+              "");
     const std::string atom = "Na            1.00000000    2.00000000    3.00000000\n";
     EXPECT_EQ(read_file("job_7.gjf"),
               lines("%Chk=job_7.chk\n#p hf\n\nt\n\n1 1\n" + atom + "\n--Link1--\n" + c.written +

@@ -302,6 +302,11 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   ManifestRow row;
   std::string scratch;
   std::vector<std::array<double, 3>> caps;
+  // Each monomer's atom lines formatted once; ghosts only where an
+  // expansion has jobs with ghost atoms.
+  const bool ghosts =
+      std::any_of(o.bsse.begin(), o.bsse.end(), [](Bsse b) { return b != Bsse::nocp; });
+  const MonomerLines atoms = format_monomer_lines(input, ghosts);
   Progress progress(e.jobs.size());
   struct EndProgress {
     Progress& p;
@@ -324,7 +329,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     row.job = number;
     row.file = job_file_name(number, width);
     if (std::string problem = write_job_file(
-            output_file(folder, row.file), input, plan,
+            output_file(folder, row.file), atoms, plan,
             JobContent{basis, job.whole ? uint16_t{0} : job.real, charge_line, stem, caps,
                        job.whole ? real.monomers() : std::span<const int32_t>{}},
             scratch);
@@ -351,7 +356,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   head.declared_digest = manifest_digest(manifest);
   manifest.insert(0, manifest_head(head));
   const std::string path = output_file(folder, std::string(MANIFEST_NAME));
-  const int error = write_new_file(path, manifest);
+  const int error = write_fresh_file(path, manifest);
   if (error != 0)
     return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error), ""};
   return std::nullopt;

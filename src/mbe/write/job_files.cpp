@@ -131,8 +131,13 @@ void append_atom_line(std::string& out, std::string_view label, const double* xy
   out += JOB_LINE_END;
 }
 
-void append_atoms(std::string& out, const MbeInput& input, const JobContent& job) {
-  AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
+// The lines of monomer m (from 1) of one kind.
+std::string_view lines_of(const std::string& text, const std::vector<std::size_t>& end, int32_t m) {
+  const auto i = static_cast<std::size_t>(m);
+  return std::string_view(text).substr(end[i - 1], end[i] - end[i - 1]);
+}
+
+void append_atoms(std::string& out, const MonomerLines& atoms, const JobContent& job) {
   std::size_t next_real = 0;
   for (std::size_t i = 0; i < job.basis.size(); ++i) {
     bool real = (job.real >> i) & 1U;
@@ -140,16 +145,8 @@ void append_atoms(std::string& out, const MbeInput& input, const JobContent& job
       real = next_real < job.real_monomers.size() && job.real_monomers[next_real] == job.basis[i];
       if (real) ++next_real;
     }
-    for (int32_t n : monomer_atoms(input.monomers, job.basis[i])) {
-      const std::string_view label(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH);
-      const double* xyz = atom_coordinates(atoms, n);
-      if (real) {
-        append_atom_line(out, label, xyz);
-        continue;
-      }
-      append_atom_line(
-          out, ghost_label(trimmed(label), input.labels[static_cast<std::size_t>(n - 1)]), xyz);
-    }
+    out += real ? lines_of(atoms.real, atoms.real_end, job.basis[i])
+                : lines_of(atoms.ghost, atoms.ghost_end, job.basis[i]);
   }
   for (const std::array<double, 3>& cap : job.caps) append_atom_line(out, CAP_LABEL, cap.data());
 }
@@ -230,7 +227,30 @@ Refused read_template_file(TemplatePlan& plan) {
   return std::nullopt;
 }
 
-void format_job_file(std::string& out, const MbeInput& input, const TemplatePlan& plan,
+MonomerLines format_monomer_lines(const MbeInput& input, bool ghosts) {
+  AtomTable& atoms = const_cast<AtomTable&>(input.system.atoms);
+  MonomerLines lines;
+  const int32_t monomers = monomer_count(input.monomers);
+  lines.real_end.assign(1, 0);
+  if (ghosts) lines.ghost_end.assign(1, 0);
+  for (int32_t m = 1; m <= monomers; ++m) {
+    for (int32_t n : monomer_atoms(input.monomers, m)) {
+      const std::string_view label(text_at(atoms.ATMNAME, n), ATMNAME_LENGTH);
+      const double* xyz = atom_coordinates(atoms, n);
+      append_atom_line(lines.real, label, xyz);
+      if (ghosts) {
+        append_atom_line(lines.ghost,
+                         ghost_label(trimmed(label), input.labels[static_cast<std::size_t>(n - 1)]),
+                         xyz);
+      }
+    }
+    lines.real_end.push_back(lines.real.size());
+    if (ghosts) lines.ghost_end.push_back(lines.ghost.size());
+  }
+  return lines;
+}
+
+void format_job_file(std::string& out, const MonomerLines& atoms, const TemplatePlan& plan,
                      const JobContent& job) {
   out.clear();
   for (const PlannedLine& l : plan.lines) {
@@ -239,7 +259,7 @@ void format_job_file(std::string& out, const MbeInput& input, const TemplatePlan
         out += l.text;
         break;
       case PlannedLine::marker:
-        append_atoms(out, input, job);
+        append_atoms(out, atoms, job);
         continue;
       case PlannedLine::charge:
         out += job.charge_line;
@@ -253,11 +273,11 @@ void format_job_file(std::string& out, const MbeInput& input, const TemplatePlan
   }
 }
 
-std::string write_job_file(const std::string& path, const MbeInput& input, const TemplatePlan& plan,
-                           const JobContent& job, std::string& scratch) {
-  format_job_file(scratch, input, plan, job);
-  // A new file: the folder is new, made by this process.
-  const int error = write_new_file(path, scratch);
+std::string write_job_file(const std::string& path, const MonomerLines& atoms,
+                           const TemplatePlan& plan, const JobContent& job, std::string& scratch) {
+  format_job_file(scratch, atoms, plan, job);
+  // A new name: the folder is new, made by this process.
+  const int error = write_fresh_file(path, scratch);
   if (error != 0) return file_place(path) + "cannot be written: " + std::strerror(error);
   return {};
 }

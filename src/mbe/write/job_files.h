@@ -86,13 +86,29 @@ inline constexpr std::string_view JOB_LINE_END = "\r\n";
 inline constexpr std::string_view JOB_LINE_END = "\n";
 #endif
 
-// The bytes of one job file, into text (cleared first).
-void format_job_file(std::string& text, const MbeInput& input, const TemplatePlan& plan,
+// The atom lines of every monomer, each formatted once for all the jobs that
+// hold it: its real lines and, when asked for, its ghost lines (labels as
+// ghost_label gives them), as write_atom_line writes them. Monomer m's lines
+// are real[real_end[m - 1], real_end[m]) (ghost and ghost_end alike; the
+// first end is 0).
+struct MonomerLines {
+  std::string real;
+  std::vector<std::size_t> real_end;
+  std::string ghost;  // empty unless asked for
+  std::vector<std::size_t> ghost_end;
+};
+
+MonomerLines format_monomer_lines(const MbeInput& input, bool ghosts);
+
+// The bytes of one job file, into text (cleared first), from the template the
+// job is made from; a job with ghost atoms needs the ghost lines.
+void format_job_file(std::string& text, const MonomerLines& atoms, const TemplatePlan& plan,
                      const JobContent& job);
 
-// Writes the job file at path (a new file, one write): empty, or
+// Writes the job file at path, a new name in a folder this process made
+// (one exclusive open, one write, one close): empty, or
 // "PATH: cannot be written: REASON".
-std::string write_job_file(const std::string& path, const MbeInput& input, const TemplatePlan& plan,
-                           const JobContent& job, std::string& scratch);
+std::string write_job_file(const std::string& path, const MonomerLines& atoms,
+                           const TemplatePlan& plan, const JobContent& job, std::string& scratch);
 
 }  // namespace quindrelax
