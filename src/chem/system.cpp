@@ -127,6 +127,9 @@ void read_system(std::string_view path, WholeSystem& system, int64_t* error_line
   Field line = make_field(LINE_BUFFER_LENGTH);
   store_text(line, path);
   Channel& file = file_unit(UNIT_SYSTEM_FILE);
+  // A file that does not open is stopped at line 0, whatever an earlier
+  // file of the unit left counted (the count starts again at an open).
+  file.records_taken = 0;
   try {
     open_existing(UNIT_SYSTEM_FILE, line);
     read_atoms(file, line, system.NTMP, system.atoms);
