@@ -2,9 +2,6 @@
 // Gaussian output or from a file of energies, summed into the many-body
 // energies of each order; every job that failed named, one line each.
 #include <algorithm>
-#include <filesystem>
-#include <set>
-#include <system_error>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +18,7 @@
 #include "mbe/collect/read_folder.h"
 #include "mbe/commands.h"
 #include "mbe/collect/energies_file.h"
+#include "mbe/folder/folder_names.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/bounded_read.h"
 #include "mbe/folder/manifest.h"
@@ -80,20 +78,6 @@ std::string route_kind(const std::string& dir, const Manifest& m) {
   return route_energy(last_route(text)).kind;
 }
 
-// The names of the formatted checkpoints in dir, from one listing of it.
-Refused checkpoint_names(const std::string& dir, std::set<std::string>& names) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.ends_with(CHECKPOINT_SUFFIX)) names.insert(std::move(name));
-  }
-  if (ec)
-    return Refusal{file_line(dir), "cannot be listed: " + ec.message(),
-                   "its formatted checkpoints (.fchk) are looked for there"};
-  return std::nullopt;
-}
-
 Summed summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
   return {o.dir,      o.bsse,          m.order, o.energies.empty() ? o.kind : std::string(),
           o.energies, from_checkpoints};
@@ -139,11 +123,19 @@ int collect_command(int argc, char** argv) {
   }
 
   // Where a job has a formatted checkpoint, its energy is read there.
-  std::set<std::string> checkpoints;
+  // The names of the folder, listed once: every job's outputs, claim and
+  // checkpoint are found there, none looked for.
+  FolderNames names;
+  bool any_checkpoint = false;
   bool highest = !o.kind_given;
   if (o.energies.empty()) {
-    if (const Refused r = checkpoint_names(o.dir, checkpoints)) return refuse(*r);
-    if (!checkpoints.empty() && o.kind_given) highest = route_kind(o.dir, manifest) == o.kind;
+    names = list_folder(o.dir);
+    if (!names.listed)
+      return refuse({file_line(o.dir), "cannot be listed: " + names.why,
+                     "its formatted checkpoints (.fchk) are looked for there"});
+    for (const auto& [name, kind] : names.kinds)
+      if (name.ends_with(CHECKPOINT_SUFFIX)) any_checkpoint = true;
+    if (any_checkpoint && o.kind_given) highest = route_kind(o.dir, manifest) == o.kind;
   }
   int64_t from_checkpoints = 0;
 
@@ -192,9 +184,9 @@ int collect_command(int argc, char** argv) {
           {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
       const bool has_checkpoint =
-          !checkpoints.empty() &&
-          checkpoints.count(job_stem(row) + std::string(CHECKPOINT_SUFFIX)) > 0;
-      JobOutcome outcome = read_job_outcome(o.dir, row, o.kind, {has_checkpoint, highest});
+          any_checkpoint &&
+          entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;
+      JobOutcome outcome = read_job_outcome(o.dir, names, row, o.kind, {has_checkpoint, highest});
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
         pending[needed_from(row.fragments, row.basis)].push_back(row.job);

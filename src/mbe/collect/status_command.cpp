@@ -11,6 +11,7 @@
 #include "mbe/collect/read_folder.h"
 #include "mbe/collect/status_options.h"
 #include "mbe/commands.h"
+#include "mbe/folder/folder_names.h"
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/manifest.h"
 #include "tool/json.h"
@@ -68,8 +69,10 @@ int status_command(int argc, char** argv) {
   if (const Refused r = read_job_folder(dir, manifest)) return refuse(*r);
   std::array<std::vector<int32_t>, STATES.size()> jobs;
   std::vector<JobFailure> failures;
+  // The names of the folder, listed once for every job's outputs.
+  const FolderNames names = list_folder(dir);
   for (const ManifestRow& row : manifest.rows) {
-    JobOutcome outcome = read_job_outcome(dir, row, "");
+    JobOutcome outcome = read_job_outcome(dir, names, row, "");
     for (size_t s = 0; s < STATES.size(); ++s)
       if (outcome.state == STATES[s]) jobs[s].push_back(row.job);
     if (outcome.state == JobState::failed)

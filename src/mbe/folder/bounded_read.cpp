@@ -1,6 +1,10 @@
 // Regular files only, read line by line or whole up to a size.
 #include "mbe/folder/bounded_read.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,13 +12,92 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace quindrelax {
 
 namespace {
 
 constexpr std::size_t BLOCK = 64 * 1024;
 
+// Read only, never waiting on a FIFO, not kept by a program it starts, and
+// on Windows without the translation of line ends.
+constexpr int READ_FLAGS = O_RDONLY
+#ifdef O_NONBLOCK
+                           | O_NONBLOCK
+#endif
+#ifdef O_CLOEXEC
+                           | O_CLOEXEC
+#endif
+#ifdef O_NOCTTY
+                           | O_NOCTTY
+#endif
+#ifdef O_BINARY
+                           | O_BINARY
+#endif
+    ;
+
 }  // namespace
+
+Opened open_regular(const std::string& path, OpenFile& file, std::string& why) {
+  file = OpenFile{};
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), READ_FLAGS);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int saved = errno;
+    why = std::strerror(saved);
+    return saved == ENOENT ? Opened::missing : Opened::failed;
+  }
+#ifdef _WIN32
+  struct _stat64 st {};
+  const int looked = ::_fstat64(fd, &st);
+#else
+  struct stat st {};
+  const int looked = ::fstat(fd, &st);
+#endif
+  if (looked != 0) {
+    why = std::strerror(errno);
+    ::close(fd);
+    return Opened::failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? Opened::folder : Opened::not_regular;
+  }
+  file.fd = fd;
+  file.size = static_cast<int64_t>(st.st_size);
+  return Opened::regular;
+}
+
+long read_block(OpenFile& file, char* into, std::size_t n) {
+  if (file.ended || n == 0) return 0;
+  long got = -1;
+  do {
+#ifdef _WIN32
+    got = ::_read(file.fd, into, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+#else
+    got = static_cast<long>(::read(file.fd, into, n));
+#endif
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) file.ended = true;
+  if (got > 0) {
+    file.taken += got;
+    if (static_cast<std::size_t>(got) < n && file.size > 0 && file.taken >= file.size)
+      file.ended = true;
+  }
+  return got;
+}
+
+void close_file(OpenFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
 
 bool is_regular_file(const std::string& path, std::string& why) {
   std::error_code ec;
@@ -37,87 +120,69 @@ bool read_lines(const std::string& path, std::size_t longest,
                 std::string& why) {
   counts = LineCounts{};
   if (!is_regular_file(path, why)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    why = std::strerror(errno);
-    return false;
+  OpenFile file;
+  switch (open_regular(path, file, why)) {
+    case Opened::regular:
+      break;
+    case Opened::folder:
+    case Opened::not_regular:
+      why = std::string(NOT_A_REGULAR_FILE);
+      return false;
+    case Opened::missing:
+    case Opened::failed:
+      return false;
   }
-  std::vector<char> block(BLOCK);
-  std::string pending;    // the start of a line that goes on in the next block
-  bool skipping = false;  // within a line longer than longest
-  bool going = true;
-  std::size_t got = 0;
-  while (going && (got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    std::string_view rest(block.data(), got);
-    while (going && !rest.empty()) {
-      const std::size_t lf = rest.find('\n');
-      const std::string_view part = rest.substr(0, lf);
-      if (!skipping && pending.size() + part.size() > longest) {
-        skipping = true;
-        pending.clear();
-      }
-      if (lf == std::string_view::npos) {
-        if (!skipping) pending.append(part);
-        break;
-      }
-      rest.remove_prefix(lf + 1);
-      ++counts.lines;
-      if (skipping) {
-        ++counts.skipped;
-        skipping = false;
-        continue;
-      }
-      if (pending.empty()) {
-        going = line(part);
-      } else {
-        pending.append(part);
-        going = line(pending);
-        pending.clear();
-      }
-    }
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int saved = errno;
-  std::fclose(file);
-  if (failed) {
-    why = std::strerror(saved);
-    return false;
-  }
-  // The last line, without an LF.
-  if (going && (skipping || !pending.empty())) {
-    ++counts.lines;
-    if (skipping)
-      ++counts.skipped;
-    else
-      line(pending);
-  }
-  return true;
+  std::vector<char> buffer;
+  const bool read = each_line(
+      file, longest, buffer, line, [] {}, counts, why);
+  close_file(file);
+  return read;
 }
 
 bool read_regular_file(const std::string& path, std::size_t most, std::string& text,
-                       std::string& why) {
+                       std::string& why, bool listed_regular) {
   text.clear();
-  if (!is_regular_file(path, why)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    why = std::strerror(errno);
-    return false;
+  if (!listed_regular && !is_regular_file(path, why)) return false;
+  OpenFile file;
+  switch (open_regular(path, file, why)) {
+    case Opened::regular:
+      break;
+    case Opened::folder:
+    case Opened::not_regular:
+      why = std::string(NOT_A_REGULAR_FILE);
+      return false;
+    case Opened::missing:
+    case Opened::failed:
+      return false;
   }
-  std::vector<char> block(BLOCK);
-  std::size_t got = 0;
+  // The size seen at the open, and a byte more: one read takes the whole
+  // file and tells its end.
+  std::size_t want = BLOCK;
+  if (file.size >= 0 && static_cast<uint64_t>(file.size) < most) {
+    want = static_cast<std::size_t>(file.size) + 1;
+  }
   bool too_large = false;
-  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    if (text.size() + got > most) {
+  bool failed = false;
+  for (;;) {
+    if (text.size() > most) {
       too_large = true;
       break;
     }
-    text.append(block.data(), got);
+    const std::size_t at = text.size();
+    text.resize(at + want);
+    const long got = read_block(file, text.data() + at, want);
+    if (got < 0) {
+      why = std::strerror(errno);
+      failed = true;
+      break;
+    }
+    text.resize(at + static_cast<std::size_t>(got));
+    if (got == 0) break;
+    want = BLOCK;
   }
-  const bool failed = std::ferror(file) != 0;
-  const int saved = errno;
-  std::fclose(file);
+  close_file(file);
   if (failed) {
-    why = std::strerror(saved);
+    text.clear();
     return false;
   }
   if (too_large) {

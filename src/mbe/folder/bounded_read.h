@@ -2,14 +2,17 @@
 // file is a regular file or nothing, so that a FIFO, a device or a link to
 // one is refused at once instead of read for ever (a FIFO with no writer
 // blocks the open; /dev/zero never ends); and a log is read line by line,
-// whatever its size.
+// whatever its size, in large blocks whose lines are handed on as views.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quindrelax {
 
@@ -20,12 +23,55 @@ inline constexpr std::string_view NOT_A_REGULAR_FILE = "not a regular file";
 // counted (Gaussian's lines are at most a few hundred characters).
 inline constexpr std::size_t LONGEST_LOG_LINE = 64 * 1024;
 
+// The bytes asked of the system by each read of a file read in blocks;
+// a buffer for lines holds as much beside the longest line it keeps.
+inline constexpr std::size_t READ_BLOCK = 192 * 1024;
+
+// A regular file open for reading: its descriptor, its size when it was
+// opened, and the bytes taken since.
+struct OpenFile {
+  int fd = -1;
+  int64_t size = 0;
+  int64_t taken = 0;
+  bool ended = false;  // the end was met: no read is asked for again
+};
+
+// What opening a file for reading found: a regular file (left open), a
+// folder, something else (a FIFO, a device: closed again, never read),
+// no file of that name, or another failure.
+enum class Opened { regular, folder, not_regular, missing, failed };
+
+// Opens path for reading without waiting on it (a FIFO with no writer
+// would block a plain open) and looks at it once; why holds the system's
+// reason when it is missing or failed. Only a regular file stays open.
+Opened open_regular(const std::string& path, OpenFile& file, std::string& why);
+
+// Reads up to n bytes into into: the count, 0 at the end, -1 on failure
+// (errno set). A read that comes back short once the size seen at the
+// open (when not 0) is taken is the end: no read is spent to be told so.
+long read_block(OpenFile& file, char* into, std::size_t n);
+
+// Closes the file (once).
+void close_file(OpenFile& file);
+
 // What a reading line by line met: the lines, and those skipped for being
 // longer than the bound.
 struct LineCounts {
   int64_t lines = 0;
   int64_t skipped = 0;
 };
+
+// Calls line(view) with each line of the open file, without its LF (a CR
+// before it is left to the reader), in order: one pass over blocks of
+// READ_BLOCK bytes read into buffer (made large enough here and kept for
+// the next file), each line a view of the block. A line longer than
+// longest is skipped whole and counted, never held. keep() is called
+// before the bytes of the lines given so far are written over: a view of
+// them that the caller holds must be copied then. Stops early when line
+// returns false. False with why when a read fails.
+template <class Line, class Keep>
+bool each_line(OpenFile& file, std::size_t longest, std::vector<char>& buffer, Line&& line,
+               Keep&& keep, LineCounts& counts, std::string& why);
 
 // Whether path (links followed) names a regular file; why otherwise ("not
 // a regular file", or the system's reason when it cannot be looked at).
@@ -42,8 +88,58 @@ bool read_lines(const std::string& path, std::size_t longest,
 
 // The bytes of the regular file at path, when it holds at most most bytes;
 // false with why otherwise ("not a regular file", "larger than N bytes",
-// the system's reason).
+// the system's reason). listed_regular: the folder's listing says path is
+// a regular file, so that it is not looked at before it is opened.
 bool read_regular_file(const std::string& path, std::size_t most, std::string& text,
-                       std::string& why);
+                       std::string& why, bool listed_regular = false);
+
+template <class Line, class Keep>
+bool each_line(OpenFile& file, std::size_t longest, std::vector<char>& buffer, Line&& line,
+               Keep&& keep, LineCounts& counts, std::string& why) {
+  counts = LineCounts{};
+  if (buffer.size() < longest + READ_BLOCK) buffer.resize(longest + READ_BLOCK);
+  char* const data = buffer.data();
+  std::size_t held = 0;   // the start of a line read before, at data[0, held)
+  bool skipping = false;  // within a line longer than longest
+  for (;;) {
+    const long got = read_block(file, data + held, buffer.size() - held);
+    if (got < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    const char* begin = data;  // of the line
+    const char* const end = data + held + static_cast<std::size_t>(got);
+    const char* from = data + held;  // where its LF is looked for
+    while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
+      const char* const lf = static_cast<const char*>(found);
+      const std::size_t length = static_cast<std::size_t>(lf - begin);
+      ++counts.lines;
+      if (skipping || length > longest) {
+        ++counts.skipped;
+        skipping = false;
+      } else if (!line(std::string_view(begin, length))) {
+        return true;
+      }
+      begin = from = lf + 1;
+    }
+    held = static_cast<std::size_t>(end - begin);
+    if (skipping || held > longest) {
+      skipping = true;
+      held = 0;
+    }
+    keep();
+    if (held > 0) std::memmove(data, begin, held);
+  }
+  // The last line, without an LF.
+  if (skipping || held > 0) {
+    ++counts.lines;
+    if (skipping)
+      ++counts.skipped;
+    else
+      line(std::string_view(data, held));
+  }
+  return true;
+}
 
 }  // namespace quindrelax

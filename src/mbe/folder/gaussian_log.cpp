@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "mbe/folder/bounded_read.h"
 #include "tool/text.h"
@@ -50,6 +51,13 @@ std::optional<long> integer_word(std::string_view text) {
   return whole_integer<long>(first_word(text));
 }
 
+// "l" and the digits of a link's number.
+std::string link_of(std::string_view digits) {
+  std::string link = "l";
+  link.append(digits);
+  return link;
+}
+
 // "l301" from "... in /g16/l301.exe at ..." or from "... by link 9999."
 std::string link_named(std::string_view line) {
   size_t exe = line.find(".exe");
@@ -57,14 +65,14 @@ std::string link_named(std::string_view line) {
     size_t begin = exe;
     while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9') --begin;
     if (begin < exe && begin > 0 && (line[begin - 1] == 'l' || line[begin - 1] == 'L'))
-      return "l" + std::string(line.substr(begin, exe - begin));
+      return link_of(line.substr(begin, exe - begin));
   }
   size_t link = line.find("link ");
   if (link != std::string_view::npos) {
     std::string_view digits = line.substr(link + 5);
     size_t n = 0;
     while (n < digits.size() && digits[n] >= '0' && digits[n] <= '9') ++n;
-    if (n > 0) return "l" + std::string(digits.substr(0, n));
+    if (n > 0) return link_of(digits.substr(0, n));
   }
   return {};
 }
@@ -72,49 +80,48 @@ std::string link_named(std::string_view line) {
 // What one step of the reading keeps between lines.
 struct StepReader {
   LogStep step;
-  size_t lines = 0;           // lines of the step so far
-  std::string last_nonblank;  // for the message of an error termination
+  size_t lines = 0;  // lines of the step so far
+  // The last non-blank line, for the message of an error termination: a
+  // view of the line as it was read, or of kept once the block that held
+  // it is read over.
+  std::string_view last_nonblank;
+  std::string kept;
   bool in_archive = false;
 };
 
-void read_line(std::string_view line, StepReader& r) {
-  ++r.lines;
-  if (r.in_archive) {
-    if (only_blanks(line)) {
-      r.in_archive = false;
-      return;
+// The line of "    5 alpha electrons        5 beta electrons": a whole
+// integer, blanks, "alpha electrons" (text without its leading blanks).
+bool may_count_electrons(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (is_digit(text[i]) || text[i] == '-' || text[i] == '+')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return text.substr(i).starts_with(ALPHA_ELECTRONS);
+}
+
+void read_electrons(std::string_view text, StepReader& r) {
+  const size_t a = text.find(ALPHA_ELECTRONS);
+  const size_t b = text.find(BETA_ELECTRONS, a);
+  const std::optional<long> alpha = integer_word(text.substr(0, a));
+  if (b != std::string_view::npos && alpha &&
+      first_word(text.substr(0, a)).size() == without_trailing_blanks(text.substr(0, a)).size()) {
+    const std::string_view between =
+        text.substr(a + ALPHA_ELECTRONS.size(), b - a - ALPHA_ELECTRONS.size());
+    if (const std::optional<long> beta = integer_word(between)) {
+      r.step.alpha = alpha;
+      r.step.beta = beta;
     }
-    r.step.archive += line.substr(1);
-    // An archive is a few kilobytes; one that does not end is not read on.
-    if (r.step.archive.find(ARCHIVE_END) != std::string::npos ||
-        r.step.archive.size() > LONGEST_ARCHIVE)
-      r.in_archive = false;
-    return;
   }
-  std::string_view text = without_leading_blanks(line);
-  if (r.step.termination == Termination::error) {
-    if (r.step.error_link.empty() && text.starts_with(ERROR_TERMINATION))
-      r.step.error_link = link_named(text);
-    return;
-  }
-  if (text.starts_with(NORMAL_TERMINATION)) {
-    r.step.termination = Termination::normal;
-  } else if (text.starts_with(ERROR_TERMINATION)) {
+}
+
+// The lines that begin with E: the terminations, the banner, and the
+// energies of the perturbation series (" E2 =    -0.38D-01 EUMP2 =
+// -0.75D+02", " E3= ...  EUMP3= ...", " E4(DQ)= ...  UMP4(DQ)= ...") and of
+// a double hybrid.
+void read_e_line(std::string_view text, StepReader& r) {
+  if (text.starts_with(ERROR_TERMINATION)) {
     r.step.termination = Termination::error;
     r.step.error_link = link_named(text);
     r.step.error_message = std::string(without_leading_blanks(r.last_nonblank));
-  } else if (line.starts_with(ARCHIVE_START)) {
-    r.step.archive.assign(line.substr(1));
-    r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
-  } else if (text.starts_with(SCF_DONE)) {
-    if (size_t eq = text.find('='); eq != std::string_view::npos) {
-      const std::string_view word = first_word(text.substr(eq + 1));
-      r.step.scf = log_value(word);
-      r.step.units.scf = last_digit_unit(word);
-    }
-  } else if (text.starts_with(CCSD_T)) {
-    // The last value printed is the value: asterisks leave none.
-    r.step.ccsd_t = number_after(text, CCSD_T, r.step.units.ccsd_t);
   } else if (text.find(EUMP2) != std::string_view::npos) {
     r.step.mp2 = number_after(text, EUMP2, r.step.units.mp2);
   } else if (text.find(EUMP3) != std::string_view::npos) {
@@ -128,35 +135,94 @@ void read_line(std::string_view line, StepReader& r) {
   } else if (text.starts_with(DOUBLE_HYBRID_LINE)) {
     if (const size_t total = text.find(" E("); total != std::string_view::npos)
       r.step.double_hybrid = number_after(text.substr(total), ") =", r.step.units.double_hybrid);
-  } else if (text.starts_with(CHARGE) && !r.step.charge) {
-    size_t m = text.find(MULTIPLICITY);
-    if (m != std::string_view::npos) {
-      auto charge = integer_word(text.substr(CHARGE.size(), m - CHARGE.size()));
-      auto multiplicity = integer_word(text.substr(m + MULTIPLICITY.size()));
-      if (charge && multiplicity) {
-        r.step.charge = charge;
-        r.step.multiplicity = multiplicity;
-      }
-    }
-  } else if (text.starts_with(NATOMS) && !r.step.atoms) {
-    r.step.atoms = integer_word(text.substr(NATOMS.size()));
-  } else if (const size_t a = text.find(ALPHA_ELECTRONS); a != std::string_view::npos) {
-    // "    5 alpha electrons        5 beta electrons"
-    const size_t b = text.find(BETA_ELECTRONS, a);
-    const std::optional<long> alpha = integer_word(text.substr(0, a));
-    if (b != std::string_view::npos && alpha &&
-        first_word(text.substr(0, a)).size() == without_trailing_blanks(text.substr(0, a)).size()) {
-      const std::string_view between =
-          text.substr(a + ALPHA_ELECTRONS.size(), b - a - ALPHA_ELECTRONS.size());
-      if (const std::optional<long> beta = integer_word(between)) {
-        r.step.alpha = alpha;
-        r.step.beta = beta;
-      }
-    }
-  } else if (text.starts_with(PSEUDOPOTENTIALS)) {
-    r.step.pseudopotentials = true;
   }
-  if (!only_blanks(line)) r.last_nonblank.assign(line);
+}
+
+// One line of a step (without its CR), text the line without its leading
+// blanks. A line is told by the first character of its text: only those
+// that can begin a line of interest are read on.
+void read_line(std::string_view line, std::string_view text, StepReader& r) {
+  ++r.lines;
+  if (r.in_archive) {
+    if (text.empty()) {
+      r.in_archive = false;
+      return;
+    }
+    r.step.archive += line.substr(1);
+    // An archive is a few kilobytes; one that does not end is not read on.
+    if (r.step.archive.find(ARCHIVE_END) != std::string::npos ||
+        r.step.archive.size() > LONGEST_ARCHIVE)
+      r.in_archive = false;
+    return;
+  }
+  if (text.empty()) return;
+  if (r.step.termination == Termination::error) {
+    if (r.step.error_link.empty() && text.starts_with(ERROR_TERMINATION))
+      r.step.error_link = link_named(text);
+    return;
+  }
+  switch (text[0]) {
+    case 'N':
+      if (text.starts_with(NORMAL_TERMINATION))
+        r.step.termination = Termination::normal;
+      else if (text.starts_with(NATOMS) && !r.step.atoms)
+        r.step.atoms = integer_word(text.substr(NATOMS.size()));
+      break;
+    case 'E':
+      read_e_line(text, r);
+      break;
+    case 'S':
+      if (text.starts_with(SCF_DONE)) {
+        if (size_t eq = text.find('='); eq != std::string_view::npos) {
+          const std::string_view word = first_word(text.substr(eq + 1));
+          r.step.scf = log_value(word);
+          r.step.units.scf = last_digit_unit(word);
+        }
+      }
+      break;
+    case 'C':
+      if (text.starts_with(CCSD_T)) {
+        // The last value printed is the value: asterisks leave none.
+        r.step.ccsd_t = number_after(text, CCSD_T, r.step.units.ccsd_t);
+      } else if (text.starts_with(CHARGE) && !r.step.charge) {
+        size_t m = text.find(MULTIPLICITY);
+        if (m != std::string_view::npos) {
+          auto charge = integer_word(text.substr(CHARGE.size(), m - CHARGE.size()));
+          auto multiplicity = integer_word(text.substr(m + MULTIPLICITY.size()));
+          if (charge && multiplicity) {
+            r.step.charge = charge;
+            r.step.multiplicity = multiplicity;
+          }
+        }
+      }
+      break;
+    case 'P':
+      if (text.starts_with(PSEUDOPOTENTIALS)) r.step.pseudopotentials = true;
+      break;
+    case '1':
+      if (line.starts_with(ARCHIVE_START)) {
+        r.step.archive.assign(line.substr(1));
+        r.in_archive = r.step.archive.find(ARCHIVE_END) == std::string::npos;
+        break;
+      }
+      [[fallthrough]];
+    case '0':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '-':
+    case '+':
+      if (may_count_electrons(text)) read_electrons(text, r);
+      break;
+    default:
+      break;
+  }
+  r.last_nonblank = line;
 }
 
 }  // namespace
@@ -240,25 +306,40 @@ struct LogParser {
   // False once the log has too many steps to be read on.
   bool feed(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view trimmed = without_leading_blanks(line);
-    // Nothing but the next step follows a normal termination in a log:
-    // any other line after it begins a step too, one without a termination.
-    bool marker = trimmed.find(NEXT_STEP) != std::string_view::npos ||
-                  (trimmed.starts_with(BANNER) && r.step.termination != Termination::none) ||
-                  (r.step.termination == Termination::normal && !trimmed.empty());
-    if (marker && !r.in_archive && r.lines > 0) {
-      if (log.steps.size() + 1 >= MOST_STEPS) {
-        log.too_many_steps = true;
-        return false;
+    std::size_t blanks = 0;
+    while (blanks < line.size() && (line[blanks] == ' ' || line[blanks] == '\t')) ++blanks;
+    const std::string_view text = line.substr(blanks);
+    // A step ends before " Link1:  Proceeding to internal job step", a
+    // banner after a termination, and (nothing but the next step follows a
+    // normal termination in a log) any other line after a normal
+    // termination: it begins a step too, one without a termination.
+    if (r.lines > 0 && !r.in_archive && !text.empty()) {
+      const char first = text[0];
+      const bool marker =
+          ((first == 'L' || first == 'P') && text.find(NEXT_STEP) != std::string_view::npos) ||
+          (first == 'E' && r.step.termination != Termination::none && text.starts_with(BANNER)) ||
+          r.step.termination == Termination::normal;
+      if (marker) {
+        if (log.steps.size() + 1 >= MOST_STEPS) {
+          log.too_many_steps = true;
+          return false;
+        }
+        // Only the last step's archive is asked for.
+        r.step.archive.clear();
+        r.step.archive.shrink_to_fit();
+        log.steps.push_back(std::move(r.step));
+        r = StepReader();
       }
-      // Only the last step's archive is asked for.
-      r.step.archive.clear();
-      r.step.archive.shrink_to_fit();
-      log.steps.push_back(std::move(r.step));
-      r = StepReader();
     }
-    read_line(line, r);
+    read_line(line, text, r);
     return true;
+  }
+
+  // The block that holds the lines read so far is read over next.
+  void keep() {
+    if (r.last_nonblank.empty() || r.last_nonblank.data() == r.kept.data()) return;
+    r.kept.assign(r.last_nonblank);
+    r.last_nonblank = r.kept;
   }
 
   GaussianLog finish() {
@@ -266,6 +347,10 @@ struct LogParser {
     return std::move(log);
   }
 };
+
+// One buffer for the logs a thread reads, so that no log costs an
+// allocation of its own.
+thread_local std::vector<char> log_buffer;
 
 }  // namespace
 
@@ -280,16 +365,46 @@ GaussianLog read_gaussian_log(std::string_view text) {
   return parser.finish();
 }
 
-bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error) {
+LogFile read_gaussian_log_at(const std::string& path, GaussianLog& log, std::string& error) {
+  OpenFile file;
+  switch (open_regular(path, file, error)) {
+    case Opened::regular:
+      break;
+    case Opened::folder:
+      return LogFile::folder;
+    case Opened::not_regular:
+      return LogFile::not_regular;
+    case Opened::missing:
+      return LogFile::missing;
+    case Opened::failed:
+      return LogFile::failed;
+  }
   LogParser parser;
   LineCounts counts;
-  if (!read_lines(
-          path, LONGEST_LOG_LINE, [&](std::string_view line) { return parser.feed(line); }, counts,
-          error))
-    return false;
+  const bool read = each_line(
+      file, LONGEST_LOG_LINE, log_buffer, [&](std::string_view line) { return parser.feed(line); },
+      [&] { parser.keep(); }, counts, error);
+  close_file(file);
+  if (!read) return LogFile::failed;
   log = parser.finish();
   log.skipped_lines = counts.skipped;
-  return true;
+  return LogFile::read;
+}
+
+bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error) {
+  if (!is_regular_file(path, error)) return false;
+  switch (read_gaussian_log_at(path, log, error)) {
+    case LogFile::read:
+      return true;
+    case LogFile::folder:
+    case LogFile::not_regular:
+      error = std::string(NOT_A_REGULAR_FILE);
+      return false;
+    case LogFile::missing:
+    case LogFile::failed:
+      return false;
+  }
+  return false;
 }
 
 bool log_ends_normally(const GaussianLog& log) {

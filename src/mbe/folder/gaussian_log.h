@@ -71,6 +71,16 @@ GaussianLog read_gaussian_log(std::string_view text);
 // a regular file", the system's message) when it cannot be read.
 bool read_gaussian_log_file(const std::string& path, GaussianLog& log, std::string& error);
 
+// What reading the log at a path found: the log read, a folder, another
+// file than a regular one (a FIFO, a device: never read), no file, or a
+// failure (the system's reason in error).
+enum class LogFile { read, folder, not_regular, missing, failed };
+
+// read_gaussian_log_file without a look at path before it is opened (the
+// folder's listing told what it is): opened without waiting, looked at
+// once, read in one pass.
+LogFile read_gaussian_log_at(const std::string& path, GaussianLog& log, std::string& error);
+
 // True when every step of the log ended with "Normal termination".
 bool log_ends_normally(const GaussianLog& log);
 

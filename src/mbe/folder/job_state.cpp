@@ -11,6 +11,7 @@
 #include "mbe/folder/formatted_checkpoint.h"
 #include "mbe/folder/gaussian_log.h"
 #include "mbe/folder/bounded_read.h"
+#include "mbe/folder/folder_names.h"
 #include "mbe/folder/job_claim.h"
 #include "chem/charge_line.h"
 #include "tool/text.h"
@@ -23,9 +24,11 @@ constexpr std::string_view INPUT_SUFFIX = ".gjf";
 constexpr std::string_view LOG_SUFFIXES[] = {".log", ".out"};
 constexpr std::string_view ANOTHER_JOB = " (a log of another job?)";
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+// The names of dir, each looked at by itself when asked for.
+FolderNames unlisted(const std::string& dir) {
+  FolderNames names;
+  names.dir = dir;
+  return names;
 }
 
 bool is_folder(const std::string& path) {
@@ -34,9 +37,9 @@ bool is_folder(const std::string& path) {
 }
 
 // The job steps of the job's input, when it can be read.
-std::optional<size_t> input_steps(const std::string& path) {
+std::optional<size_t> input_steps(const std::string& path, bool listed_regular) {
   std::string text, why;
-  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) return std::nullopt;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why, listed_regular)) return std::nullopt;
   JobSteps steps = read_job_steps(text);
   if (steps.steps.empty()) return std::nullopt;
   return steps.steps.size();
@@ -207,12 +210,15 @@ JobOutcome with_checkpoint(JobOutcome outcome, const std::string& path, const Ma
   return outcome;
 }
 
-JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
-                             const std::string& stem, std::string_view energy_kind,
-                             const CheckpointAsk& checkpoint) {
-  const std::string log_path = path_in(dir, stem + std::string(LOG_SUFFIXES[0]));
-  const std::string out_path = path_in(dir, stem + std::string(LOG_SUFFIXES[1]));
-  const bool has_log = exists(log_path), has_out = exists(out_path);
+JobOutcome judge_job_outcome(const std::string& dir, const FolderNames& names,
+                             const ManifestRow& row, const std::string& stem,
+                             std::string_view energy_kind, const CheckpointAsk& checkpoint) {
+  const std::string log_name = stem + std::string(LOG_SUFFIXES[0]);
+  const std::string out_name = stem + std::string(LOG_SUFFIXES[1]);
+  const std::string log_path = path_in(dir, log_name);
+  const std::string out_path = path_in(dir, out_name);
+  const EntryKind log_kind = entry_kind(names, log_name), out_kind = entry_kind(names, out_name);
+  const bool has_log = log_kind != EntryKind::none, has_out = out_kind != EntryKind::none;
   if (has_log && has_out)
     return judged(JobState::failed, log_path,
                   "both " + c_name(log_path) + " and " + c_name(out_path) +
@@ -223,16 +229,37 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
                   "no log: neither " + c_name(log_path) + " nor " + c_name(out_path) + " exists",
                   "no log (neither a .log nor a .out)");
   const std::string& path = has_log ? log_path : out_path;
-  if (is_folder(path)) return judged_log(JobState::failed, path, "is a folder, not a log");
+  const EntryKind kind = has_log ? log_kind : out_kind;
+  constexpr std::string_view FOLDER = "is a folder, not a log";
+  constexpr std::string_view NOT_REGULAR =
+      "not a regular file (a FIFO, a device, or a link to one), not a log";
   // A FIFO would block the open and a device never end: refused at once.
-  if (std::string why; !is_regular_file(path, why) && why == NOT_A_REGULAR_FILE)
-    return judged_log(JobState::failed, path,
-                      "not a regular file (a FIFO, a device, or a link to one), not a log");
+  // What the listing does not tell (a link) is looked at before the open.
+  if (kind == EntryKind::folder) return judged_log(JobState::failed, path, std::string(FOLDER));
+  if (kind == EntryKind::other) return judged_log(JobState::failed, path, std::string(NOT_REGULAR));
+  if (kind != EntryKind::regular) {
+    if (is_folder(path)) return judged_log(JobState::failed, path, std::string(FOLDER));
+    if (std::string why; !is_regular_file(path, why) && why == NOT_A_REGULAR_FILE)
+      return judged_log(JobState::failed, path, std::string(NOT_REGULAR));
+  }
 
   GaussianLog log;
   std::string error;
-  if (!read_gaussian_log_file(path, log, error))
-    return judged_log(JobState::failed, path, "cannot be read: " + error);
+  switch (read_gaussian_log_at(path, log, error)) {
+    case LogFile::read:
+      break;
+    case LogFile::folder:
+      return judged_log(JobState::failed, path, std::string(FOLDER));
+    case LogFile::not_regular:
+      return judged_log(JobState::failed, path, std::string(NOT_REGULAR));
+    case LogFile::missing:
+      // Gone since the folder was listed: looked at again by itself.
+      if (names.listed)
+        return judge_job_outcome(dir, unlisted(dir), row, stem, energy_kind, checkpoint);
+      return judged_log(JobState::failed, path, "cannot be read: " + error);
+    case LogFile::failed:
+      return judged_log(JobState::failed, path, "cannot be read: " + error);
+  }
 
   if (log.too_many_steps)
     return judged_log(JobState::failed, path, "has more than 100000 job steps, not a log of a job");
@@ -249,7 +276,8 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
     return judged_log(JobState::running, path,
                       "ends without a termination line" + step_of(steps - 1, steps) +
                           " (still running, or killed)");
-  const std::optional<size_t> expected = input_steps(path_in(dir, row.file));
+  const std::optional<size_t> expected =
+      input_steps(path_in(dir, row.file), entry_kind(names, row.file) == EntryKind::regular);
   if (expected && steps < *expected)
     return judged_log(JobState::running, path,
                       "ends after job step " + std::to_string(steps) + " of " +
@@ -279,10 +307,18 @@ JobOutcome judge_job_outcome(const std::string& dir, const ManifestRow& row,
 
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind, const CheckpointAsk& checkpoint) {
+  return read_job_outcome(dir, unlisted(dir), row, energy_kind, checkpoint);
+}
+
+JobOutcome read_job_outcome(const std::string& dir, const FolderNames& names,
+                            const ManifestRow& row, std::string_view energy_kind,
+                            const CheckpointAsk& checkpoint) {
   const std::string stem = job_stem(row);
-  JobOutcome outcome = judge_job_outcome(dir, row, stem, energy_kind, checkpoint);
-  // A job a task holds the claim of runs now, whatever its log held before.
-  if (outcome.state != JobState::done) {
+  JobOutcome outcome = judge_job_outcome(dir, names, row, stem, energy_kind, checkpoint);
+  // A job a task holds the claim of runs now, whatever its log held before
+  // (a folder that has no claim of its name in the listing holds none).
+  if (outcome.state != JobState::done &&
+      (!names.listed || entry_kind(names, stem + ".claim") != EntryKind::none)) {
     if (std::optional<std::string> holder = job_claim_holder(dir, stem)) {
       const std::string claim = path_in(dir, stem + ".claim");
       return judged(JobState::running, outcome.source,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "mbe/folder/folder_names.h"
 #include "mbe/folder/manifest.h"
 
 namespace quindrelax {
@@ -69,5 +70,11 @@ std::string path_in(const std::string& dir, std::string_view name);
 // checkpoint with no entry of the kind leaves the log's value.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind, const CheckpointAsk& checkpoint = {});
+
+// The same, the names of dir known from its listing (list_folder(dir)):
+// the outputs and the claim of the job found there, not looked for.
+JobOutcome read_job_outcome(const std::string& dir, const FolderNames& names,
+                            const ManifestRow& row, std::string_view energy_kind,
+                            const CheckpointAsk& checkpoint = {});
 
 }  // namespace quindrelax

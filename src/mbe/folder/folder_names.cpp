@@ -1,0 +1,80 @@
+// The names of a job folder, listed once.
+#include "mbe/folder/folder_names.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace quindrelax {
+
+namespace {
+
+EntryKind kind_of(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+      return EntryKind::none;
+    case std::filesystem::file_type::regular:
+      return EntryKind::regular;
+    case std::filesystem::file_type::directory:
+      return EntryKind::folder;
+    case std::filesystem::file_type::symlink:
+      return EntryKind::link;
+    case std::filesystem::file_type::unknown:
+      return EntryKind::unknown;
+    default:
+      return EntryKind::other;
+  }
+}
+
+}  // namespace
+
+FolderNames list_folder(const std::string& dir) {
+  FolderNames names;
+  names.dir = dir;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
+  if (ec) {
+    names.why = ec.message();
+    return names;
+  }
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    // The type the listing gave (a link as a link); asked of the system
+    // only where the listing does not tell it.
+    const std::filesystem::directory_entry& entry = *it;
+    std::error_code type_ec;
+    EntryKind kind = EntryKind::other;
+    if (entry.is_symlink(type_ec))
+      kind = EntryKind::link;
+    else if (entry.is_regular_file(type_ec))
+      kind = EntryKind::regular;
+    else if (entry.is_directory(type_ec))
+      kind = EntryKind::folder;
+    if (type_ec) kind = EntryKind::unknown;
+    names.kinds.emplace(entry.path().filename().string(), kind);
+  }
+  if (ec) {
+    // A listing cut short tells nothing of the names it did not reach.
+    names.why = ec.message();
+    names.kinds.clear();
+    return names;
+  }
+  names.listed = true;
+  return names;
+}
+
+EntryKind entry_kind(const FolderNames& names, const std::string& name) {
+  if (names.listed) {
+    const auto found = names.kinds.find(name);
+    return found == names.kinds.end() ? EntryKind::none : found->second;
+  }
+  std::error_code ec;
+  const std::filesystem::path path =
+      names.dir.empty() ? std::filesystem::path(name) : std::filesystem::path(names.dir) / name;
+  // A name that cannot be looked at counts as none, as a missing one.
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+  if (!std::filesystem::exists(status)) return EntryKind::none;
+  return kind_of(status.type());
+}
+
+}  // namespace quindrelax
