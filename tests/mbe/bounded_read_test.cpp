@@ -122,6 +122,61 @@ TEST(BoundedRead, WhatIsNotARegularFileIsRefusedAtOnce) {
   EXPECT_EQ(read(link, 100).lines, std::vector<std::string>{"x"});
 }
 
+// Lines across the end of a block of reading: the buffer holds READ_BLOCK
+// bytes beside the longest line, so that a line begun in one block is
+// finished in the next; one longer than the bound is skipped there too.
+TEST(BoundedRead, LinesAcrossTheEndOfABlock) {
+  TempFolder dir("bounded");
+  struct Case {
+    const char* name;
+    std::size_t longest;
+    std::size_t length;  // of every line
+  };
+  const Case cases[] = {
+      {"short_lines", 10, 7},
+      {"lines_at_the_bound", 1000, 1000},
+      {"lines_of_a_third_of_a_block", 70000, 65536},
+      {"every_line_too_long", 1000, 1001},
+  };
+  for (const Case& c : cases) {
+    // Lines numbered in their first bytes, over three buffers and more.
+    std::vector<std::string> lines;
+    std::string bytes;
+    for (std::size_t n = 0; bytes.size() < 3 * (READ_BLOCK + c.longest) + 17; ++n) {
+      std::string line = std::to_string(n) + ":";
+      line.resize(c.length, static_cast<char>('a' + n % 26));
+      bytes += line + "\n";
+      lines.push_back(line);
+    }
+    const bool too_long = c.length > c.longest;
+    const std::string path = dir.path() + "/" + c.name;
+    write_file(path, bytes);
+    const Read r = read(path, c.longest);
+    EXPECT_TRUE(r.ok) << c.name << ": " << r.why;
+    EXPECT_EQ(r.counts.lines, static_cast<int64_t>(lines.size())) << c.name;
+    EXPECT_EQ(r.counts.skipped, too_long ? r.counts.lines : 0) << c.name;
+    EXPECT_EQ(r.lines, too_long ? std::vector<std::string>{} : lines) << c.name;
+  }
+}
+
+// A listing that says a name is a regular file spares the look before the
+// open; what the name is when it is opened still decides, without waiting.
+TEST(BoundedRead, AFileListedAsRegularIsStillLookedAtWhenOpened) {
+  TempFolder dir("bounded");
+  const std::string fifo = dir.path() + "/fifo", file = dir.path() + "/file";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  write_file(file, "job\n");
+  std::string text, why;
+  EXPECT_FALSE(read_regular_file(fifo, 100, text, why, true));
+  EXPECT_EQ(why, "not a regular file");
+  EXPECT_FALSE(read_regular_file(dir.path(), 100, text, why, true));
+  EXPECT_EQ(why, "not a regular file");
+  EXPECT_FALSE(read_regular_file(dir.path() + "/none", 100, text, why, true));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_TRUE(read_regular_file(file, 100, text, why, true)) << why;
+  EXPECT_EQ(text, "job\n");
+}
+
 TEST(BoundedRead, WholeFileUpToASize) {
   TempFolder dir("bounded");
   const std::string path = (dir.path() + "/" + "f");

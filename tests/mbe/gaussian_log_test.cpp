@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+
+#include "../support/temp_folder.h"
+#include "mbe/folder/bounded_read.h"
 
 using namespace quindrelax;
 
@@ -397,6 +401,45 @@ TEST(GaussianLog, NoTerminationAndEmptyText) {
   ASSERT_EQ(empty.steps.size(), 1u);
   EXPECT_FALSE(log_ends_normally(empty));
   EXPECT_FALSE(step_energy(empty.steps[0], "scf").has_value());
+}
+
+// The message of an error termination is the last non-blank line before
+// it, wherever the blocks of the file's reading end: the line before the
+// end of a block, across it, or followed by blank lines in the next.
+TEST(GaussianLog, ErrorMessageOfALineInAnEarlierBlock) {
+  TempFolder dir("gaussian-log");
+  const std::string message = " Convergence failure -- run terminated.";
+  const std::string error = " Error termination via Lnk1e in /opt/g16/l502.exe at Tue Dec 22.\n";
+  // The first block is the longest line and a block beside it.
+  const std::size_t block = LONGEST_LOG_LINE + READ_BLOCK;
+  const long ends[] = {-40, -1, 0, 1, 20};  // where the message ends, from the block's end
+  const std::size_t blank_lines[] = {0, 3};
+  for (const long end : ends) {
+    for (const std::size_t blanks : blank_lines) {
+      std::string text = " Entering Gaussian System, Link 0=g16\n";
+      const std::size_t filler_end =
+          static_cast<std::size_t>(static_cast<long>(block) + end) - message.size() - 1;
+      while (text.size() + 60 < filler_end) text += " Iteration   1 EE= -75.0 Delta-E= 0.0\n";
+      text += " Filler" + std::string(filler_end - text.size() - 8, '.') + "\n";
+      text += message + "\n" + std::string(blanks, '\n') + error;
+      // A second block as full as the first, read over the first.
+      while (text.size() < 3 * block) text += " Job cpu time:  0 days  0 hours  1 minutes.\n";
+      const std::string path = dir.path() + "/job.log";
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+      GaussianLog log;
+      std::string why;
+      ASSERT_TRUE(read_gaussian_log_file(path, log, why)) << why;
+      ASSERT_EQ(log.steps.size(), 1u);
+      EXPECT_EQ(log.steps[0].termination, Termination::error) << end << " " << blanks;
+      EXPECT_EQ(log.steps[0].error_link, "l502") << end << " " << blanks;
+      EXPECT_EQ(log.steps[0].error_message, "Convergence failure -- run terminated.")
+          << end << " " << blanks;
+      EXPECT_EQ(read_gaussian_log(text).steps[0].error_message, log.steps[0].error_message);
+    }
+  }
 }
 
 }  // namespace

@@ -233,6 +233,47 @@ TEST(JobState, AClaimHeldMakesAJobNotDoneRunning) {
   }
 }
 
+// The same judgements with the names of the folder from one listing: the
+// outputs and the claim found there, not looked for.
+TEST(JobState, EachLogJudgedWithTheFolderListed) {
+  for (const Case& c : cases()) {
+    TempFolder folder("quindrelax-job-state");
+    const std::string dir = folder.path();
+    write_file(folder.file("job_0001.gjf"), c.input);
+    if (!c.log.empty()) write_file(folder.file("job_0001.log"), c.log);
+    if (!c.out.empty()) write_file(folder.file("job_0001.out"), c.out);
+    const FolderNames names = list_folder(dir);
+    ASSERT_TRUE(names.listed);
+    const JobOutcome listed = read_job_outcome(dir, names, c.row, c.kind);
+    const JobOutcome looked = read_job_outcome(dir, c.row, c.kind);
+    EXPECT_EQ(listed.state, c.state) << c.name << ": " << listed.why;
+    EXPECT_EQ(listed.why, looked.why) << c.name;
+    EXPECT_EQ(listed.reason, looked.reason) << c.name;
+    EXPECT_EQ(listed.source, looked.source) << c.name;
+    if (c.state == JobState::done) {
+      EXPECT_EQ(listed.energy, c.energy) << c.name;
+    }
+  }
+}
+
+// A log removed since the listing (its job started again) is looked for
+// again: not started, or its new .out read; a claim made since is no claim
+// of the listing, one there before is read.
+TEST(JobState, ALogGoneSinceTheListingIsLookedForAgain) {
+  TempFolder folder("quindrelax-job-state");
+  const std::string dir = folder.path();
+  write_file(folder.file("job_0001.gjf"), ONE_STEP);
+  write_file(folder.file("job_0001.log"), water_step() + NORMAL);
+  const FolderNames names = list_folder(dir);
+  std::filesystem::remove(folder.file("job_0001.log"));
+  JobOutcome got = read_job_outcome(dir, names, water_row(), "scf");
+  EXPECT_EQ(got.state, JobState::not_started) << got.why;
+  write_file(folder.file("job_0001.out"), water_step() + NORMAL);
+  got = read_job_outcome(dir, names, water_row(), "scf");
+  EXPECT_EQ(got.state, JobState::done) << got.why;
+  EXPECT_EQ(got.source, dir + "/job_0001.out");
+}
+
 TEST(JobState, PathIn) {
   EXPECT_EQ(path_in("", "a.log"), "a.log");
   EXPECT_EQ(path_in("m", "a.log"), "m/a.log");
