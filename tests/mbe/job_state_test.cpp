@@ -101,6 +101,16 @@ std::vector<Case> cases() {
           "DIR/job_0001.log: ends after job step 1 of 2 (still running, or killed)"));
   add(one("both_steps", water_step() + NORMAL + water_step("-74.97") + NORMAL, "", TWO_STEPS, "scf",
           JobState::done, "", "", -74.97));
+  // In a log of two steps, the step is named.
+  add(one("running_second_step", water_step() + NORMAL + water_step(), "", TWO_STEPS, "scf",
+          JobState::running,
+          "DIR/job_0001.log: ends without a termination line (step 2 of 2) (still running, or "
+          "killed)"));
+  add(one("error_second_step",
+          water_step() + NORMAL + water_step() + " Erroneous write.\n" +
+              " Error termination via Lnk1e in /opt/g16/l9999.exe at Mon Jan  4.\n",
+          "", TWO_STEPS, "scf", JobState::failed,
+          "DIR/job_0001.log: Error termination in l9999 (step 2 of 2): Erroneous write."));
   // A compound route makes more steps than the input has: no fault.
   add(one("more_steps", water_step() + NORMAL + water_step("-74.97") + NORMAL, "", ONE_STEP, "scf",
           JobState::done, "", "", -74.97));
@@ -183,6 +193,18 @@ TEST(JobState, EachLogJudged) {
       EXPECT_EQ(got.energy, c.energy) << c.name;
     }
   }
+}
+
+// A log of more steps than any job makes is not read on: no job's.
+TEST(JobState, ALogOfTooManySteps) {
+  TempFolder folder("quindrelax-job-state");
+  write_file(folder.file("job_0001.gjf"), ONE_STEP);
+  std::string log;
+  for (int i = 0; i < 100001; ++i) log += " Normal termination of Gaussian 16.\n";
+  write_file(folder.file("job_0001.log"), log);
+  const JobOutcome got = read_job_outcome(folder.path(), water_row(), "");
+  EXPECT_EQ(got.state, JobState::failed);
+  EXPECT_EQ(got.reason, "has more than 100000 job steps, not a log of a job");
 }
 
 TEST(JobState, ALogThatIsAFolder) {
