@@ -28,6 +28,10 @@ std::string described(const CollectOptions& o) {
   if (o.partial) add("partial");
   if (o.all_failures) add("all_failures");
   if (!o.plot.empty()) add("plot=" + o.plot);
+  if (o.derivatives.gradient) add("gradient");
+  if (!o.derivatives.gradients_file.empty()) add("gradients=" + o.derivatives.gradients_file);
+  if (o.derivatives.hessian) add("hessian");
+  if (!o.derivatives.hessians_file.empty()) add("hessians=" + o.derivatives.hessians_file);
   if (o.dir != "mbe") add("dir=" + o.dir);
   return text;
 }
@@ -64,6 +68,12 @@ TEST(CollectOptions, EachCommandLine) {
       {{"--json", "--partial", "--all-failures", "--plot=p.svg"},
        -1,
        "json partial all_failures plot=p.svg"},
+      // The derivatives: from the jobs' own files, or from a file of them.
+      {{"--gradient"}, -1, "gradient"},
+      {{"--hessian", "--json"}, -1, "json hessian"},
+      {{"--gradients=g.txt"}, -1, "gradient gradients=g.txt"},
+      {{"--hessians", "h.txt", "--gradient"}, -1, "gradient hessian hessians=h.txt"},
+      {{"--energies=e.txt", "--gradients=g.txt"}, -1, "energies=e.txt gradient gradients=g.txt"},
       // Options after the folder are options still.
       {{"m", "--json"}, -1, "json dir=m"},
       {{"--", "--json"}, -1, "dir=--json"},
@@ -93,6 +103,9 @@ TEST(CollectOptions, EachCommandLine) {
        "summary archive"},
       {{"--energies="}, 64, "quindrelax-mbe: --energies needs a file name"},
       {{"--plot="}, 64, "quindrelax-mbe: --plot names no file"},
+      {{"--gradients="}, 64, "quindrelax-mbe: --gradients needs a file name"},
+      {{"--hessians="}, 64, "quindrelax-mbe: --hessians needs a file name"},
+      {{"--gradient=yes"}, 64, ""},
       {{"--bsse=bb"}, 64, "quindrelax-mbe: invalid bsse 'bb': nocp, cp or vmfc"},
       {{"--bsse=cp,nocp"}, 64, "quindrelax-mbe: invalid bsse 'cp,nocp': nocp, cp or vmfc"},
       {{"--bsse=NOCP"}, 64, "quindrelax-mbe: invalid bsse 'NOCP': nocp, cp or vmfc"},
