@@ -154,4 +154,48 @@ TEST(CollectReport, NoNumberIsNull) {
   EXPECT_EQ(doc.find("nan"), std::string::npos);
 }
 
+// The gradient of each order that has one: the label on the left, the
+// numbers on the right, trailing blanks dropped; an order without one is
+// passed over, an atom without a label shown as "?".
+TEST(CollectReport, TheGradients) {
+  OrderEnergy first = energy(1, -1, -1, 0);
+  OrderEnergy second = energy(2, -2, -1, -0.5);
+  second.gradient = {0.0123456789012, -1.5, 0.0, -2.5e-6, 12.25, 3.0};
+  EXPECT_EQ(format_gradients({first, second}, {"O", "H1"}),
+            "# gradient of the total through order 2, hartree/bohr\n"
+            "atom  label             gx             gy            gz\n"
+            "   1  O       0.0123456789  -1.5000000000  0.0000000000\n"
+            "   2  H1     -0.0000025000  12.2500000000  3.0000000000\n");
+  EXPECT_EQ(format_gradients({first}, {"O"}), "");
+  OrderEnergy unlabelled = energy(1, -1, -1, 0);
+  unlabelled.gradient = {1, 2, 3};
+  EXPECT_EQ(format_gradients({unlabelled}, {}),
+            "# gradient of the total through order 1, hartree/bohr\n"
+            "atom  label            gx            gy            gz\n"
+            "   1  ?      1.0000000000  2.0000000000  3.0000000000\n");
+}
+
+// In the document: the gradient as rows of x, y, z per atom, the Hessian as
+// its 3N rows, and the energies read from formatted checkpoints counted.
+TEST(CollectReport, DerivativesAndCheckpointsInTheDocument) {
+  OrderEnergy e = energy(1, -1, -1, 0);
+  e.gradient = {0.5, -2.5e-6, 0};
+  e.hessian = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  Summed summed{"m", "nocp", 1, "scf", ""};
+  summed.from_checkpoints = 2;
+  EXPECT_EQ(format_json(summed, {e}, {}, {}),
+            "{\"folder\": \"m\", \"bsse\": \"nocp\", \"order\": 1, \"energy\": \"scf\", "
+            "\"from_checkpoints\": 2,\n"
+            " \"orders\": [\n"
+            "  {\"order\": 1, \"total\": -1, \"increment\": -1, \"interaction\": {\"hartree\": 0, "
+            "\"kj_per_mol\": 0, \"kcal_per_mol\": 0},\n"
+            "   \"gradient\": [[0.5, -2.5000000000000002e-06, 0]],\n"
+            "   \"hessian\": [[1, 2, 3],\n"
+            "    [4, 5, 6],\n"
+            "    [7, 8, 9]]}\n"
+            " ],\n"
+            " \"jobs\": [],\n"
+            " \"failures\": []}\n");
+}
+
 }  // namespace
