@@ -143,9 +143,10 @@ TEST(SlurmOptions, EachRefusalAndWhy) {
     ASSERT_TRUE(err.ends_with(hint)) << err;
     const std::string before = err.substr(0, err.size() - hint.size());
     if (c.message.empty()) {
-      // getopt_long's own sentence, naming the program and the option.
+      // getopt_long's own sentence, naming the program and the option (its
+      // words differ from one C library to another).
       EXPECT_TRUE(before.starts_with("quindrelax-mbe: ")) << before;
-      EXPECT_NE(before.find(c.words[0].substr(0, c.words[0].find('='))), std::string::npos)
+      EXPECT_NE(before.find(c.words[0].substr(2, c.words[0].find('=') - 2)), std::string::npos)
           << before;
     } else {
       EXPECT_EQ(before, "quindrelax-mbe: " + c.message + "\n");

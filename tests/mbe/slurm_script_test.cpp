@@ -109,7 +109,7 @@ TEST(SlurmScratch, VariablesAndRefusals) {
 
 // The line of the script that begins with `start`, without its line end;
 // empty when there is none.
-std::string line_of(const std::string& script, const std::string& start) {
+[[maybe_unused]] std::string line_of(const std::string& script, const std::string& start) {
   std::size_t at = script.rfind("\n" + start, std::string::npos);
   if (at == std::string::npos) return "";
   ++at;
