@@ -120,6 +120,43 @@ TEST_F(Check, TheFolderAndTheTemplate) {
       << doublet.output;
 }
 
+// What the replay finds in the answers and the template as the run meets
+// them, each with its place.
+TEST_F(Check, TrapsOfTheAnswersAndTheTemplate) {
+  const std::string long_title(201, 't');
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string templ;  // empty: the sound template
+    int status;
+    std::string line;  // a line the report holds
+  };
+  const Case cases[] = {
+      {"items the list reader drops", "w.gjf\n2\n1 2 3\n4-6\n\n", "", 1,
+       "<stdin>:3: dropped_items (fragment 1): in the item \"1 2 3\" only \"1\" is read and the "
+       "rest is ignored; separate atom numbers with commas.\n"},
+      {"answers after the pause", "w.gjf\n2\n1-3\n4-6\n\nmore\n", "", 1,
+       "<stdin>:6: extra_answers"},
+      {"a byte-order mark", "w.gjf\n2\n1-3\n4-6\n\n", "\xEF\xBB\xBF" + std::string(TEMPLATE), 1,
+       "template.gjf:1: template_bom: the template begins with a UTF-8 byte-order mark, which is "
+       "copied into every fragment file.\n"},
+      {"a line of 201 characters", "w.gjf\n2\n1-3\n4-6\n\n",
+       "#p hf\n\n" + long_title + "\n\n0 1\n[GEOMETRY]\n\n", 1,
+       "template.gjf:3: template_long_line: the line has 201 characters; the fragment files get "
+       "only its first 200.\n"},
+      // The marker in small letters is copied as it is: no atoms at all.
+      {"the marker in small letters", "w.gjf\n2\n1-3\n4-6\n\n", "#p hf\n\nt\n\n0 1\n[geometry]\n\n",
+       2, "template.gjf:6: template_marker_case: the line holds the marker in other letters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("template.gjf", c.templ.empty() ? std::string(TEMPLATE) : c.templ);
+    const ChildEnd end = check(c.answers);
+    EXPECT_EQ(end.status, c.status) << end.output << end.error;
+    EXPECT_NE(end.output.find(c.line), std::string::npos) << end.output;
+  }
+}
+
 TEST_F(Check, TheViewOfTheFragments) {
   const ChildEnd end = check("w.gjf\n2\n1-3\n4-6\n\n", true);
   EXPECT_EQ(end.status, 0);
