@@ -102,4 +102,46 @@ TEST(SlurmValues, MemorySizes) {
   EXPECT_EQ(format_size(100), "100 B");
 }
 
+// At the edges: a limit of 0 is Slurm's "no limit", as UNLIMITED is; a part
+// beyond 2^40 is too large; seconds beyond 59 are counted as given.
+TEST(SlurmValues, TimeLimitsAtTheEdges) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"0", 0},
+      {"0:0:0", 0},
+      {"00:90", 90},
+      {"0-1", 3600},
+      {"1099511627776", 1099511627776LL * 60},
+      {"1099511627777", std::nullopt},
+      {"1099511627776-0", 1099511627776LL * 86400},
+      {"1-1099511627777", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+  };
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(slurm_time_seconds(text), seconds) << text;
+}
+
+// Memory sizes at the edges of 64 bits: the largest that fits is read, one
+// more unit is not.
+TEST(SlurmValues, MemorySizesAtTheEdges) {
+  const std::pair<const char*, std::optional<uint64_t>> slurm[] = {
+      {"16777215T", 16777215ULL << 40},
+      {"16777216T", std::nullopt},  // 2^24 TiB = 2^64 bytes
+      {"17592186044415M", 17592186044415ULL << 20},
+      {"17592186044416", std::nullopt},  // 2^44 MiB
+      {"0K", 0},
+      {"8 G", std::nullopt},
+  };
+  for (const auto& [text, bytes] : slurm) EXPECT_EQ(slurm_mem_bytes(text), bytes) << text;
+  const std::pair<const char*, std::optional<uint64_t>> gaussian[] = {
+      {"0", 0},
+      {"8kw", 64 * 1024},
+      {"2305843009213693951", 2305843009213693951ULL * 8},
+      {"2305843009213693952", std::nullopt},  // 2^61 words = 2^64 bytes
+      {"1mb", 1024 * 1024},
+      {"1m", std::nullopt},
+      {"mw", std::nullopt},
+  };
+  for (const auto& [text, bytes] : gaussian) EXPECT_EQ(gaussian_mem_bytes(text), bytes) << text;
+}
+
 }  // namespace
