@@ -261,4 +261,33 @@ TEST(Expansion, TheWordsOfTheSets) {
             "1 set of 12 monomers");
 }
 
+// Too many jobs: beyond --max-jobs (its default named), and beyond any
+// expansion anyone runs. Helium atoms 3 apart on a grid, every set kept:
+// 100 to order 3 are 100 + 4950 + 161700 = 166750 sets; 500 to order 3 are
+// 500 + 124750 + 20708500, more than 10,000,000.
+TEST(Expansion, TooManyJobs) {
+  const std::pair<int32_t, std::string> cases[] = {
+      {100, "the expansion would make 166750 jobs, more than --max-jobs 100000 (the default)"},
+      {500, "the expansion would make more than 10000000 jobs"},
+  };
+  for (const auto& [count, what] : cases) {
+    TempFolder folder("quindrelax-expansion", true);
+    std::string atoms;
+    std::vector<std::vector<int32_t>> lists;
+    for (int32_t i = 0; i < count; ++i) {
+      atoms += "He " + std::to_string(3 * (i % 10)) + " " + std::to_string(3 * (i / 10 % 10)) +
+               " " + std::to_string(3 * (i / 100)) + "\n";
+      lists.push_back({i + 1});
+    }
+    MbeInput input = input_of(atoms, lists);
+    WriteOptions options;
+    options.order = 3;
+    Expansion e;
+    const Refused r = planned(options, input, e);
+    ASSERT_TRUE(r) << count;
+    EXPECT_EQ(r->what, what);
+    EXPECT_TRUE(e.jobs.empty());
+  }
+}
+
 }  // namespace
