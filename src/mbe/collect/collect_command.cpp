@@ -27,6 +27,7 @@
 #include "tool/refusal.h"
 #include "mbe/collect/plot_svg.h"
 #include "mbe/collect/sums.h"
+#include "mbe/sets/levels.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -50,9 +51,9 @@ Refused write_plot(const std::string& path, const std::string& svg) {
 // The kind of energy that the route of the last step of job 1's file asks
 // for (every job file is a copy of one template): a refusal that says to
 // give --energy where the route does not decide it.
-Refused kind_of_route(const std::string& dir, const Manifest& m, std::string& kind,
+Refused kind_of_route(const std::string& dir, const ManifestRow& row, std::string& kind,
                       std::string& method) {
-  const std::string path = path_in(dir, m.rows.front().file);
+  const std::string path = path_in(dir, row.file);
   std::string text, why;
   if (!read_regular_file(path, LARGEST_JOB_FILE, text, why))
     return Refusal{file_line(path), "cannot be read: " + why,
@@ -79,15 +80,28 @@ std::string route_kind(const std::string& dir, const Manifest& m) {
 }
 
 Summed summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
-  return {o.dir,      o.bsse,          m.order, o.energies.empty() ? o.kind : std::string(),
+  // Of levels, each level's kind by its template ("mp2.gjf: mp2, hf.gjf: scf").
+  const std::string kind = m.levels.empty() ? o.kind : o.method;
+  return {o.dir,      o.bsse,          m.order, o.energies.empty() ? kind : std::string(),
           o.energies, from_checkpoints};
 }
 
 std::string what_was_summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
-  std::string from = o.energies.empty()
-                         ? o.kind + " energies of the logs" +
-                               (o.method.empty() ? "" : " (the route's " + o.method + ")")
-                         : "energies of " + c_name(o.energies);
+  std::string from = !o.energies.empty() ? "energies of " + c_name(o.energies)
+                     : !m.levels.empty()
+                         ? "energies of the logs by each level's route (" + c_name(o.method) + ")"
+                         : o.kind + " energies of the logs" +
+                               (o.method.empty() ? "" : " (the route's " + o.method + ")");
+  if (!m.levels.empty()) {
+    from += ", levels=";
+    for (std::size_t i = 0; i < m.levels.size(); ++i) {
+      if (i > 0) from += ',';
+      from += level_orders_text(m.levels[i].orders);
+      from += ':';
+      from += c_name(m.levels[i].name);
+    }
+    if (!m.supersystem.empty()) from += ", supersystem=" + c_name(m.supersystem);
+  }
   if (from_checkpoints > 0)
     from += ", " + std::to_string(from_checkpoints) + " of them from formatted checkpoints";
   return "quindrelax-mbe collect " + c_name(o.dir) + ": " + std::to_string(m.rows.size()) +
@@ -112,8 +126,41 @@ int collect_command(int argc, char** argv) {
     return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
                    "holds the jobs of bsse=" + manifest.bsse + ", not those of " + o.bsse,
                    "say --bsse with one of them"});
-  if (o.energies.empty() && !o.kind_given) {
-    if (const Refused r = kind_of_route(o.dir, manifest, o.kind, o.method)) return refuse(*r);
+  // A folder of levels: each job of a level, its index (the supersystem's
+  // the number of levels), and the kind of energy each level's route asks.
+  const bool leveled = !manifest.levels.empty();
+  std::map<std::string, std::size_t> level_index;
+  for (std::size_t i = 0; i < manifest.levels.size(); ++i) level_index[manifest.levels[i].name] = i;
+  if (!manifest.supersystem.empty()) level_index[manifest.supersystem] = manifest.levels.size();
+  std::vector<std::string> level_kinds(level_index.size());
+  if (leveled) {
+    if (o.kind_given)
+      return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
+                     "holds jobs of " + std::to_string(level_index.size()) +
+                         " methods, whose energies one --energy cannot name",
+                     "leave out --energy: each level's route decides its energy"});
+    if (o.derivatives.any())
+      return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
+                     "holds jobs of several levels, whose gradients and Hessians are not "
+                     "summed yet",
+                     "collect the energies alone"});
+    if (o.partial)
+      return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
+                     "holds jobs of several levels, which --partial does not sum yet",
+                     "wait for every job, or use status to see which are done"});
+    if (o.energies.empty()) {
+      for (const auto& [name, i] : level_index) {
+        const auto row = std::find_if(manifest.rows.begin(), manifest.rows.end(),
+                                      [&](const ManifestRow& r) { return r.level == name; });
+        if (row == manifest.rows.end()) continue;
+        std::string method;
+        if (const Refused r = kind_of_route(o.dir, *row, level_kinds[i], method)) return refuse(*r);
+        o.method += (o.method.empty() ? "" : ", ") + name + ": " + level_kinds[i];
+      }
+    }
+  } else if (o.energies.empty() && !o.kind_given) {
+    if (const Refused r = kind_of_route(o.dir, manifest.rows.front(), o.kind, o.method))
+      return refuse(*r);
   }
   std::map<int32_t, GivenEnergy> given;
   std::string error;
@@ -168,11 +215,26 @@ int collect_command(int argc, char** argv) {
     if (bsse != Bsse::cp || basis == fragments) return basis.size();
     return std::max<std::size_t>(2, fragments.size());
   };
+  // Of a folder of levels, the set of every monomer is a kept set of a level
+  // when a job of it holds it real.
+  std::vector<bool> whole_of_level(level_index.size(), false);
+  for (const ManifestRow& row : manifest.rows)
+    if (leveled && row.level != manifest.supersystem &&
+        row.fragments.size() == static_cast<std::size_t>(monomers))
+      whole_of_level[level_index[row.level]] = true;
+  const auto of_summed = [&](const ManifestRow& row) {
+    if (!leveled)
+      return expansions.size() == 1 || expansion_has_job(bsse, manifest.order, monomers, whole_kept,
+                                                         row.fragments.size(), row.basis.size());
+    const std::size_t i = level_index[row.level];
+    if (i == manifest.levels.size())
+      return supersystem_has_job(manifest.order, monomers, row.fragments.size(), row.basis.size());
+    return level_has_job(bsse, manifest.levels[i].orders, monomers, whole_of_level[i],
+                         row.fragments.size(), row.basis.size());
+  };
   for (const ManifestRow& row : manifest.rows) {
     // Of a folder of several expansions, the jobs of the one summed.
-    if (expansions.size() > 1 && !expansion_has_job(bsse, manifest.order, monomers, whole_kept,
-                                                    row.fragments.size(), row.basis.size()))
-      continue;
+    if (!of_summed(row)) continue;
     if (!o.energies.empty()) {
       auto found = given.find(row.job);
       if (found == given.end()) {
@@ -186,7 +248,9 @@ int collect_command(int argc, char** argv) {
       const bool has_checkpoint =
           any_checkpoint &&
           entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;
-      JobOutcome outcome = read_job_outcome(o.dir, names, row, o.kind, {has_checkpoint, highest});
+      JobOutcome outcome = read_job_outcome(o.dir, names, row,
+                                            leveled ? level_kinds[level_index[row.level]] : o.kind,
+                                            {has_checkpoint, highest});
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
         pending[needed_from(row.fragments, row.basis)].push_back(row.job);
@@ -210,7 +274,8 @@ int collect_command(int argc, char** argv) {
       }
       derivatives.push_back(std::move(d));
     }
-    sum_jobs.push_back({row.job, row.fragments, row.basis, collected.back().energy});
+    sum_jobs.push_back({row.job, row.fragments, row.basis, collected.back().energy,
+                        leveled ? level_index[row.level] : 0});
   }
 
   if (!failures.empty()) {
@@ -250,7 +315,13 @@ int collect_command(int argc, char** argv) {
   }
 
   std::vector<OrderEnergy> orders;
-  if (complete >= 1 && !many_body_energies(sum_jobs, bsse, complete, orders, error)) {
+  std::vector<LevelOrders> level_orders;
+  for (const ManifestLevel& l : manifest.levels) level_orders.push_back(l.orders);
+  const bool sums_made =
+      leveled ? multilevel_energies(sum_jobs, bsse, level_orders, !manifest.supersystem.empty(),
+                                    orders, error)
+              : complete < 1 || many_body_energies(sum_jobs, bsse, complete, orders, error);
+  if (!sums_made) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
     if (o.json)

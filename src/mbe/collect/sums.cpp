@@ -132,8 +132,9 @@ int32_t monomers_of(const std::vector<JobEnergy>& jobs) {
   return monomers;
 }
 
+// with_alone: the monomers alone are terms (a level that begins at order 1).
 bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Term>& terms,
-              std::string& error) {
+              std::string& error, bool with_alone = true) {
   const int32_t monomers = monomers_of(jobs);
   std::map<int32_t, std::pair<double, std::size_t>> alone;
   std::map<Set, std::pair<double, std::size_t>> in_whole;
@@ -164,7 +165,7 @@ bool cp_terms(const std::vector<JobEnergy>& jobs, int32_t order, std::vector<Ter
       return false;
     }
   }
-  for (int32_t m = 1; m <= monomers; ++m) {
+  for (int32_t m = 1; m <= monomers && with_alone; ++m) {
     const auto found = alone.find(m);
     if (found == alone.end()) {
       error = "no job holds monomer " + std::to_string(m) + " alone";
@@ -194,6 +195,29 @@ double sum_of_sizes(const std::vector<Term>& terms, int32_t low, int32_t high) {
   for (const Term& term : terms)
     if (term.size >= low && term.size <= high) sum.add(term.value);
   return sum.value();
+}
+
+// The terms of each level (the supersystem's last) and the whole system's
+// energy, for level_weights to compose.
+struct LevelTerms {
+  std::vector<std::vector<Term>> of_level;
+  std::vector<LevelOrders> orders;
+  double whole = 0;
+};
+
+// Adds sign times weight times T_level(order) to sum: the terms of the
+// level's sets of its sizes up to order, or of the supersystem (first 0)
+// above its last order the whole system's energy.
+void add_weighted(const LevelTerms& t, const LevelWeight& w, double sign, CompensatedSum& sum) {
+  const double factor = sign * w.weight;
+  const LevelOrders o = t.orders[w.level];
+  if (o.first == 0 && w.order > o.last) {
+    sum.add(factor * t.whole);
+    return;
+  }
+  const int32_t first = std::max(1, o.first);
+  for (const Term& term : t.of_level[w.level])
+    if (term.size >= first && term.size <= w.order) sum.add(factor * term.value);
 }
 
 }  // namespace
@@ -282,6 +306,91 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t o
     e.increment = sum_of_sizes(terms, n, n);
     e.interaction = sum_of_sizes(terms, 2, n);
     // The interaction energy in kJ/mol is the largest figure printed.
+    if (!std::isfinite(e.total) || !std::isfinite(e.increment) ||
+        !std::isfinite(e.interaction * LARGEST_UNIT_PER_HARTREE)) {
+      error = "the sums of order " + std::to_string(n) +
+              " overflow: energies this large are not energies of jobs";
+      return false;
+    }
+    energies.push_back(e);
+  }
+  return true;
+}
+
+}  // namespace quindrelax
+
+namespace quindrelax {
+
+bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                         std::span<const LevelOrders> levels, bool supersystem,
+                         std::vector<OrderEnergy>& energies, std::string& error) {
+  energies.clear();
+  for (const JobEnergy& job : jobs) {
+    if (!std::isfinite(job.energy)) {
+      error = "the energy of job " + std::to_string(job.job) + " is not a finite number";
+      return false;
+    }
+  }
+  if (levels.empty()) {
+    error = "the expansion has no level";
+    return false;
+  }
+  const int32_t monomers = monomers_of(jobs);
+  const int32_t top = levels.back().last;
+  LevelTerms t;
+  t.orders.assign(levels.begin(), levels.end());
+  // The supersystem as a level of its own, marked by a first order of 0:
+  // its terms are nocp's through top, and the whole system apart.
+  if (supersystem) t.orders.push_back({0, top});
+  t.of_level.resize(t.orders.size());
+  bool whole_found = false;
+  for (std::size_t i = 0; i < t.orders.size(); ++i) {
+    std::vector<JobEnergy> own;
+    for (const JobEnergy& job : jobs) {
+      if (job.level != i) continue;
+      if (t.orders[i].first == 0 && job.fragments.size() == static_cast<std::size_t>(monomers) &&
+          job.basis == job.fragments && monomers > top) {
+        t.whole = job.energy;
+        whole_found = true;
+        continue;
+      }
+      own.push_back(job);
+    }
+    const bool ss = t.orders[i].first == 0;
+    const Bsse kind = ss ? Bsse::nocp : bsse;
+    const bool found = kind == Bsse::vmfc ? vmfc_terms(own, t.orders[i].last, t.of_level[i], error)
+                       : kind == Bsse::cp ? cp_terms(own, t.orders[i].last, t.of_level[i], error,
+                                                     t.orders[i].first == 1)
+                                          : nocp_terms(own, t.orders[i].last, t.of_level[i], error);
+    if (!found) {
+      error = (ss ? std::string("the supersystem: ")
+                  : "the level of orders " + level_orders_text(t.orders[i]) + ": ") +
+              error;
+      return false;
+    }
+  }
+  if (supersystem && !whole_found) {
+    error = "no job holds the whole system at the supersystem's method";
+    return false;
+  }
+  const std::vector<int32_t> orders = level_report_orders(levels, supersystem, monomers);
+  const auto sum_of = [&](int32_t n, int32_t minus) {
+    CompensatedSum sum;
+    for (const LevelWeight& w : level_weights(levels, supersystem, monomers, n))
+      add_weighted(t, w, 1.0, sum);
+    if (minus > 0)
+      for (const LevelWeight& w : level_weights(levels, supersystem, monomers, minus))
+        add_weighted(t, w, -1.0, sum);
+    return sum.value();
+  };
+  int32_t before = 0;
+  for (const int32_t n : orders) {
+    OrderEnergy e;
+    e.order = n;
+    e.total = sum_of(n, 0);
+    e.increment = sum_of(n, before);
+    e.interaction = sum_of(n, 1);
+    before = n;
     if (!std::isfinite(e.total) || !std::isfinite(e.increment) ||
         !std::isfinite(e.interaction * LARGEST_UNIT_PER_HARTREE)) {
       error = "the sums of order " + std::to_string(n) +

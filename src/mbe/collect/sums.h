@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mbe/sets/jobs.h"
+#include "mbe/sets/levels.h"
 
 namespace quindrelax {
 
@@ -33,6 +34,8 @@ struct JobEnergy {
   std::vector<int32_t> fragments;
   std::vector<int32_t> basis;
   double energy = 0;
+  std::size_t level = 0;  // a folder of levels: the index of the job's level (the
+                          // supersystem's is the number of levels)
 };
 
 // The energies of one order n: the total E(n), the increment E(n) - E(n-1)
@@ -101,6 +104,19 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t o
 // gradients and Hessians of the jobs are summed with these.
 bool job_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t order,
                       std::vector<std::vector<int64_t>>& coefficients, std::string& error);
+
+// The totals of a folder of levels (levels.h): each level's jobs summed
+// as one method's expansion, their terms of the sets of the level's sizes
+// (T_L), composed by level_weights for each order level_report_orders
+// gives: the increment of an order is the difference to the order reported
+// before it, the interaction energy the difference to order 1. jobs: the
+// jobs of every level (each with its level) that the expansion bsse has at
+// that level; of the supersystem's, the nocp sets up to the last level's
+// order and the whole system. Refused as many_body_energies refuses, a
+// level named with its place.
+bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                         std::span<const LevelOrders> levels, bool supersystem,
+                         std::vector<OrderEnergy>& energies, std::string& error);
 
 // The jobs of one expansion to order among the jobs of a folder that holds
 // those of several (expansion_has_job of each).

@@ -1,6 +1,7 @@
 // The manifest of a folder of many-body jobs, written and read.
 #include "mbe/folder/manifest.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "mbe/folder/bounded_read.h"
@@ -64,6 +65,30 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
   }
 }
 
+// "1:mp2.gjf,2-3:hf.gjf": the levels, contiguous from 1, names not empty and
+// each once.
+bool parse_levels(std::string_view text, std::vector<ManifestLevel>& levels) {
+  levels.clear();
+  std::vector<LevelOrders> orders;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    const std::size_t colon = part.find(':');
+    ManifestLevel level;
+    if (colon == std::string_view::npos || colon + 1 == part.size() ||
+        !parse_level_orders(part.substr(0, colon), level.orders))
+      return false;
+    level.name = std::string(part.substr(colon + 1));
+    for (const ManifestLevel& l : levels)
+      if (l.name == level.name) return false;
+    orders.push_back(level.orders);
+    levels.push_back(std::move(level));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return levels_problem(orders).empty();
+}
+
 // "# quindrelax-mbe 1.0.0 order=2 bsse=nocp cutoff=none"
 bool parse_first_line(std::string_view line, Manifest& m) {
   if (line.substr(0, FIRST_LINE_START.size()) != FIRST_LINE_START) return false;
@@ -98,21 +123,45 @@ bool parse_first_line(std::string_view line, Manifest& m) {
     } else if (key == "digest") {
       if (value.empty()) return false;
       m.declared_digest = std::string(value);
+    } else if (key == "levels") {
+      if (!parse_levels(value, m.levels)) return false;
+    } else if (key == "supersystem") {
+      if (value.empty()) return false;
+      m.supersystem = std::string(value);
     }
     // Other words are left for later versions to add.
     if (end == std::string_view::npos) break;
     line.remove_prefix(end + 1);
   }
+  if (!m.supersystem.empty() && (m.levels.empty() || std::any_of(m.levels.begin(), m.levels.end(),
+                                                                 [&](const ManifestLevel& l) {
+                                                                   return l.name == m.supersystem;
+                                                                 })))
+    return false;
+  if (!m.levels.empty() && m.levels.back().orders.last != m.order) return false;
   return have_order && have_bsse && have_cutoff;
 }
 
-bool parse_row(const std::vector<std::string_view>& f, int32_t expected_job, int width, bool caps,
+bool parse_row(std::vector<std::string_view> f, int32_t expected_job, int width, const Manifest& m,
                ManifestRow& row, std::string& what) {
-  const std::size_t columns = MANIFEST_COLUMNS + (caps ? 1 : 0);
+  const bool caps = m.caps;
+  const bool levels = !m.levels.empty();
+  const std::size_t columns = MANIFEST_COLUMNS + (caps ? 1 : 0) + (levels ? 1 : 0);
   if (f.size() != columns) {
     what =
         "a row has " + std::to_string(columns) + " columns, this one " + std::to_string(f.size());
     return false;
+  }
+  if (levels) {
+    row.level = std::string(f.back());
+    f.pop_back();
+    const bool known = row.level == m.supersystem ||
+                       std::any_of(m.levels.begin(), m.levels.end(),
+                                   [&](const ManifestLevel& l) { return l.name == row.level; });
+    if (!known) {
+      what = "level " + single_quoted(row.level) + " is none of the first line's levels";
+      return false;
+    }
   }
   if (caps && (!parse_int(f[MANIFEST_COLUMNS], row.caps) || row.caps < 0)) {
     what = "caps '" + std::string(f[MANIFEST_COLUMNS]) + "' is not a number of caps";
@@ -198,11 +247,20 @@ std::string manifest_head(const Manifest& m) {
   std::string text = std::string(FIRST_LINE_START) + m.version +
                      " order=" + std::to_string(m.order) + " bsse=" + m.bsse +
                      " cutoff=" + m.cutoff + " added=" + std::to_string(m.added);
+  if (!m.levels.empty()) {
+    text += " levels=";
+    for (std::size_t i = 0; i < m.levels.size(); ++i) {
+      if (i > 0) text += ',';
+      text += level_orders_text(m.levels[i].orders) + ":" + m.levels[i].name;
+    }
+  }
+  if (!m.supersystem.empty()) text += " supersystem=" + m.supersystem;
   if (m.declared_rows >= 0)
     text += " rows=" + std::to_string(m.declared_rows) + " digest=" + m.declared_digest;
   text += "\n";
   text += MANIFEST_HEADER;
   if (m.caps) text += CAPS_COLUMN;
+  if (!m.levels.empty()) text += LEVEL_COLUMN;
   text += '\n';
   return text;
 }
@@ -243,6 +301,10 @@ void append_manifest_row(std::string& text, const ManifestRow& r) {
   if (r.caps >= 0) {
     text += '\t';
     append_number(text, r.caps);
+  }
+  if (!r.level.empty()) {
+    text += '\t';
+    text += r.level;
   }
   text += '\n';
 }
@@ -289,10 +351,17 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
                 "not a manifest of quindrelax-mbe (the first line is "
                 "'# quindrelax-mbe VERSION order=N bsse=nocp|cp|vmfc[,...] cutoff=...')");
   }
-  if (lines.size() >= 2 && lines[1].size() == MANIFEST_HEADER.size() + CAPS_COLUMN.size() &&
-      lines[1].starts_with(MANIFEST_HEADER) && lines[1].ends_with(CAPS_COLUMN)) {
+  // The header row: the columns, then caps where the jobs have caps, then
+  // level where the first line has levels.
+  std::string header(MANIFEST_HEADER);
+  std::string with_caps = header + std::string(CAPS_COLUMN);
+  if (!m.levels.empty()) {
+    header += LEVEL_COLUMN;
+    with_caps += LEVEL_COLUMN;
+  }
+  if (lines.size() >= 2 && lines[1] == with_caps) {
     m.caps = true;
-  } else if (lines.size() < 2 || lines[1] != MANIFEST_HEADER) {
+  } else if (lines.size() < 2 || lines[1] != header) {
     return fail(error, path, 2, "the header row is not the one quindrelax-mbe writes");
   }
   // Rows up to the last line that holds anything; blank lines at the end
@@ -306,8 +375,8 @@ bool parse_manifest(std::string_view text, std::string_view path, Manifest& m, s
     rows += '\n';
     ManifestRow row;
     std::string what;
-    if (!parse_row(split_tabs(lines[i]), static_cast<int32_t>(m.rows.size() + 1), width, m.caps,
-                   row, what)) {
+    if (!parse_row(split_tabs(lines[i]), static_cast<int32_t>(m.rows.size() + 1), width, m, row,
+                   what)) {
       return fail(error, path, i + 1, what);
     }
     m.rows.push_back(std::move(row));

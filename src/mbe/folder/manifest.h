@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mbe/sets/levels.h"
+
 namespace quindrelax {
 
 inline constexpr std::string_view MANIFEST_NAME = "jobs.tsv";
@@ -24,6 +26,9 @@ inline constexpr std::string_view MANIFEST_HEADER =
 // The column after them in a folder whose jobs have hydrogen caps: how many
 // each job has.
 inline constexpr std::string_view CAPS_COLUMN = "\tcaps";
+// The last column of a folder of several levels: the file name of the
+// template of the job's method.
+inline constexpr std::string_view LEVEL_COLUMN = "\tlevel";
 // Job files are job_ and the number with at least this many digits.
 inline constexpr int JOB_NUMBER_DIGITS = 4;
 
@@ -40,6 +45,13 @@ struct ManifestRow {
   std::string formula;    // Hill formula of the real atoms
   int64_t caps = -1;      // hydrogen caps of the job (counted in atoms, electrons and formula);
                           // -1: a folder without caps, no such column
+  std::string level{};    // the template of the job's level; empty: a folder of one method
+};
+
+// A level of the first line: its orders and its template's file name.
+struct ManifestLevel {
+  LevelOrders orders;
+  std::string name;
 };
 
 struct Manifest {
@@ -49,6 +61,12 @@ struct Manifest {
   std::string cutoff;   // as given to --cutoff ("3,4"), "none" without
   int64_t added = 0;    // sets added as subsets of kept sets (beyond their cutoff)
   bool caps = false;    // the rows have the caps column (every row's caps >= 0)
+  // levels= of the first line ("1:mp2.gjf,2-3:hf.gjf", ascending and
+  // contiguous from 1 to order) and supersystem= (a template's name), both
+  // empty for a folder of one method; with levels the rows have the level
+  // column, each naming a level or the supersystem.
+  std::vector<ManifestLevel> levels;
+  std::string supersystem;
   // What lets a reader tell an edit: rows= and digest= of the first line
   // (-1 and empty when a manifest of an earlier version has none), and, as
   // read, the digest of the rows below the header row.

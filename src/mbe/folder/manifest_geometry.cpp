@@ -120,6 +120,10 @@ std::string manifest_geometry_problem(const Manifest& m, const std::string& dir,
   int32_t count = 0;
   for (const ManifestRow& r : m.rows) count = std::max(count, r.basis.back());
   for (const ManifestRow& r : m.rows) {
+    // The whole system of a supersystem is no set the cutoffs keep.
+    if (!m.supersystem.empty() && r.level == m.supersystem &&
+        r.basis.size() > static_cast<std::size_t>(m.order))
+      continue;
     if (r.basis.size() == 1) alone.emplace(r.basis[0], &r);
     // The set of a job is its basis; of a job of cp in the basis of every
     // monomer, its real monomers (the set the cutoffs kept).

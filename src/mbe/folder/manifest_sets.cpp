@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
+#include "mbe/sets/levels.h"
 #include "tool/plural.h"
 #include "tool/text.h"
 
@@ -27,6 +29,55 @@ std::size_t row_line(int32_t job) {
 
 std::string at_row(std::string_view path, int32_t job, const std::string& what) {
   return file_place(path, static_cast<int64_t>(row_line(job))) + what;
+}
+
+// The rows of a folder of levels: each a job of an expansion of the first
+// line at its level's orders (or of the supersystem), each computation
+// (real monomers, basis, level) once, and the supersystem's whole system
+// there. That every subset a level's terms need has its job is held by the
+// sums, which refuse a missing one by name.
+std::string levels_problem_of(const Manifest& m, std::string_view path,
+                              const std::vector<Bsse>& list, const std::string& again) {
+  int32_t monomers = 0;
+  for (const ManifestRow& r : m.rows) monomers = std::max(monomers, r.basis.back());
+  std::map<std::string, LevelOrders> orders;
+  for (const ManifestLevel& l : m.levels) orders[l.name] = l.orders;
+  // The set of every monomer is a kept set of a level when a job of it
+  // holds it real.
+  std::set<std::string> whole_kept;
+  for (const ManifestRow& r : m.rows)
+    if (r.fragments.size() == static_cast<std::size_t>(monomers) && r.level != m.supersystem)
+      whole_kept.insert(r.level);
+  std::map<std::tuple<Set, Set, std::string>, int32_t> jobs;
+  bool whole_system = false;
+  for (const ManifestRow& r : m.rows) {
+    const bool supersystem = !m.supersystem.empty() && r.level == m.supersystem;
+    const bool of_some =
+        supersystem
+            ? supersystem_has_job(m.order, monomers, r.fragments.size(), r.basis.size())
+            : std::any_of(list.begin(), list.end(), [&](Bsse b) {
+                return level_has_job(b, orders.at(r.level), monomers, whole_kept.contains(r.level),
+                                     r.fragments.size(), r.basis.size());
+              });
+    if (!of_some)
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) + " holds monomers " +
+                        format_monomer_list(r.fragments) + " in the basis of " +
+                        format_monomer_list(r.basis) + ", a job of no expansion of bsse=" + m.bsse +
+                        " at its level " + r.level + again);
+    if (supersystem && r.fragments.size() == static_cast<std::size_t>(monomers))
+      whole_system = true;
+    const auto [at, inserted] = jobs.emplace(std::make_tuple(r.fragments, r.basis, r.level), r.job);
+    if (!inserted)
+      return at_row(path, r.job,
+                    "job " + std::to_string(r.job) + " repeats job " + std::to_string(at->second) +
+                        " (monomers " + format_monomer_list(r.fragments) + " in the basis of " +
+                        format_monomer_list(r.basis) + " at the level " + r.level + ")");
+  }
+  if (!m.supersystem.empty() && !whole_system)
+    return c_name(path) + ":1: no job holds the whole system at the supersystem's level " +
+           m.supersystem + again;
+  return {};
 }
 
 }  // namespace
@@ -50,6 +101,7 @@ std::string manifest_sets_problem(const Manifest& m, std::string_view path, std:
   std::vector<Bsse> list;
   if (!parse_bsse_list(m.bsse, list))
     return file_place(path, 1) + "bsse=" + m.bsse + " names no expansion" + again;
+  if (!m.levels.empty()) return levels_problem_of(m, path, list, again);
   const auto has = [&](Bsse b) { return std::find(list.begin(), list.end(), b) != list.end(); };
   const bool vmfc = has(Bsse::vmfc), nocp = has(Bsse::nocp), cp = has(Bsse::cp);
   const bool alone = list.size() == 1;

@@ -181,7 +181,7 @@ std::vector<Job> list_jobs(const KeptSets& kept, std::span<const Bsse> list) {
 }
 
 std::span<const int32_t> job_basis(const KeptSets& kept, const Job& job) {
-  if (job.whole) return kept.of_size[1];
+  if (job.whole || job.everyone) return kept.of_size[1];
   const std::vector<int32_t>& sets = kept.of_size[job.size];
   return std::span<const int32_t>(sets).subspan(static_cast<std::size_t>(job.set) * job.size,
                                                 job.size);

@@ -33,12 +33,17 @@ bool parse_bsse_list(std::string_view text, std::vector<Bsse>& list);
 
 // A job: the set S (its size and its place among the kept sets of that
 // size) and the members of S that are real, as bits of their positions in
-// S; or, with whole set, S's atoms real in the basis of every monomer.
+// S; or, with whole set, S's atoms real in the basis of every monomer; or,
+// with everyone set, every monomer real (the whole system, a supersystem's
+// job). level: the index of the level whose method computes it (0 without
+// levels).
 struct Job {
   int64_t set = 0;
   uint8_t size = 0;
   uint16_t real = 0;
   bool whole = false;
+  bool everyone = false;
+  uint8_t level = 0;
 };
 
 // Whether an expansion up to order of a system of n monomers computes the

@@ -26,20 +26,34 @@ namespace {
 // Impossible jobs listed before the command stops.
 constexpr std::size_t LISTED_IMPOSSIBLE = 10;
 
-// The real monomers of a job, and their facts.
+// The real monomers of a job, and their facts; of the whole system's job
+// (a supersystem's), every monomer.
 struct RealMonomers {
   std::array<int32_t, LARGEST_ORDER> numbers{};
   std::array<const MonomerFacts*, LARGEST_ORDER> facts{};
   std::size_t count = 0;
+  std::span<const int32_t> every;
+  std::vector<const MonomerFacts*> every_facts;
 
   RealMonomers(const Expansion& e, const Job& job) {
+    if (job.everyone) {
+      every = e.kept.of_size[1];
+      for (const int32_t m : every)
+        every_facts.push_back(&e.facts[static_cast<std::size_t>(m - 1)]);
+      return;
+    }
     count = static_cast<std::size_t>(real_monomers(e.kept, job, numbers));
     for (std::size_t i = 0; i < count; ++i) {
       facts[i] = &e.facts[static_cast<std::size_t>(numbers[i] - 1)];
     }
   }
-  std::span<const int32_t> monomers() const { return {numbers.data(), count}; }
-  std::span<const MonomerFacts* const> parts() const { return {facts.data(), count}; }
+  std::span<const int32_t> monomers() const {
+    return every.empty() ? std::span<const int32_t>{numbers.data(), count} : every;
+  }
+  std::span<const MonomerFacts* const> parts() const {
+    return every.empty() ? std::span<const MonomerFacts* const>{facts.data(), count}
+                         : std::span<const MonomerFacts* const>{every_facts};
+  }
 };
 
 const char* const SET_NAMES[][2] = {{"", ""},
@@ -199,19 +213,48 @@ Refused plan_expansion(const WriteOptions& o, MbeInput& input, const std::vector
       "give a cutoff, a shorter one or a lower order"};
   // The sets within the cutoffs, then every subset of them: the increment
   // of a set needs the energy of each of its subsets.
+  if (!o.supersystem.empty() && o.order >= monomers) {
+    return Refusal{
+        "--supersystem " + single_quoted(o.supersystem),
+        "the levels give every order up to the " + plural(monomers, "monomer", "monomers") +
+            " of the system already, so the supersystem adds nothing",
+        "give levels that end below order " + std::to_string(monomers) + ", or no --supersystem"};
+  }
   if (!find_kept_sets(monomers, o.order, o.cutoffs, pairs, LARGEST_JOB_COUNT, e.kept) ||
       !close_under_subsets(e.kept, LARGEST_JOB_COUNT) ||
-      job_count(e.kept, o.bsse) > LARGEST_JOB_COUNT) {
+      job_count(e.kept, o.bsse) * static_cast<int64_t>(std::max<std::size_t>(1, o.levels.size()) +
+                                                       (o.supersystem.empty() ? 0 : 1)) >
+          LARGEST_JOB_COUNT) {
     return too_many;
   }
-  if (const int64_t jobs = job_count(e.kept, o.bsse); jobs > o.max_jobs) {
+  const auto too_many_for = [&](int64_t jobs) {
     return Refusal{"",
                    "the expansion would make " + std::to_string(jobs) +
                        " jobs, more than --max-jobs " + std::to_string(o.max_jobs) +
                        (o.max_jobs == DEFAULT_MAX_JOBS ? " (the default)" : ""),
                    "give a cutoff, a shorter one or a lower order (or a larger --max-jobs)"};
+  };
+  if (o.levels.empty()) {
+    if (const int64_t jobs = job_count(e.kept, o.bsse); jobs > o.max_jobs)
+      return too_many_for(jobs);
+    e.jobs = list_jobs(e.kept, o.bsse);
+  } else {
+    // Each level's jobs, then the supersystem's.
+    for (std::size_t i = 0; i < o.levels.size(); ++i) {
+      const std::vector<Job> level =
+          list_level_jobs(e.kept, o.bsse, o.levels[i].orders, static_cast<uint8_t>(i));
+      e.jobs.insert(e.jobs.end(), level.begin(), level.end());
+    }
+    if (!o.supersystem.empty()) {
+      const std::vector<Job> whole =
+          list_supersystem_jobs(e.kept, o.order, static_cast<uint8_t>(o.levels.size()));
+      e.jobs.insert(e.jobs.end(), whole.begin(), whole.end());
+    }
+    if (const auto jobs = static_cast<int64_t>(e.jobs.size()); jobs > o.max_jobs) {
+      e.jobs.clear();
+      return too_many_for(jobs);
+    }
   }
-  e.jobs = list_jobs(e.kept, o.bsse);
 
   // Every job checked before anything is written.
   std::vector<std::string> impossible;
@@ -287,7 +330,7 @@ struct Progress {
 };
 
 Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expansion& e,
-                        const TemplatePlan& plan, OutputFolder& folder) {
+                        std::span<const TemplatePlan> plans, OutputFolder& folder) {
   const int width = job_number_width(e.jobs.size());
   Manifest head;
   head.version = quindrelax_version();
@@ -295,6 +338,16 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   head.bsse = bsse_list_word(o.bsse);
   head.cutoff = o.cutoff_text;
   for (const int64_t added : e.kept.added) head.added += added;
+  // Each level by its template's name; a job's row names its level's.
+  std::vector<std::string> level_names;
+  for (const LevelTemplate& l : o.levels) {
+    head.levels.push_back({l.orders, level_name(l.file)});
+    level_names.push_back(level_name(l.file));
+  }
+  if (!o.supersystem.empty()) {
+    head.supersystem = level_name(o.supersystem);
+    level_names.push_back(head.supersystem);
+  }
   std::string manifest;  // the rows, the head put before them at the end
 
   head.caps = o.cut_bonds == CutBondRule::hydrogen_caps;
@@ -329,9 +382,10 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     row.job = number;
     row.file = job_file_name(number, width);
     if (std::string problem = write_job_file(
-            output_file(folder, row.file), atoms, plan,
-            JobContent{basis, job.whole ? uint16_t{0} : job.real, charge_line, stem, caps,
-                       job.whole ? real.monomers() : std::span<const int32_t>{}},
+            output_file(folder, row.file), atoms, plans[job.level],
+            JobContent{basis, job.whole || job.everyone ? uint16_t{0} : job.real, charge_line, stem,
+                       caps,
+                       job.whole || job.everyone ? real.monomers() : std::span<const int32_t>{}},
             scratch);
         !problem.empty()) {
       return Refusal{"", std::move(problem), ""};
@@ -347,6 +401,7 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     row.multiplicity = static_cast<int32_t>(s.multiplicity);
     row.electrons = s.electrons;
     row.formula.assign(counter.formula_of(real.parts(), cap_count));
+    if (!level_names.empty()) row.level = level_names[job.level];
     append_manifest_row(manifest, row);
   }
 
@@ -365,9 +420,9 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
 }  // namespace
 
 Refused write_jobs(const WriteOptions& o, const MbeInput& input, const Expansion& e,
-                   const TemplatePlan& plan, OutputFolder& folder) {
+                   std::span<const TemplatePlan> plans, OutputFolder& folder) {
   try {
-    return write_every_job(o, input, e, plan, folder);
+    return write_every_job(o, input, e, plans, folder);
   } catch (const RunStop& stop) {
     return Refusal{"", report_line(stop), ""};
   }

@@ -38,12 +38,14 @@ Refused plan_expansion(const WriteOptions& options, MbeInput& input,
                        const std::vector<ChargeRule>& rules, Expansion& expansion);
 
 // Writes every job file and jobs.tsv into the folder, made before, each job
-// from the one reading of the template: none, or a refusal for a file that
+// from the one reading of its level's template (plans: one per level, in the
+// order of options.levels, then the supersystem's; one without levels):
+// none, or a refusal for a file that
 // cannot be written (or a run error of the library). A signal caught
 // (interruptions.h) stops the writing before the next file. The refusal
 // says nothing of the folder, which the caller takes away.
 Refused write_jobs(const WriteOptions& options, const MbeInput& input, const Expansion& expansion,
-                   const TemplatePlan& plan, OutputFolder& folder);
+                   std::span<const TemplatePlan> plans, OutputFolder& folder);
 
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);

@@ -18,6 +18,7 @@
 #include "mbe/write/interruptions.h"
 #include "mbe/write/job_files.h"
 #include "mbe/folder/manifest.h"
+#include "mbe/folder/route_energy.h"
 #include "mbe/write/output_folder.h"
 #include "tool/refusal.h"
 #include "mbe/write/write_options.h"
@@ -86,6 +87,22 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   return std::nullopt;
 }
 
+// A level's template must say which energy collect reads, as collect
+// reads it for one template: each level's own route decides it, since no
+// one --energy can say it for several methods.
+Refused energy_decided(const TemplatePlan& plan) {
+  if (plan.routes.empty()) return std::nullopt;  // read_template_plan has refused it
+  const auto& [line, joined] = plan.routes.back();
+  const std::string route(without_blanks(joined));
+  const RouteEnergy e = route_energy(route);
+  if (!e.kind.empty()) return std::nullopt;
+  return Refusal{
+      file_line(plan.name, line),
+      "the route " + single_quoted(route) + " does not decide the energy to read: " + e.why,
+      "give this level a route of one method (HF, a functional, MP2, CCSD(T), ...): "
+      "collect reads each level's energy by its own route"};
+}
+
 }  // namespace
 
 int write_command(int argc, char** argv) {
@@ -93,8 +110,14 @@ int write_command(int argc, char** argv) {
   if (const int status = parse_write_options(argc, argv, o); status >= 0) return status;
   report_run_errors_as_values();
 
-  // Everything is read and checked before the folder is made.
-  if (const Refused r = template_here(o.template_file)) return refuse(*r);
+  // Everything is read and checked before the folder is made. The
+  // templates: one, or each level's and the supersystem's in their order.
+  std::vector<std::string> templates;
+  for (const LevelTemplate& l : o.levels) templates.push_back(l.file);
+  if (!o.supersystem.empty()) templates.push_back(o.supersystem);
+  if (templates.empty()) templates.push_back(o.template_file);
+  for (const std::string& t : templates)
+    if (const Refused r = template_here(t)) return refuse(*r);
   if (name_taken(o.output)) return refuse(folder_taken(o.output));
   std::vector<ChargeRule> rules;
   if (!o.charges.empty()) {
@@ -105,10 +128,14 @@ int write_command(int argc, char** argv) {
   if (const Refused r = read_monomers(input)) return refuse(*r);
   Expansion e;
   if (const Refused r = plan_expansion(o, input, rules, e)) return refuse(*r);
-  TemplatePlan plan;
-  plan.name = o.template_file;
-  if (const Refused r = read_template_file(plan)) return refuse(*r);
-  if (const Refused r = template_fits(o, input, plan)) return refuse(*r);
+  std::vector<TemplatePlan> plans(templates.size());
+  for (std::size_t i = 0; i < templates.size(); ++i) {
+    plans[i].name = templates[i];
+    if (const Refused r = read_template_file(plans[i])) return refuse(*r);
+    if (const Refused r = template_fits(o, input, plans[i])) return refuse(*r);
+    if (!o.levels.empty())
+      if (const Refused r = energy_decided(plans[i])) return refuse(*r);
+  }
 
   OutputFolder folder;
   if (const Refused r = make_output_folder(o.output, folder)) return refuse(*r);
@@ -117,7 +144,7 @@ int write_command(int argc, char** argv) {
   catch_interruptions();
   Refused written;
   try {
-    written = write_jobs(o, input, e, plan, folder);
+    written = write_jobs(o, input, e, plans, folder);
   } catch (...) {
     remove_output(folder);
     end_interruptions();
@@ -127,10 +154,16 @@ int write_command(int argc, char** argv) {
   // it made leaves nothing (a folder nobody was told of would block the
   // next write).
   if (!written && interruption() == 0) {
-    write_out(stdout, file_place(o.output) +
-                          plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") + " for " +
-                          sets_text(e.kept) + " (" + bsse_list_word(o.bsse) + "), listed in " +
-                          c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
+    write_out(stdout,
+              file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
+                  " for " + sets_text(e.kept) +
+                  (o.supersystem.empty() ? "" : " and the whole system") + " (" +
+                  bsse_list_word(o.bsse) +
+                  (o.levels.empty()
+                       ? ""
+                       : "; " + std::to_string(o.levels.size() + (o.supersystem.empty() ? 0 : 1)) +
+                             " methods") +
+                  "), listed in " + c_name(o.output + "/" + std::string(MANIFEST_NAME)) + "\n");
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       written = Refusal{"", "write error on standard output", ""};
     }

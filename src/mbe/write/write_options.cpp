@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -101,8 +102,66 @@ bool plain_folder_name(std::string_view name) {
          name.find_first_of("*?") == std::string_view::npos;
 }
 
-// Parses the options; returns -1 to go on, or the exit status.
+// Why a level's template cannot go by its name in jobs.tsv (a list of
+// names separated by commas on a line of words separated by blanks, a
+// column of a row separated by tabs), or empty.
+std::string level_file_problem(const std::string& file) {
+  const std::string name = level_name(file);
+  if (name.empty() || name == "." || name == "..") return "the template's file is not named";
+  if (has_control_character(name) || name.find_first_of(" ,") != std::string::npos)
+    return "the template's file name holds a blank, a comma or a control character, which "
+           "jobs.tsv cannot list: rename it";
+  return {};
+}
+
+// The levels sorted and held together: contiguous from 1, one name each,
+// the order theirs; one level of every order is the template alone.
+std::string settle_levels(WriteOptions& o, bool order_given, bool template_given) {
+  if (o.levels.empty() && o.supersystem.empty()) return {};
+  if (!o.levels.empty() && template_given)
+    return "--template and --level both name the jobs' template: give each level's in --level";
+  if (o.levels.empty()) o.levels.push_back({{1, o.order}, o.template_file});
+  std::stable_sort(o.levels.begin(), o.levels.end(),
+                   [](const LevelTemplate& a, const LevelTemplate& b) {
+                     return a.orders.first < b.orders.first;
+                   });
+  std::vector<LevelOrders> orders;
+  for (const LevelTemplate& l : o.levels) orders.push_back(l.orders);
+  if (std::string problem = levels_problem(orders); !problem.empty())
+    return "--level: " + problem +
+           ": the levels must give every order from 1 to the order once (--level 1-2=A.gjf "
+           "--level 3=B.gjf)";
+  const int32_t top = o.levels.back().orders.last;
+  if (order_given && o.order != top)
+    return "--order " + std::to_string(o.order) + " but the levels give orders 1 to " +
+           std::to_string(top) + ": give one of them";
+  o.order = top;
+  std::vector<std::string> names;
+  for (const LevelTemplate& l : o.levels) names.push_back(level_name(l.file));
+  if (!o.supersystem.empty()) names.push_back(level_name(o.supersystem));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (names[i] == names[j])
+        return "two levels have templates named " + single_quoted(names[i]) +
+               (i + 1 == names.size() && !o.supersystem.empty()
+                    ? ": the supersystem at a method of the levels adds nothing; give it "
+                      "another method"
+                    : ": one method for several orders is one level (--level 1-2=FILE); "
+                      "templates of different folders need different names");
+  if (o.levels.size() == 1 && o.supersystem.empty()) {
+    // One method for every order: the template alone, as without levels.
+    o.template_file = o.levels.front().file;
+    o.levels.clear();
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string level_name(const std::string& file) {
+  const std::size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
 
 int parse_write_options(int argc, char** argv, WriteOptions& o) {
   enum {
@@ -114,7 +173,9 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     OPTION_MAX_JOBS,
     OPTION_SYSTEM,
     OPTION_FRAGMENTS,
-    OPTION_TEMPLATE
+    OPTION_TEMPLATE,
+    OPTION_LEVEL,
+    OPTION_SUPERSYSTEM
   };
   static const option options[] = {
       {"order", required_argument, nullptr, 'n'},
@@ -125,6 +186,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       {"system", required_argument, nullptr, OPTION_SYSTEM},
       {"fragments", required_argument, nullptr, OPTION_FRAGMENTS},
       {"template", required_argument, nullptr, OPTION_TEMPLATE},
+      {"level", required_argument, nullptr, OPTION_LEVEL},
+      {"supersystem", required_argument, nullptr, OPTION_SUPERSYSTEM},
       {"caps", required_argument, nullptr, OPTION_CAPS},
       {"allow-cut-bonds", no_argument, nullptr, OPTION_ALLOW_CUT_BONDS},
       {"spin", required_argument, nullptr, OPTION_SPIN},
@@ -140,6 +203,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
   name_program(argv, MBE_PROGRAM);
   optind = 0;  // a fresh scan, whatever parsed arguments before
   int cutoffs_given = 0;
+  bool order_given = false, template_given = false;
   for (;;) {
     const int c = getopt_long(argc, argv, "t:e:r:", options, nullptr);
     if (c == -1) break;
@@ -149,6 +213,7 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
           return usage(std::string("invalid order ") + single_quoted(optarg) + ": 1 to " +
                        std::to_string(LARGEST_ORDER));
         }
+        order_given = true;
         break;
       case 'c':
         if (!parse_cutoffs(optarg, o, cutoffs_given)) {
@@ -186,6 +251,30 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
       case OPTION_TEMPLATE:
         o.template_file = optarg;
         if (o.template_file.empty()) return usage("--template names no file");
+        template_given = true;
+        break;
+      case OPTION_LEVEL: {
+        const std::string_view text(optarg);
+        const std::size_t equals = text.find('=');
+        LevelTemplate level;
+        if (equals == std::string_view::npos ||
+            !parse_level_orders(text.substr(0, equals), level.orders) ||
+            equals + 1 == text.size()) {
+          return usage(std::string("invalid level ") + single_quoted(optarg) +
+                       ": ORDERS=TEMPLATE, ORDERS an order (3) or a range (1-2) from 1 to " +
+                       std::to_string(LARGEST_ORDER));
+        }
+        level.file = std::string(text.substr(equals + 1));
+        if (std::string why = level_file_problem(level.file); !why.empty())
+          return usage("invalid level " + single_quoted(optarg) + ": " + why);
+        o.levels.push_back(level);
+        break;
+      }
+      case OPTION_SUPERSYSTEM:
+        o.supersystem = optarg;
+        if (o.supersystem.empty()) return usage("--supersystem names no file");
+        if (std::string why = level_file_problem(o.supersystem); !why.empty())
+          return usage("invalid supersystem " + single_quoted(optarg) + ": " + why);
         break;
       case OPTION_CAPS:
         if (std::string_view(optarg) != "hydrogen") {
@@ -251,6 +340,8 @@ int parse_write_options(int argc, char** argv, WriteOptions& o) {
     return usage("write reads the answers from standard input and takes no operand (" +
                  single_quoted(argv[optind]) + ")");
   }
+  if (std::string problem = settle_levels(o, order_given, template_given); !problem.empty())
+    return usage(problem);
   if (o.cutoffs.any && cutoffs_given > o.order - 1) {
     return usage("--cutoff gives " + std::to_string(cutoffs_given) + " cutoffs, but --order " +
                  std::to_string(o.order) + " makes sets of at most " + std::to_string(o.order) +

@@ -11,6 +11,7 @@
 #include "mbe/folder/manifest.h"
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
+#include "mbe/sets/levels.h"
 
 namespace quindrelax {
 
@@ -25,6 +26,12 @@ enum class CutBondRule { refused, hydrogen_caps, allowed };
 // The multiplicity of a set: the high-spin sum of its monomers', or the
 // lowest its electrons allow.
 enum class SetSpin { high, low };
+
+// A level of --level: its orders and the template of its method.
+struct LevelTemplate {
+  LevelOrders orders;
+  std::string file;
+};
 
 struct WriteOptions {
   int order = DEFAULT_ORDER;
@@ -44,7 +51,17 @@ struct WriteOptions {
   std::string system;
   std::string fragments;
   std::string template_file = TEMPLATE_NAME;
+  // --level, ascending by their orders, contiguous from 1 to order; empty
+  // for one method (the template). One --level for every order is the
+  // template alone. --supersystem: the template of the whole system's
+  // method, or empty; with it and no --level, the template is the one level.
+  std::vector<LevelTemplate> levels;
+  std::string supersystem;
 };
+
+// The name a level's template goes by in jobs.tsv: its file name without
+// the folders before it.
+std::string level_name(const std::string& file);
 
 // Parses the options (argv[0] is the command word); returns -1 to go on,
 // or the exit status (after --help, --version or a usage error).
