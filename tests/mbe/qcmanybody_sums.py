@@ -87,17 +87,19 @@ def answers(fragments):
 
 
 def read_manifest(path):
-    rows, first = [], None
+    rows, first, header = [], None, []
     with open(path) as f:
         for line in f:
             if first is None:
                 first = line
                 continue
             if line.startswith("job\t"):
+                header = line.rstrip("\n").split("\t")
                 continue
             c = line.rstrip("\n").split("\t")
             rows.append({"job": int(c[0]), "fragments": [int(x) for x in c[2].split(",")],
-                         "basis": [int(x) for x in c[3].split(",")]})
+                         "basis": [int(x) for x in c[3].split(",")],
+                         "level": c[header.index("level")] if "level" in header else None})
     return first, rows
 
 
@@ -105,9 +107,10 @@ def key(method, fragments, basis):
     return json.dumps([method, fragments, basis])
 
 
-def held(name, ours, theirs):
+def held(name, ours, theirs, group=None):
+    group = group or name.split()[0]
     difference = abs(ours - theirs)
-    LARGEST[name.split()[0]] = max(LARGEST.get(name.split()[0], 0.0), difference)
+    LARGEST[group] = max(LARGEST.get(group, 0.0), difference)
     if difference > TOLERANCE:
         fail(name, f"collect {ours!r}, QCManyBody {theirs!r} (difference {difference:.2e})")
 
@@ -172,6 +175,121 @@ def single_level(args, data):
                         held(f"{name} contribution {n}", o["increment"],
                              ref[f"{label} {n}-BODY CONTRIBUTION TO ENERGY"])
                 print(f"{name}: {len(rows)} jobs, orders 1-{order} agree")
+
+
+# The methods of the reference's levels, each a template of its own: the
+# component's method key and the route's method.
+LEVEL_METHODS = {"mp2.gjf": ("e_mp2", "mp2"), "b3lyp.gjf": ("e_b3lyp", "b3lyp"),
+                 "scf.gjf": ("e_scf", "hf")}
+
+
+def write_folder(args, work, fragments, options, templates):
+    with open(os.path.join(work, "system.gjf"), "w") as f:
+        f.write(system_file(fragments))
+    for name in templates:
+        with open(os.path.join(work, name), "w") as f:
+            f.write(TEMPLATE.replace("hf/sto-3g", LEVEL_METHODS[name][1] + "/sto-3g"))
+    return driver.run([args.mbe, "write", "--bsse", "cp,nocp,vmfc"] + options, work,
+                      answers(fragments).encode())
+
+
+def levels(args, data):
+    """Three levels (MP2 1-body, B3LYP 2-body, SCF 3-body) and two levels
+    with a supersystem (MP2 1-body, B3LYP 2-body, the whole trimer at SCF),
+    each written with --level and --supersystem: every job a computation of
+    the reference at its level's method and every computation a job, and
+    collect's sums of their energies equal to the reference's totals,
+    interaction energies and n-body contributions; the supersystem's total
+    is the reference's of order 3."""
+    cases = (("multi", ["--level", "1=mp2.gjf", "--level", "2=b3lyp.gjf", "--level", "3=scf.gjf"],
+              ["1:mp2.gjf", "2:b3lyp.gjf", "3:scf.gjf"], None),
+             ("multi_ss", ["--level", "2=b3lyp.gjf", "--supersystem", "scf.gjf", "--level",
+                           "1=mp2.gjf"], ["1:mp2.gjf", "2:b3lyp.gjf"], "scf.gjf"))
+    for case, options, listed, supersystem in cases:
+        fragments = trimer(os.path.join(data, f"ref_h2o_trimer_{case}_gradient_1.inp"))
+        components = json.loads(unpacked(os.path.join(
+            data, f"component_h2o_trimer_{case}_energy_1.json.zst")))
+        ref = json.loads(unpacked(os.path.join(data, f"ref_h2o_trimer_{case}_gradient_1.json.zst")))
+        with tempfile.TemporaryDirectory() as work:
+            code, out, err = write_folder(args, work, fragments, options,
+                                          ["mp2.gjf", "b3lyp.gjf", "scf.gjf"])
+            if code != 0:
+                fail(case, f"write: status {code}, {err.decode()!r}")
+                continue
+            first, rows = read_manifest(os.path.join(work, "mbe", "jobs.tsv"))
+            if f" levels={','.join(listed)} " not in first or (
+                    supersystem and f" supersystem={supersystem} " not in first):
+                fail(case, f"the first line of jobs.tsv: {first!r}")
+            keys = [key(LEVEL_METHODS[r["level"]][0], r["fragments"], r["basis"]) for r in rows]
+            missing = [k for k in keys if k not in components]
+            if missing:
+                fail(case, f"jobs without a computation of the reference: {missing}")
+                continue
+            if len(set(keys)) != len(keys):
+                fail(case, "a computation written twice")
+            if set(keys) != set(components):
+                fail(case, f"computations of the reference without a job: "
+                     f"{sorted(set(components) - set(keys))}")
+            # Each job file is its level's template's copy.
+            for r in rows:
+                with open(os.path.join(work, "mbe", f"job_{r['job']:04d}.gjf")) as f:
+                    route = f.read().split("\n")[1]
+                if f" {LEVEL_METHODS[r['level']][1]}/sto-3g " not in route:
+                    fail(case, f"job {r['job']} of level {r['level']} has the route {route!r}")
+            with open(os.path.join(work, "energies.txt"), "w") as f:
+                for r, k in zip(rows, keys):
+                    f.write(f"{r['job']} {components[k]['energy']!r}\n")
+            for bsse in ("cp", "nocp", "vmfc"):
+                name = f"{case} {bsse}"
+                code, out, err = driver.run([args.mbe, "collect", "--json", "--energies",
+                                             "energies.txt", "--bsse", bsse], work)
+                if code != 0:
+                    fail(name, f"collect: status {code}, {err.decode()!r}")
+                    continue
+                orders = json.loads(out)["orders"]
+                if [o["order"] for o in orders] != [1, 2, 3]:
+                    fail(name, f"orders {[o['order'] for o in orders]}")
+                    continue
+                label = bsse.upper() + "-CORRECTED"
+                totals = {0: 0.0}
+                for o in orders:
+                    n = o["order"]
+                    totals[n] = ref[f"{n}{bsse.upper()}"]
+                    held(f"{name} total {n}", o["total"], totals[n], name)
+                    held(f"{name} increment {n}", o["increment"], totals[n] - totals[n - 1], name)
+                    held(f"{name} interaction {n}", o["interaction"]["hartree"],
+                         totals[n] - totals[1], name)
+                    for named, ours in ((f"{label} TOTAL ENERGY THROUGH {n}-BODY", o["total"]),
+                                        (f"{label} INTERACTION ENERGY THROUGH {n}-BODY",
+                                         o["interaction"]["hartree"]),
+                                        (f"{label} {n}-BODY CONTRIBUTION TO ENERGY",
+                                         o["increment"])):
+                        if named in ref:
+                            held(f"{name} {named}", ours, ref[named], name)
+                print(f"{name}: {len(rows)} jobs, orders 1-3 agree")
+
+
+def one_level(args, data):
+    """One --level of every order is the template alone: the same folder,
+    byte for byte, as --template."""
+    fragments = trimer(os.path.join(data, "ref_h2o_trimer_single_gradient_1.inp"))
+    with tempfile.TemporaryDirectory() as work:
+        written = []
+        for options in (["--template", "scf.gjf", "--order", "3"],
+                        ["--level", "1-3=scf.gjf", "--output", "levels"]):
+            code, _, err = write_folder(args, work, fragments, options, ["scf.gjf"])
+            if code != 0:
+                fail("one level", f"write {options}: status {code}, {err.decode()!r}")
+                return
+        for name in sorted(os.listdir(os.path.join(work, "mbe"))):
+            with open(os.path.join(work, "mbe", name), "rb") as f, \
+                    open(os.path.join(work, "levels", name), "rb") as g:
+                written.append(name)
+                if f.read() != g.read():
+                    fail("one level", f"{name} differs from --template's")
+        if sorted(os.listdir(os.path.join(work, "levels"))) != written:
+            fail("one level", "the folders hold other files")
+        print(f"one level: {len(written)} files as --template writes them")
 
 
 def closest(fragments, a, b):
@@ -262,6 +380,8 @@ def main():
                                   "QUINDRELAX_MBE_REQUIRE_ORACLES")
     single_level(args, data)
     with_cutoffs(args, data)
+    levels(args, data)
+    one_level(args, data)
     print("largest difference: " +
           ", ".join(f"{b} {d:.2e}" for b, d in sorted(LARGEST.items())) + " hartree")
     return driver.finish()
