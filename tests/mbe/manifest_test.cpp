@@ -85,6 +85,64 @@ TEST(Manifest, TheCapsColumnOfCappedJobsIsWrittenAndRead) {
   EXPECT_EQ(error, "mbe/jobs.tsv:5: caps '-1' is not a number of caps");
 }
 
+TEST(Manifest, TheLevelsAndTheSupersystemAreWrittenAndRead) {
+  Manifest m;
+  m.version = "1.0.0";
+  m.order = 2;
+  m.bsse = "cp";
+  m.cutoff = "none";
+  m.levels = {{{1, 1}, "mp2.gjf"}, {{2, 2}, "b3lyp.gjf"}};
+  m.supersystem = "hf.gjf";
+  ManifestRow one{1, "job_0001.gjf", {1}, {1}, 3, 0, 1, 10, "H2O"};
+  one.level = "mp2.gjf";
+  ManifestRow pair{2, "job_0002.gjf", {1, 2}, {1, 2, 3}, 9, 0, 1, 20, "H4O2"};
+  pair.level = "b3lyp.gjf";
+  ManifestRow whole{3, "job_0003.gjf", {1, 2, 3}, {1, 2, 3}, 9, 0, 1, 30, "H6O3"};
+  whole.level = "hf.gjf";
+  m.rows = {one, pair, whole};
+  const std::string text = format_manifest(m);
+  EXPECT_EQ(text.substr(0, text.find(" rows=")),
+            "# quindrelax-mbe 1.0.0 order=2 bsse=cp cutoff=none added=0 "
+            "levels=1:mp2.gjf,2:b3lyp.gjf supersystem=hf.gjf");
+  EXPECT_NE(text.find("\tformula\tlevel\n1\tjob_0001.gjf\t1\t1\t3\t0\t1\t10\tH2O\tmp2.gjf\n"),
+            std::string::npos)
+      << text;
+  Manifest back;
+  std::string error;
+  ASSERT_TRUE(parse_manifest(text, "mbe/jobs.tsv", back, error)) << error;
+  ASSERT_EQ(back.levels.size(), 2u);
+  EXPECT_EQ(back.levels[1].orders.first, 2);
+  EXPECT_EQ(back.levels[1].name, "b3lyp.gjf");
+  EXPECT_EQ(back.supersystem, "hf.gjf");
+  ASSERT_EQ(back.rows.size(), 3u);
+  EXPECT_EQ(back.rows[1].level, "b3lyp.gjf");
+  EXPECT_EQ(format_manifest(back), text);
+  // A row of a level the first line does not list, a row without its
+  // level, and first lines whose levels are not those of the order, leave
+  // a gap, or name the supersystem twice are refused.
+  const struct {
+    std::string from, to, error;
+  } edits[] = {
+      {"H4O2\tb3lyp.gjf", "H4O2\tccsd.gjf",
+       "mbe/jobs.tsv:4: level 'ccsd.gjf' is none of the first line's levels"},
+      {"H4O2\tb3lyp.gjf", "H4O2", "mbe/jobs.tsv:4: a row has 10 columns, this one 9"},
+      {"levels=1:mp2.gjf,2:b3lyp.gjf", "levels=1:mp2.gjf", ""},
+      {"levels=1:mp2.gjf,2:b3lyp.gjf", "levels=1:mp2.gjf,3:b3lyp.gjf", ""},
+      {"levels=1:mp2.gjf,2:b3lyp.gjf", "levels=1:mp2.gjf,2:mp2.gjf", ""},
+      {"supersystem=hf.gjf", "supersystem=mp2.gjf", ""},
+  };
+  for (const auto& e : edits) {
+    std::string edited = text;
+    edited.replace(edited.find(e.from), e.from.size(), e.to);
+    EXPECT_FALSE(parse_manifest(edited, "mbe/jobs.tsv", back, error)) << e.to;
+    if (e.error.empty()) {
+      EXPECT_EQ(error.substr(0, 31), "mbe/jobs.tsv:1: not a manifest ") << e.to;
+    } else {
+      EXPECT_EQ(error, e.error);
+    }
+  }
+}
+
 TEST(Manifest, CrLfAndTrailingBlankLinesAreRead) {
   std::string text;
   for (const char c : std::string(two_waters_text)) {
