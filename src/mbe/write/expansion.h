@@ -46,6 +46,12 @@ Refused plan_expansion(const WriteOptions& options, MbeInput& input,
 // says nothing of the folder, which the caller takes away.
 Refused write_jobs(const WriteOptions& options, const MbeInput& input, const Expansion& expansion,
                    std::span<const TemplatePlan> plans, OutputFolder& folder);
+// The same of one template (no levels).
+inline Refused write_jobs(const WriteOptions& options, const MbeInput& input,
+                          const Expansion& expansion, const TemplatePlan& plan,
+                          OutputFolder& folder) {
+  return write_jobs(options, input, expansion, std::span<const TemplatePlan>(&plan, 1), folder);
+}
 
 // "3 monomers, 3 dimers and 1 trimer".
 std::string sets_text(const KeptSets& kept);
