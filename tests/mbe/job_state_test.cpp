@@ -296,6 +296,77 @@ TEST(JobState, ALogGoneSinceTheListingIsLookedForAgain) {
   EXPECT_EQ(got.source, dir + "/job_0001.out");
 }
 
+// A formatted checkpoint beside the log, as formchk lays it out: a water of
+// charge 0 and multiplicity 1, its SCF energy to 16 digits.
+std::string entry(const std::string& name, char type, const std::string& rest) {
+  std::string line = name;
+  line.resize(43, ' ');
+  return line + type + rest + "\n";
+}
+
+std::string water_checkpoint(const std::string& energy = "-7.496432879135465E+01",
+                             const std::string& charge = "0", const std::string& atoms = "3") {
+  return "water\nSP        RHF                                                         STO-3G\n" +
+         entry("Number of atoms", 'I', "                " + atoms) +
+         entry("Charge", 'I', "                " + charge) +
+         entry("Multiplicity", 'I', "                1") +
+         (energy.empty() ? "" : entry("SCF Energy", 'R', "     " + energy));
+}
+
+// With a checkpoint present, the energy of a job done is the checkpoint's
+// when it rounds to the log's printed value at its last digit (the log's
+// -74.9643287914 to 1e-10); one of another charge, atom count or energy is
+// another job's, and fails; one without the entry leaves the log's value.
+TEST(JobState, TheEnergyOfAFormattedCheckpoint) {
+  struct CheckpointCase {
+    const char* name;
+    std::string checkpoint;
+    bool present;
+    JobState state;
+    double energy;
+    bool from_checkpoint;
+    std::string reason;
+  };
+  const std::string another = " (a checkpoint of another job?)";
+  const CheckpointCase cases[] = {
+      {"agrees", water_checkpoint(), true, JobState::done, -74.96432879135465, true, ""},
+      {"not_asked", water_checkpoint(), false, JobState::done, -74.9643287914, false, ""},
+      {"no_entry", water_checkpoint(""), true, JobState::done, -74.9643287914, false, ""},
+      {"another_energy", water_checkpoint("-7.496432879235465E+01"), true, JobState::failed, 0,
+       false, "a formatted checkpoint whose energy is not the log's" + another},
+      {"another_charge", water_checkpoint("-7.496432879135465E+01", "1"), true, JobState::failed, 0,
+       false, "has charge 1 multiplicity 1, jobs.tsv has charge 0 multiplicity 1" + another},
+      {"another_atom_count", water_checkpoint("-7.496432879135465E+01", "0", "4"), true,
+       JobState::failed, 0, false, "has 4 atoms, the log 3" + another},
+  };
+  for (const CheckpointCase& c : cases) {
+    TempFolder folder("quindrelax-job-state");
+    write_file(folder.file("job_0001.gjf"), ONE_STEP);
+    write_file(folder.file("job_0001.log"), water_step() + NORMAL);
+    write_file(folder.file("job_0001.fchk"), c.checkpoint);
+    CheckpointAsk ask;
+    ask.present = c.present;
+    const JobOutcome got = read_job_outcome(folder.path(), water_row(), "scf", ask);
+    EXPECT_EQ(got.state, c.state) << c.name << ": " << got.why;
+    if (c.state == JobState::done) {
+      EXPECT_EQ(got.energy, c.energy) << c.name;
+      EXPECT_EQ(got.checkpoint, c.from_checkpoint ? folder.path() + "/job_0001.fchk" : "")
+          << c.name;
+    } else {
+      EXPECT_EQ(got.reason, c.reason) << c.name;
+      EXPECT_TRUE(got.why.starts_with(folder.path() + "/job_0001.fchk")) << got.why;
+    }
+  }
+  // One that cannot be read fails, its fault named.
+  TempFolder folder("quindrelax-job-state");
+  write_file(folder.file("job_0001.gjf"), ONE_STEP);
+  write_file(folder.file("job_0001.log"), water_step() + NORMAL);
+  write_file(folder.file("job_0001.fchk"), "water\n");
+  const JobOutcome got = read_job_outcome(folder.path(), water_row(), "scf", {true, false});
+  EXPECT_EQ(got.state, JobState::failed);
+  EXPECT_TRUE(got.reason.starts_with("a formatted checkpoint that cannot be read: ")) << got.reason;
+}
+
 TEST(JobState, PathIn) {
   EXPECT_EQ(path_in("", "a.log"), "a.log");
   EXPECT_EQ(path_in("m", "a.log"), "m/a.log");
