@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "tool/text.h"
+
 namespace quindrelax {
 
 namespace {
@@ -57,8 +59,12 @@ std::string fragments_pdb(const WholeSystem& s, const std::vector<std::vector<in
       }
     }
   }
-  std::string out = "REMARK   1 THE FRAGMENTS OF " + s.name.substr(0, 40) +
-                    ": RESIDUE NUMBER AND B-FACTOR = FRAGMENT\n";
+  // A name with a control character (a line feed would end the record
+  // inside the file) is written with C escapes, as a message shows it.
+  const std::string shown_name =
+      has_control_character(s.name) ? c_name(s.name, 40) : s.name.substr(0, 40);
+  std::string out =
+      "REMARK   1 THE FRAGMENTS OF " + shown_name + ": RESIDUE NUMBER AND B-FACTOR = FRAGMENT\n";
   std::vector<Vector> cell;
   for (int32_t n = 1; n <= count; ++n) {
     if (!is_translation(s, n)) continue;

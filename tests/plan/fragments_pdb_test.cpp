@@ -59,6 +59,20 @@ AtomRecord fields(const std::string& line) {
           col(39, 46), col(47, 54), col(55, 60), col(61, 66), col(77, 78)};
 }
 
+// A name with a line feed would end the remark inside the file and start a
+// record of no kind; it is written with its escapes, on the one line.
+TEST(FragmentsPdb, RemarkNameWithControlCharacters) {
+  WholeSystem s = system_of({{"O", 0, 0, 0}});
+  std::string why;
+  s.name = "w\nATOM.xyz";
+  EXPECT_EQ(lines_of(fragments_pdb(s, {{1}}, {}, why))[0],
+            "REMARK   1 THE FRAGMENTS OF \"w\\nATOM.xyz\": RESIDUE NUMBER AND B-FACTOR = FRAGMENT");
+  s.name = std::string(45, 'a') + ".xyz";
+  EXPECT_EQ(lines_of(fragments_pdb(s, {{1}}, {}, why))[0],
+            "REMARK   1 THE FRAGMENTS OF " + std::string(40, 'a') +
+                ": RESIDUE NUMBER AND B-FACTOR = FRAGMENT");
+}
+
 TEST(FragmentsPdb, AtomRecordsInTheirColumns) {
   const WholeSystem s = system_of({{"O", 0, 0, 0.1175},
                                    {"H", 0.7572, 0, -0.47},
