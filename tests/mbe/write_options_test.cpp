@@ -52,6 +52,9 @@ std::string described(const WriteOptions& o) {
   if (!o.system.empty()) add("system=" + o.system);
   if (!o.fragments.empty()) add("fragments=" + o.fragments);
   if (o.template_file != "template.gjf") add("template=" + o.template_file);
+  for (const LevelTemplate& l : o.levels)
+    add("level " + level_orders_text(l.orders) + "=" + l.file);
+  if (!o.supersystem.empty()) add("supersystem=" + o.supersystem);
   return text;
 }
 
@@ -226,6 +229,80 @@ TEST(WriteOptions, HelpAndVersion) {
     EXPECT_TRUE(out.starts_with(word == std::string("--help") ? "Usage: quindrelax-mbe write"
                                                               : "quindrelax-mbe (quindrelax) "))
         << out;
+  }
+}
+
+// The levels of a multilevel expansion: sorted by their orders, the order
+// theirs; one level of every order is the template alone; a supersystem
+// alone makes the template the one level below it.
+TEST(WriteOptions, TheLevels) {
+  const Accepted accepted[] = {
+      {{"--level=1-2=a.gjf", "--level=3=b.gjf"}, "order=3 level 1-2=a.gjf level 3=b.gjf"},
+      {{"--level=3=b.gjf", "--level", "1-2=a.gjf"}, "order=3 level 1-2=a.gjf level 3=b.gjf"},
+      {{"--order=3", "--level=1=a.gjf", "--level=2-3=m/b.gjf"},
+       "order=3 level 1=a.gjf level 2-3=m/b.gjf"},
+      {{"--level=1-4=dir/a.gjf"}, "order=4 template=dir/a.gjf"},
+      {{"--supersystem=big.gjf"}, "level 1-2=template.gjf supersystem=big.gjf"},
+      {{"--level=1=a.gjf", "--level=2=b.gjf", "--supersystem=c.gjf"},
+       "level 1=a.gjf level 2=b.gjf supersystem=c.gjf"},
+  };
+  for (const Accepted& c : accepted) {
+    WriteOptions options;
+    std::string err;
+    EXPECT_EQ(parse(c.words, options, err), -1) << c.options << ": " << err;
+    EXPECT_EQ(described(options), c.options);
+  }
+  const Refused refused[] = {
+      {{"--level=1-2"},
+       "invalid level '1-2': ORDERS=TEMPLATE, ORDERS an order (3) or a range (1-2) from 1 to 16"},
+      {{"--level=1-2="},
+       "invalid level '1-2=': ORDERS=TEMPLATE, ORDERS an order (3) or a range (1-2) from 1 to 16"},
+      {{"--level=2-1=a.gjf"},
+       "invalid level '2-1=a.gjf': ORDERS=TEMPLATE, ORDERS an order (3) or a range (1-2) from 1 "
+       "to 16"},
+      {{"--level=17=a.gjf"},
+       "invalid level '17=a.gjf': ORDERS=TEMPLATE, ORDERS an order (3) or a range (1-2) from 1 "
+       "to 16"},
+      {{"--level=1=a b.gjf"},
+       "invalid level '1=a b.gjf': the template's file name holds a blank, a comma or a control "
+       "character, which jobs.tsv cannot list: rename it"},
+      {{"--level=1=dir/"}, "invalid level '1=dir/': the template's file is not named"},
+      {{"--supersystem="}, "--supersystem names no file"},
+      {{"--supersystem=x,y.gjf"},
+       "invalid supersystem 'x,y.gjf': the template's file name holds a blank, a comma or a "
+       "control character, which jobs.tsv cannot list: rename it"},
+      {{"--template=t.gjf", "--level=1=a.gjf"},
+       "--template and --level both name the jobs' template: give each level's in --level"},
+      {{"--order=2", "--level=1-2=a.gjf", "--level=3=b.gjf"},
+       "--order 2 but the levels give orders 1 to 3: give one of them"},
+      {{"--level=1=a.gjf", "--level=2=x/a.gjf"},
+       "two levels have templates named 'a.gjf': one method for several orders is one level "
+       "(--level 1-2=FILE); templates of different folders need different names"},
+      {{"--level=1=a.gjf", "--level=2=b.gjf", "--supersystem=b.gjf"},
+       "two levels have templates named 'b.gjf': the supersystem at a method of the levels adds "
+       "nothing; give it another method"},
+  };
+  const std::string hint = "Try 'quindrelax-mbe write --help' for more information.\n";
+  for (const Refused& c : refused) {
+    WriteOptions options;
+    std::string err;
+    EXPECT_EQ(parse(c.words, options, err), 64) << c.words[0];
+    EXPECT_EQ(err, "quindrelax-mbe: " + c.message + "\n" + hint) << c.words[0];
+  }
+  // Levels that leave an order out, or give one twice, are refused with
+  // what the levels must be.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--level=1=a.gjf", "--level=3=b.gjf"},
+        std::vector<std::string>{"--level=1-2=a.gjf", "--level=2-3=b.gjf"},
+        std::vector<std::string>{"--level=2-3=b.gjf"}}) {
+    WriteOptions options;
+    std::string err;
+    EXPECT_EQ(parse(words, options, err), 64) << words[0];
+    EXPECT_TRUE(err.starts_with("quindrelax-mbe: --level: ")) << err;
+    EXPECT_NE(err.find(": the levels must give every order from 1 to the order once (--level "
+                       "1-2=A.gjf --level 3=B.gjf)\n"),
+              std::string::npos)
+        << err;
   }
 }
 
