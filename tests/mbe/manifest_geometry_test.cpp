@@ -202,4 +202,45 @@ TEST(ManifestGeometry, APathWithAControlCharacterIsEscaped) {
             "(order=2)");
 }
 
+// The atoms of a job file's first step: the last three words of each atom
+// line, in angstrom (bohr converted by CODATA 2018's 0.529177210903), the
+// first word its label, appended to what is there.
+TEST(ManifestGeometry, TheAtomsOfAJobFile) {
+  TempFolder folder("quindrelax-manifest-geometry");
+  const std::string path = folder.file("job_0001.gjf");
+  write_file(path,
+             "%chk=a.chk\r\n# hf/sto-3g\r\n\r\nt\r\n\r\n0 1\r\nO 0.0 0.0 0.1\r\n"
+             "H-Bq 0.757 0.586 0.0\r\nH 0 -0.757 0.586 -2.5\r\n\r\n--Link1--\r\n%chk=a.chk\r\n"
+             "# mp2 geom=check\r\n\r\nt\r\n\r\n0 1\r\nHe 9 9 9\r\n\r\n");
+  std::vector<double> xyz = {7.0};
+  std::vector<std::string> labels;
+  ASSERT_TRUE(read_job_atoms(path, xyz, &labels));
+  EXPECT_EQ(xyz, (std::vector<double>{7.0, 0.0, 0.0, 0.1, 0.757, 0.586, 0.0, -0.757, 0.586, -2.5}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"O", "H-Bq", "H"}));
+
+  write_file(path, "# hf units=bohr\n\nt\n\n0 1\nHe 1 -2 0.5\n\n");
+  std::vector<double> bohr;
+  ASSERT_TRUE(read_job_atoms(path, bohr));
+  ASSERT_EQ(bohr.size(), 3U);
+  EXPECT_DOUBLE_EQ(bohr[0], 0.529177210903);
+  EXPECT_DOUBLE_EQ(bohr[1], -2 * 0.529177210903);
+  EXPECT_DOUBLE_EQ(bohr[2], 0.5 * 0.529177210903);
+
+  // Lines that are no atom lines, and files that are no job's.
+  const std::string unread[] = {
+      "# hf\n\nt\n\n0 1\nHe 0 0\n\n",
+      "# hf\n\nt\n\n0 1\nHe 0 0 x\n\n",
+      "# hf\n\nt\n\n0 1\nHe 0 0 1,5\n\n",
+      "no route, no charge line\n",
+      "",
+  };
+  for (const std::string& text : unread) {
+    write_file(path, text);
+    std::vector<double> none;
+    EXPECT_FALSE(read_job_atoms(path, none)) << text;
+  }
+  std::vector<double> none;
+  EXPECT_FALSE(read_job_atoms(folder.file("missing.gjf"), none));
+}
+
 }  // namespace
