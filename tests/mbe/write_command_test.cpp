@@ -147,4 +147,39 @@ TEST(WriteCommand, TheCounterpoiseKeyword) {
   }
 }
 
+// With levels, each level's template must be there and its route decide
+// the energy collect reads; the summary names the methods.
+TEST(WriteCommand, TheTemplatesOfTheLevels) {
+  TempFolder folder("quindrelax-write-command", true);
+  make_inputs("#p hf/sto-3g");
+  write_file("b.gjf", "%chk=w.chk\n#p mp2/cc-pvdz\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+  const CommandRun missing = write({"--system=system.gjf", "--fragments=lists.txt",
+                                    "--level=1=template.gjf", "--level=2=c.gjf"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "quindrelax-mbe: c.gjf: not found: the jobs are copies of it, with \"[GEOMETRY]\" "
+            "where the atoms go\n");
+  EXPECT_FALSE(fs::exists("mbe"));
+
+  write_file("c.gjf", "%chk=w.chk\n#p td b3lyp/sto-3g\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+  const CommandRun undecided = write({"--system=system.gjf", "--fragments=lists.txt",
+                                      "--level=1=template.gjf", "--level=2=c.gjf"});
+  EXPECT_EQ(undecided.status, 2);
+  EXPECT_EQ(undecided.err,
+            "quindrelax-mbe: c.gjf:2: the route '#p td b3lyp/sto-3g' does not decide the energy "
+            "to read: it computes excited states: give this level a route of one method (HF, a "
+            "functional, MP2, CCSD(T), ...): collect reads each level's energy by its own "
+            "route\n");
+  EXPECT_FALSE(fs::exists("mbe"));
+
+  const CommandRun two = write({"--system=system.gjf", "--fragments=lists.txt",
+                                "--level=1=template.gjf", "--level=2=b.gjf"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  // E_HF(1) + E_MP2(2) - E_MP2(1): the monomers at HF, the monomers and the
+  // dimer at MP2.
+  EXPECT_EQ(two.out,
+            "mbe: 5 jobs for 2 monomers and 1 dimer (nocp; 2 methods), listed in "
+            "mbe/jobs.tsv\n");
+}
+
 }  // namespace
