@@ -9,7 +9,10 @@ variables QX_SETUP*, start and end times), leaves a file in its scratch
 folder as Gaussian does, sleeps $QX_STAND_IN_SLEEP seconds (default 0.5)
 and writes INPUT.log beside the
 input: one "Normal termination of Gaussian" per step (steps separated by
---Link1-- lines). For an input named in $QX_STAND_IN_FAIL (comma-separated
+--Link1-- lines); where the input names a checkpoint (%chk=NAME), it writes
+NAME too, as Gaussian does: a line naming the input and the run (its
+process and start), which formchk_stand_in.py carries into the formatted
+checkpoint. For an input named in $QX_STAND_IN_FAIL (comma-separated
 file names) the last step ends with an error termination instead and the
 status is 1; for one named in $QX_STAND_IN_FAIL_QUIETLY the same log, but
 status 0. An input named in $QX_STAND_IN_SLOW sleeps $QX_STAND_IN_SLOW_SLEEP
@@ -49,7 +52,11 @@ def main():
         "setup": {k: v for k, v in os.environ.items() if k.startswith("QX_SETUP")},
     }
     with open(given, encoding="utf-8") as f:
-        steps = 1 + sum(1 for line in f if re.fullmatch(r"\s*--link1--\s*", line, re.I))
+        text = f.read()
+    steps = 1 + sum(1 for line in text.splitlines()
+                    if re.fullmatch(r"\s*--link1--\s*", line, re.I))
+    checkpoints = [m.group(1).strip() for m in
+                   re.finditer(r"^[ \t]*%chk[ \t]*=(.*)$", text, re.I | re.M)]
     if scratch and os.path.isdir(scratch):
         with open(os.path.join(scratch, "Gau-stand-in.rwf"), "w", encoding="utf-8") as f:
             f.write("scratch\n")
@@ -71,6 +78,9 @@ def main():
             lines.append(f" Normal termination of Gaussian 16 at {stamp}.")
     with open(os.path.splitext(given)[0] + ".log", "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+    if checkpoints:
+        with open(checkpoints[-1], "w", encoding="utf-8") as f:
+            f.write(f"stand-in checkpoint of {base}, run {os.getpid()} at {start:.6f}\n")
     record["end"] = time.time()
     folder = os.environ.get("QX_STAND_IN_RECORDS")
     if folder:

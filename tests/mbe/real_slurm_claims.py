@@ -6,7 +6,7 @@ import os
 import shutil
 import time
 
-from slurm_support import STAND_IN, make_jobs, read_records, run
+from slurm_support import FORMCHK_STAND_IN, STAND_IN, make_jobs, read_records, run
 
 
 def submit(cluster, folder, env_extra):
@@ -20,7 +20,7 @@ def submit(cluster, folder, env_extra):
 def write_script(mbe, work, name, jobs, *options):
     folder = os.path.join(work, name)
     make_jobs(folder, jobs)
-    code, out, err = run([mbe, "slurm", f"--program={STAND_IN}", *options, name], work)
+    code, out, err = run([mbe, "slurm", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", *options, name], work)
     if code != 0:
         raise AssertionError(f"slurm {options}: status {code}: {err!r}")
     return folder

@@ -9,8 +9,10 @@ Checks that every job runs exactly once, in its own scratch folder, never
 more than M at once, with K = 4 tasks 1 to 7 covering jobs 1 to 25; that a
 second submission after two logs are deleted and one job is made to fail
 runs only those three and that the failed task's status shows in scontrol;
-that sbatch --test-only accepts the script, and that a folder made by
-write runs whole, and not again once done. Status 77 (skipped) where
+that sbatch --test-only accepts the script, that a folder made by write
+runs whole, and not again once done, and that jobs naming a checkpoint get
+their formatted checkpoints (the stand-in of formchk), made again of the
+checkpoint alone when one is lost. Status 77 (skipped) where
 the daemons cannot start; a failure then when QUINDRELAX_REQUIRE_SLURM is
 set (CI, which installs them).
 """
@@ -25,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import driver  # noqa: E402
 import real_slurm_claims  # noqa: E402
 from slurm_cluster import CannotStart, Cluster  # noqa: E402
-from slurm_support import STAND_IN, make_jobs, most_at_once, read_records, run  # noqa: E402
+from slurm_support import FORMCHK_STAND_IN, STAND_IN, make_jobs, most_at_once, read_records, run  # noqa: E402
 
 JOBS, PER_TASK, MAX_RUNNING = 25, 4, 2
 
@@ -133,7 +135,7 @@ def check_written_folder(cluster, mbe, work):
         code, _, err = driver.run([mbe, "write", "--order=2"], here, answers, timeout=60)
     if code != 0:
         raise AssertionError(f"write: status {code}: {err!r}")
-    code, out, err = run([mbe, "slurm", "--jobs-per-task=2", f"--program={STAND_IN}"], here)
+    code, out, err = run([mbe, "slurm", "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}"], here)
     if code != 0 or out != b"cd mbe && sbatch jobs.sbatch\n":
         raise AssertionError(f"slurm: status {code}: {out!r} {err!r}")
     folder = os.path.join(here, "mbe")
@@ -153,6 +155,45 @@ def check_written_folder(cluster, mbe, work):
         shutil.rmtree(records)
 
 
+def check_checkpoints(cluster, mbe, work):
+    """Jobs that name a checkpoint: after each, the stand-in of formchk makes
+    its job_NNNN.fchk of the stand-in of g16's checkpoint; a .fchk lost is
+    made again of its checkpoint by the next submission, the job not run."""
+    folder = os.path.join(work, "checkpoints")
+    make_jobs(folder, 4, two_steps={1, 2, 3, 4})
+    code, _, err = run([mbe, "slurm", "--jobs-per-task=2", f"--program={STAND_IN}",
+                        f"--formchk={FORMCHK_STAND_IN}", "checkpoints"], work)
+    if code != 0:
+        raise AssertionError(f"slurm: status {code}: {err!r}")
+    records = os.path.join(work, "checkpoint-records")
+    for round_, lost, expected in (("first", (), [1, 2, 3, 4]), ("second", (3,), [])):
+        for job in lost:
+            os.remove(os.path.join(folder, f"job_{job:04d}.fchk"))
+        os.mkdir(records)
+        job_id = submit(cluster, folder, {"QX_STAND_IN_RECORDS": records,
+                                          "QX_STAND_IN_SLEEP": "0.1"})
+        tasks = cluster.wait_for(job_id, 120)
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if ran != expected:
+            fail(f"checkpoints, {round_} run: jobs {ran} ran, expected {expected}")
+        states = sorted((t, f.get("JobState"), f.get("ExitCode")) for t, f in tasks.items())
+        if states != [(str(t), "COMPLETED", "0:0") for t in (1, 2)]:
+            fail(f"checkpoints, {round_} run: tasks {states}")
+        for job in range(1, 5):
+            stem = os.path.join(folder, f"job_{job:04d}")
+            try:
+                with open(stem + ".chk", encoding="utf-8") as c, \
+                        open(stem + ".fchk", encoding="utf-8") as f:
+                    if c.readline().rstrip() != f.readline().rstrip():
+                        fail(f"checkpoints, {round_} run: job {job}'s .fchk is not of its .chk")
+            except OSError as why:
+                fail(f"checkpoints, {round_} run: job {job}: {why}")
+        shutil.rmtree(records)
+    code, out, _ = run([mbe, "status", "checkpoints"], work)
+    if code != 0:
+        fail(f"checkpoints: status {code}: {out!r}")
+
+
 def scenario(cluster, mbe, work):
     folder = os.path.join(work, "jobs")
     make_jobs(folder, JOBS)
@@ -162,7 +203,7 @@ def scenario(cluster, mbe, work):
     os.mkdir(records)
     code, out, err = run([mbe, "slurm", f"--jobs-per-task={PER_TASK}",
                           f"--max-running={MAX_RUNNING}", "--cpus=1", "--time=10:00",
-                          "--partition=debug", f"--program={STAND_IN}", "jobs"], work)
+                          "--partition=debug", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "jobs"], work)
     if code != 0 or out != b"cd jobs && sbatch jobs.sbatch\n":
         raise AssertionError(f"slurm: status {code}: {out!r} {err!r}")
     code, _, err = cluster.run(["sbatch", "--test-only", "jobs.sbatch"], cwd=folder)
@@ -171,6 +212,7 @@ def scenario(cluster, mbe, work):
 
     check_array_limit(cluster, mbe, work)
     check_written_folder(cluster, mbe, work)
+    check_checkpoints(cluster, mbe, work)
 
     env = {"TMPDIR": scratch_root, "QX_STAND_IN_RECORDS": records, "QX_STAND_IN_SLEEP": "0.4"}
     job_id = submit(cluster, folder, env)

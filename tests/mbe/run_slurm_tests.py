@@ -26,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import driver  # noqa: E402
 from driver import fail  # noqa: E402
-from slurm_support import STAND_IN, make_jobs, read_records, run, sbatch_lines  # noqa: E402
+from slurm_support import FORMCHK_STAND_IN, STAND_IN, make_jobs, read_records, run, sbatch_lines  # noqa: E402
 
 ARGS = None
 
@@ -328,6 +328,8 @@ def group_shellcheck():
                           "--time=2:00:00", "--partition=short", "--account=lab",
                           "--program=/opt/g16/g16 -p=4"]),
         ("hostile_words", ["--program=it's $(touch PWNED) `x` \"y\" *"]),
+        ("formchk_words", ["--formchk=/opt/g16/formchk -3 it's $(touch PWNED) `x`"]),
+        ("no_formchk", ["--no-formchk"]),
         ("setup_and_scratch", ["--time=30", "--setup=module load gaussian/16",
                                "--setup=source $g16root/g16/bsd/g16.profile",
                                "--setup=it's \"$(x)\" `y` \\ *", "--scratch=${TMPDIR}/g16 $USER"]),
@@ -387,7 +389,9 @@ def group_script():
         ("normal_not_last_reruns", 2, 2, 1, {1: normal_log(1) + " Some later line\n"}, (), (),
          [1, 2], 0),
         ("second_step_missing_reruns", 3, 3, 1, {3: normal_log(1)}, (), (), [1, 2, 3], 0),
-        ("both_steps_done", 3, 3, 1, {3: normal_log(2)}, (), (), [1, 2], 0),
+        # Job 3 names a checkpoint: done with its formatted checkpoint too.
+        ("both_steps_done", 3, 3, 1, {3: normal_log(2), "3.fchk": "formatted\n"}, (), (),
+         [1, 2], 0),
         ("empty_log_reruns", 1, 1, 1, {1: ""}, (), (), [1], 0),
         ("out_file_done", 2, 2, 1, {"1.out": normal_log(1)}, (), (), [2], 0),
         ("log_and_out_not_run", 2, 2, 1, {1: "", "1.out": normal_log(1)}, (), (), [2], 1),
@@ -409,7 +413,7 @@ def group_script():
             os.mkdir(records)
             os.mkdir(tmp)
             code, _, err = slurm(work, f"--jobs-per-task={per_task}",
-                                 f"--program={STAND_IN}", "m")
+                                 f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
             if code != 0:
                 fail(name, f"slurm: status {code}: {err!r}")
                 continue
@@ -435,6 +439,7 @@ def group_script():
     group_scratch()
     group_quoting()
     group_same_reading()
+    group_checkpoints()
     group_folder_found()
     group_claims()
     group_setup()
@@ -486,7 +491,8 @@ def group_same_reading():
                 said_done.update(range(int(low), int(high or low) + 1))
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, f"--jobs-per-task={jobs}", f"--program={STAND_IN}", "m")
+        # The reading of the logs alone: no formatted checkpoints asked for.
+        slurm(work, f"--jobs-per-task={jobs}", f"--program={STAND_IN}", "--no-formchk", "m")
         code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records,
                                               "TMPDIR": work})
         ran = {int(r["input"][4:8]) for r in read_records(records)}
@@ -502,6 +508,130 @@ def group_same_reading():
             fail("both_log_and_out", f"ran {both in ran}: {err!r}")
 
 
+def fchk_title(path):
+    with open(path, encoding="utf-8") as f:
+        return f.readline().rstrip()
+
+
+def chk_line(path):
+    with open(path, encoding="utf-8") as f:
+        return f.readline().rstrip()
+
+
+def group_checkpoints():
+    """Formatted checkpoints: after each job whose file names a checkpoint,
+    FORMCHK CHK job_NNNN.fchk (the stand-in of formchk, of the stand-in of
+    g16's checkpoint); a job is done only with both, as status says; made of
+    the checkpoint alone where only it is missing, the job run again where
+    the checkpoint is gone too; a formchk that fails leaves none."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        # Jobs 2 and 4 name a checkpoint (two steps, %chk=job_000N.chk).
+        make_jobs(folder, 4, two_steps={2, 4})
+        records, calls = os.path.join(work, "records"), os.path.join(work, "calls")
+        os.mkdir(records)
+        os.mkdir(calls)
+        code, _, err = slurm(work, "--jobs-per-task=4", f"--program={STAND_IN}",
+                             f"--formchk={FORMCHK_STAND_IN}", "m")
+        if code != 0 or f'formchk=("{FORMCHK_STAND_IN}")' not in script_of(folder):
+            fail("formchk_line", f"status {code}: {err!r}")
+        env = {"QX_STAND_IN_RECORDS": records, "TMPDIR": work, "QX_FORMCHK_RECORDS": calls}
+        code, out, err = run_task(folder, 1, env)
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if code != 0 or ran != [1, 2, 3, 4]:
+            fail("first_run", f"status {code}, ran {ran}\n{out}{err}")
+        with open(os.path.join(calls, "calls"), encoding="utf-8") as f:
+            made = f.read().splitlines()
+        if made != ["job_0002.chk job_0002.new.fchk", "job_0004.chk job_0004.new.fchk"]:
+            fail("formchk_calls", f"{made}")
+        for job in (2, 4):
+            fchk = os.path.join(folder, f"job_{job:04d}.fchk")
+            if not os.path.exists(fchk) or \
+                    fchk_title(fchk) != chk_line(os.path.join(folder, f"job_{job:04d}.chk")):
+                fail("made_of_its_checkpoint", f"job {job}: {os.listdir(folder)}")
+        for job in (1, 3):
+            if os.path.exists(os.path.join(folder, f"job_{job:04d}.fchk")):
+                fail("no_checkpoint_named", f"job {job} has a .fchk")
+        if any(n.endswith(".new.fchk") for n in os.listdir(folder)):
+            fail("nothing_left_beside", f"{os.listdir(folder)}")
+        code, out, _ = run([ARGS.mbe, "status", "m"], work)
+        if code != 0 or not out.decode().startswith("done             4  1-4\n"):
+            fail("status_done", out.decode())
+
+        # Job 2's .fchk lost: made again of its checkpoint, the job not run.
+        # Job 4's .fchk and .chk lost: the job is run again. status says
+        # both are not done, and why.
+        os.remove(os.path.join(folder, "job_0002.fchk"))
+        os.remove(os.path.join(folder, "job_0004.fchk"))
+        os.remove(os.path.join(folder, "job_0004.chk"))
+        code, out, _ = run([ARGS.mbe, "status", "--all-failures", "m"], work)
+        expected = ("done             2  1,3\n"
+                    "failed           2  2,4\n"
+                    "running          0\n"
+                    "not started      0\n"
+                    "job 2: m/job_0002.fchk: missing, which jobs.sbatch makes of "
+                    "the job's %chk with formchk (submit jobs.sbatch again to make it)\n"
+                    "job 4: m/job_0004.fchk: missing, which jobs.sbatch makes of "
+                    "the job's %chk with formchk (submit jobs.sbatch again to make it)\n")
+        if code != 2 or out.decode() != expected:
+            fail("status_missing", f"status {code}\n{out.decode()}expected\n{expected}")
+        old_run = chk_line(os.path.join(folder, "job_0002.chk"))
+        shutil.rmtree(records)
+        os.mkdir(records)
+        code, out, err = run_task(folder, 1, env)
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if code != 0 or ran != [4] or "job_0002: done: job_0002.fchk made of its checkpoint\n" \
+                not in out or "job_0001: skipped: its log ends normally\n" not in out:
+            fail("made_again", f"status {code}, ran {ran}\n{out}{err}")
+        if fchk_title(os.path.join(folder, "job_0002.fchk")) != old_run:
+            fail("made_again_of_the_old_run", fchk_title(os.path.join(folder, "job_0002.fchk")))
+        code, _, _ = run([ARGS.mbe, "status", "m"], work)
+        if code != 0:
+            fail("status_after", f"status {code}")
+
+        # A job run again loses the .fchk of its earlier run first: with
+        # formchk failing (half a file written), none is left.
+        with open(os.path.join(folder, "job_0004.log"), "a", encoding="utf-8") as f:
+            f.write(" Error termination via Lnk1e in /stand-in/l9999.exe.\n")
+        code, out, err = run_task(folder, 1, dict(env, QX_FORMCHK_FAIL="job_0004.chk"))
+        if code != 1 or os.path.exists(os.path.join(folder, "job_0004.fchk")) or \
+                f"job_0004: failed: {FORMCHK_STAND_IN} job_0004.chk ended with status 1 and " \
+                "made no job_0004.fchk\n" not in err:
+            fail("formchk_fails", f"status {code}\n{out}{err}\n{os.listdir(folder)}")
+        if any(n.endswith(".new.fchk") for n in os.listdir(folder)):
+            fail("formchk_fails_nothing_left", f"{os.listdir(folder)}")
+        code, out, _ = run([ARGS.mbe, "status", "m"], work)
+        if code != 2 or "failed           1  4\n" not in out.decode():
+            fail("status_formchk_failed", out.decode())
+
+        # --no-formchk: the logs alone, as before.
+        code, _, _ = slurm(work, "--force", "--jobs-per-task=4", f"--program={STAND_IN}",
+                           "--no-formchk", "m")
+        if code != 0 or 'formchk=()' not in script_of(folder):
+            fail("no_formchk_line", script_of(folder)[-400:])
+        shutil.rmtree(records)
+        os.mkdir(records)
+        code, out, err = run_task(folder, 1, env)
+        ran = sorted(int(r["input"][4:8]) for r in read_records(records))
+        if code != 0 or ran != [] or os.path.exists(os.path.join(folder, "job_0004.fchk")):
+            fail("no_formchk", f"status {code}, ran {ran}\n{out}{err}")
+        code, _, _ = run([ARGS.mbe, "status", "m"], work)
+        if code != 0:
+            fail("no_formchk_status", f"status {code}")
+    expect_usage = [
+        (["--formchk=", "m"], b"quindrelax-mbe: invalid --formchk '': a command, its "
+                              b"words separated by blanks\n"),
+        (["--formchk=x", "--no-formchk", "m"], b"quindrelax-mbe: --formchk and "
+                                                b"--no-formchk: give one of them\n"),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        make_jobs(os.path.join(work, "m"), 1)
+        for args, message in expect_usage:
+            code, _, err = slurm(work, *args)
+            if code != 64 or not err.startswith(message):
+                fail(f"usage {args}", f"status {code}: {err!r}")
+
+
 def group_scratch():
     """Each job its own scratch folder, under TMPDIR or the folder of jobs,
     removed afterwards; one that cannot be made fails the job."""
@@ -510,7 +640,7 @@ def group_scratch():
         make_jobs(folder, 3)
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records}, unset=["TMPDIR"])
         scratches = [r["scratch"] for r in read_records(records)]
         if code != 0 or len(set(scratches)) != 3:
@@ -535,7 +665,7 @@ def group_scratch():
         folder, tmp = os.path.join(work, "m"), os.path.join(work, "tmp")
         make_jobs(folder, 2)
         os.mkdir(tmp)
-        slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", "m")
+        slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         env = dict(os.environ, SLURM_ARRAY_TASK_ID="1", QX_STAND_IN_SLEEP="30", TMPDIR=tmp,
                    SLURM_SUBMIT_DIR=folder)
         task = subprocess.Popen(["bash", os.path.join(folder, "jobs.sbatch")], env=env, cwd=work,
@@ -597,7 +727,7 @@ def group_folder_found():
         make_jobs(folder, 3)
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         # Copied elsewhere (under a name bash would take apart), run there.
         copy = os.path.join(work, "elsewhere $(touch PWNED) it's")
         shutil.copytree(folder, copy)
@@ -658,7 +788,7 @@ def group_setup():
                  "[ -z \"$QX_NEVER_SET\" ] && export QX_SETUP_UNSET=\"${QX_NEVER_SET}ok\"",
                  "printf '%s\\n' \"it's $(echo said)\" > setup_said.txt",
                  "qx_module() { export QX_SETUP_MODULE=\"$1\"; }; qx_module gaussian/16"]
-        code, _, err = slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}",
+        code, _, err = slurm(work, "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}",
                              *[f"--setup={line}" for line in lines], "m")
         if code != 0:
             fail("setup", f"slurm: status {code}: {err!r}")
@@ -685,7 +815,7 @@ def group_setup():
             for log in ("job_0001.log", "job_0002.log"):
                 if os.path.exists(os.path.join(folder, log)):
                     os.remove(os.path.join(folder, log))
-            slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+            slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}",
                   "--setup=export QX_SETUP_A=1", f"--setup={failing}",
                   "--setup=touch after_the_failure", "m")
             code, out, err = run_task(folder, 1, {"QX_STAND_IN_RECORDS": records})
@@ -724,7 +854,7 @@ def group_scratch_option():
         for option, env, root in cases:
             records = os.path.join(work, "records")
             os.mkdir(records)
-            code, _, err = slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+            code, _, err = slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}",
                                  f"--scratch={option}", "m")
             code, out, err = run_task(folder, 1, dict(env, QX_STAND_IN_RECORDS=records,
                                                       TMPDIR=work))
@@ -738,7 +868,7 @@ def group_scratch_option():
                 os.remove(os.path.join(folder, f"job_{job:04d}.log"))
             shutil.rmtree(records)
         # A variable not set ends the task before any job.
-        slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}",
+        slurm(work, "--force", "--jobs-per-task=2", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}",
               "--scratch=$QX_NOT_SET/x", "m")
         code, out, err = run_task(folder, 1, unset=["QX_NOT_SET"])
         if code == 0 or "QX_NOT_SET: not set, and --scratch names it" not in err or \
@@ -819,7 +949,7 @@ def group_claims():
             make_jobs(folder, 3)
             records = os.path.join(work, "records")
             os.mkdir(records)
-            slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+            slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
             first = start_task(folder, claim_env(work, mode, 501, records, QX_STAND_IN_SLEEP="3",
                                                  QX_SQUEUE_RUNNING="501"))
             note = os.path.join(folder, "job_0001.claim", "holder.1", "note")
@@ -867,7 +997,7 @@ def group_killed_holder(mode):
         make_jobs(folder, 1)
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, f"--program={STAND_IN}", "m")
+        slurm(work, f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         task = start_task(folder, claim_env(work, mode, 501, records, QX_STAND_IN_SLEEP="30"))
         note = os.path.join(folder, "job_0001.claim", "holder.1", "note")
         wait_for(note)
@@ -920,7 +1050,7 @@ def group_many_at_once(mode):
         make_jobs(folder, 12)
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, "--jobs-per-task=12", f"--program={STAND_IN}", "m")
+        slurm(work, "--jobs-per-task=12", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         tasks = [start_task(folder, claim_env(work, mode, 700 + n, records,
                                               QX_STAND_IN_SLEEP="0.05"))
                  for n in range(8)]
@@ -942,7 +1072,7 @@ def group_stale_notes():
         make_jobs(folder, 3)
         records = os.path.join(work, "records")
         os.mkdir(records)
-        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", "m")
+        slurm(work, "--jobs-per-task=3", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}", "m")
         now = int(time.time())
         notes = {  # job: (holder number, until)
             1: (4, now - 10),      # past its time limit: taken over

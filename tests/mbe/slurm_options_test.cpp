@@ -25,6 +25,11 @@ std::string described(const SlurmOptions& o) {
     for (const std::string& w : s.program) words += "[" + w + "]";
     add("program=" + words);
   }
+  if (s.formchk != std::vector<std::string>{"formchk"}) {
+    std::string words;
+    for (const std::string& w : s.formchk) words += "[" + w + "]";
+    add("formchk=" + words);
+  }
   if (s.max_running != 0) add("max_running=" + std::to_string(s.max_running));
   if (o.jobs_per_task != 0) add("jobs_per_task=" + std::to_string(o.jobs_per_task));
   if (s.cpus != 0) add("cpus=" + std::to_string(s.cpus));
@@ -65,6 +70,8 @@ TEST(SlurmOptions, EachCommandLineAndItsRequest) {
       // A later value of an option replaces the earlier one.
       {{"--cpus=2", "--cpus=4"}, "cpus=4"},
       {{"--program=a", "--program=b c"}, "program=[b][c]"},
+      {{"--formchk=/opt/g16/formchk -3"}, "formchk=[/opt/g16/formchk][-3]"},
+      {{"--no-formchk"}, "formchk="},
       // Options end at the folder: a word after it is a second folder.
       {{"--", "--force"}, "folder=--force"},
       {{"--cpu=3"}, "cpus=3"},  // an unambiguous abbreviation, as getopt_long takes it
@@ -105,6 +112,8 @@ TEST(SlurmOptions, EachRefusalAndWhy) {
       {{"--time=2h"},
        "invalid --time '2h': MM, HH:MM:SS, D-HH, D-HH:MM:SS (or another form of sbatch)"},
       {{"--program=  "}, "invalid --program '  ': a command, its words separated by blanks"},
+      {{"--formchk="}, "invalid --formchk '': a command, its words separated by blanks"},
+      {{"--formchk=a", "--no-formchk"}, "--formchk and --no-formchk: give one of them"},
       {{"--program=g16\nrm"},
        "invalid --program \"g16\\nrm\": a command, its words separated by blanks"},
       {{"--setup= \t"},

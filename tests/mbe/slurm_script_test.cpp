@@ -173,6 +173,30 @@ TEST(SlurmScriptText, AsksSlurmForWhatWasGiven) {
 
 // The scratch folder as bash reads its word in the script: the text as it
 // is, each variable read when the task runs.
+// The formatted checkpoints: the script's formchk line, and the reading of
+// it by status and collect.
+TEST(SlurmScriptText, FormchkLineAndWhetherAScriptMakesCheckpoints) {
+  SlurmScript script;
+  script.program = {"g16"};
+  script.shape = array_shape(3, 0);
+  script.formchk = {"/opt/g16/formchk", "-3"};
+  const std::string text = format_slurm_script(script);
+  EXPECT_EQ(line_of(text, "formchk=("),
+            "formchk=(\"/opt/g16/formchk\" \"-3\")   # FORMCHK CHK job_NNNN.fchk after a job that "
+            "names a checkpoint; () none");
+  EXPECT_TRUE(script_makes_checkpoints(text));
+  script.formchk.clear();
+  const std::string none = format_slurm_script(script);
+  EXPECT_EQ(line_of(none, "formchk=("),
+            "formchk=()   # FORMCHK CHK job_NNNN.fchk after a job that names a checkpoint; () "
+            "none");
+  EXPECT_FALSE(script_makes_checkpoints(none));
+  EXPECT_FALSE(script_makes_checkpoints(""));
+  EXPECT_FALSE(script_makes_checkpoints("#!/bin/bash\n# formchk=(\"x\")\n"));
+  EXPECT_TRUE(script_makes_checkpoints("#!/bin/bash\nformchk=(\"x\")\n"));
+  EXPECT_FALSE(script_makes_checkpoints("#!/bin/bash\nformchk=("));
+}
+
 TEST(SlurmScriptText, TheScratchFolderAsBashReadsIt) {
 #if defined(_WIN32)
   GTEST_SKIP() << "bash runs the script on the cluster, not here";

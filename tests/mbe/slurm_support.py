@@ -10,6 +10,7 @@ import driver  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STAND_IN = os.path.join(HERE, "gaussian_stand_in.py")
+FORMCHK_STAND_IN = os.path.join(HERE, "formchk_stand_in.py")
 
 MANIFEST_HEADER = "job\tfile\tfragments\tbasis\tatoms\tcharge\tmultiplicity\telectrons\tformula"
 

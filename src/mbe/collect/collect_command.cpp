@@ -184,6 +184,7 @@ int collect_command(int argc, char** argv) {
       if (name.ends_with(CHECKPOINT_SUFFIX)) any_checkpoint = true;
     if (any_checkpoint && o.kind_given) highest = route_kind(o.dir, manifest) == o.kind;
   }
+  const bool required = o.energies.empty() && folder_makes_checkpoints(o.dir, names);
   int64_t from_checkpoints = 0;
 
   DerivativeSources derivative_sources;
@@ -250,7 +251,7 @@ int collect_command(int argc, char** argv) {
           entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;
       JobOutcome outcome = read_job_outcome(o.dir, names, row,
                                             leveled ? level_kinds[level_index[row.level]] : o.kind,
-                                            {has_checkpoint, highest});
+                                            {has_checkpoint, highest, required});
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
         pending[needed_from(row.fragments, row.basis)].push_back(row.job);

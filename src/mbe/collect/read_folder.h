@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mbe/folder/folder_names.h"
 #include "mbe/folder/manifest.h"
 #include "tool/refusal.h"
 
@@ -14,5 +15,10 @@ namespace quindrelax {
 // manifest that cannot be read or is no whole expansion. A note on a
 // manifest of an earlier version is told on standard error.
 Refused read_job_folder(const std::string& dir, Manifest& manifest);
+
+// Whether dir's jobs.sbatch, when its listing (names) holds one, makes
+// formatted checkpoints (script_makes_checkpoints): then a job whose file
+// names a checkpoint is done only with its .fchk.
+bool folder_makes_checkpoints(const std::string& dir, const FolderNames& names);
 
 }  // namespace quindrelax

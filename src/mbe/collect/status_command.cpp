@@ -71,8 +71,14 @@ int status_command(int argc, char** argv) {
   std::vector<JobFailure> failures;
   // The names of the folder, listed once for every job's outputs.
   const FolderNames names = list_folder(dir);
+  // Where jobs.sbatch makes formatted checkpoints, a job is done only with
+  // its .fchk, found in the same listing.
+  const bool required = folder_makes_checkpoints(dir, names);
   for (const ManifestRow& row : manifest.rows) {
-    JobOutcome outcome = read_job_outcome(dir, names, row, "");
+    const bool present =
+        required &&
+        entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;
+    JobOutcome outcome = read_job_outcome(dir, names, row, "", {present, false, required});
     for (size_t s = 0; s < STATES.size(); ++s)
       if (outcome.state == STATES[s]) jobs[s].push_back(row.job);
     if (outcome.state == JobState::failed)

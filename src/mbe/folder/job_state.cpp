@@ -14,6 +14,7 @@
 #include "mbe/folder/folder_names.h"
 #include "mbe/folder/job_claim.h"
 #include "chem/charge_line.h"
+#include "chem/link0.h"
 #include "tool/text.h"
 
 namespace quindrelax {
@@ -36,13 +37,26 @@ bool is_folder(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-// The job steps of the job's input, when it can be read.
-std::optional<size_t> input_steps(const std::string& path, bool listed_regular) {
+// What the job's input holds, when it can be read: its job steps, and
+// whether it names a checkpoint (a %Chk= line).
+struct InputFacts {
+  std::optional<size_t> steps;
+  bool names_checkpoint = false;
+};
+
+InputFacts input_facts(const std::string& path, bool listed_regular) {
+  InputFacts facts;
   std::string text, why;
-  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why, listed_regular)) return std::nullopt;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why, listed_regular)) return facts;
   JobSteps steps = read_job_steps(text);
-  if (steps.steps.empty()) return std::nullopt;
-  return steps.steps.size();
+  if (!steps.steps.empty()) facts.steps = steps.steps.size();
+  for (std::string_view rest = text; !rest.empty() && !facts.names_checkpoint;) {
+    const std::size_t nl = rest.find('\n');
+    const Link0Line line = read_link0_line(rest.substr(0, nl));
+    facts.names_checkpoint = line.kind == Link0Line::written && line.checkpoint;
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+  }
+  return facts;
 }
 
 std::string step_of(size_t index, size_t steps) {
@@ -161,6 +175,9 @@ std::string shortest(double value) {
 }
 
 constexpr std::string_view ANOTHER_JOBS_CHECKPOINT = " (a checkpoint of another job?)";
+constexpr const char* MISSING_CHECKPOINT =
+    "which jobs.sbatch makes of the job's %chk with formchk (submit jobs.sbatch again to make "
+    "it)";
 
 // The energy of outcome (a job done, its log's value printed with the
 // unit of its last digit) taken from the job's formatted checkpoint at
@@ -276,14 +293,21 @@ JobOutcome judge_job_outcome(const std::string& dir, const FolderNames& names,
     return judged_log(JobState::running, path,
                       "ends without a termination line" + step_of(steps - 1, steps) +
                           " (still running, or killed)");
-  const std::optional<size_t> expected =
-      input_steps(path_in(dir, row.file), entry_kind(names, row.file) == EntryKind::regular);
+  const InputFacts input =
+      input_facts(path_in(dir, row.file), entry_kind(names, row.file) == EntryKind::regular);
+  const std::optional<size_t> expected = input.steps;
   if (expected && steps < *expected)
     return judged_log(JobState::running, path,
                       "ends after job step " + std::to_string(steps) + " of " +
                           std::to_string(*expected) + " (still running, or killed)");
   if (std::string why = identity_why(log, row); !why.empty())
     return judged_log(JobState::failed, path, why);
+
+  if (checkpoint.required && !checkpoint.present && input.names_checkpoint) {
+    const std::string fchk = path_in(dir, stem + std::string(CHECKPOINT_SUFFIX));
+    return judged(JobState::failed, fchk, file_place(fchk) + "missing, " + MISSING_CHECKPOINT,
+                  std::string("no formatted checkpoint (.fchk), ") + MISSING_CHECKPOINT);
+  }
 
   JobOutcome outcome = judged(JobState::done, path, "", "");
   if (!energy_kind.empty()) {

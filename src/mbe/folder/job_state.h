@@ -32,6 +32,9 @@ struct JobOutcome {
 struct CheckpointAsk {
   bool present = false;
   bool highest = false;
+  // The folder's jobs.sbatch makes formatted checkpoints: a job whose file
+  // names a checkpoint (%chk) is done only with its .fchk there too.
+  bool required = false;
 };
 
 // The formatted checkpoint of a job beside its log.
@@ -67,7 +70,9 @@ std::string path_in(const std::string& dir, std::string_view name);
 // read, that names another charge, multiplicity or atom count than the
 // row's, or whose energy does not round to the log's printed value at the
 // log's last digit, is a failure (a checkpoint of another job). A
-// checkpoint with no entry of the kind leaves the log's value.
+// checkpoint with no entry of the kind leaves the log's value. With
+// checkpoint.required, a job whose file names a checkpoint and that has no
+// .fchk failed, whatever its log holds.
 JobOutcome read_job_outcome(const std::string& dir, const ManifestRow& row,
                             std::string_view energy_kind, const CheckpointAsk& checkpoint = {});
 

@@ -75,6 +75,26 @@ Refused write_whole(const std::string& path, std::string_view text, bool replace
   return std::nullopt;
 }
 
+// The script runs in DIR and names no folder; a program named by a
+// relative path is the one of the folder the command was given in, so the
+// script names it by its path from DIR.
+Refused path_from_folder(std::string& program, std::string_view option, const std::string& folder) {
+  if (program.find('/') == std::string::npos || program.front() == '/') return std::nullopt;
+  std::error_code ec;
+  const std::string given = program;
+  const std::filesystem::path from_folder =
+      std::filesystem::relative(std::filesystem::absolute(given, ec), folder, ec);
+  program = from_folder.generic_string();
+  if (ec || program.empty() || has_control_character(program)) {
+    return Refusal{std::string(option),
+                   "the path of " + single_quoted(given) + " from " + single_quoted(folder) +
+                       " cannot be written safely",
+                   ""};
+  }
+  if (program.find('/') == std::string::npos) program = "./" + program;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int slurm_command(int argc, char** argv) {
@@ -90,22 +110,11 @@ int slurm_command(int argc, char** argv) {
     return refuse({"", error, ""});
   }
   std::error_code ec;
-  // The script runs in DIR and names no folder; a program named by a
-  // relative path is the one of the folder the command was given in, so
-  // the script names it by its path from DIR.
-  std::string& program = script.program.front();
-  if (program.find('/') != std::string::npos && program.front() != '/') {
-    const std::string given = program;
-    const std::filesystem::path from_folder =
-        std::filesystem::relative(std::filesystem::absolute(given, ec), request.folder, ec);
-    program = from_folder.generic_string();
-    if (ec || program.empty() || has_control_character(program)) {
-      return refuse({"--program",
-                     "the path of " + single_quoted(given) + " from " +
-                         single_quoted(request.folder) + " cannot be written safely",
-                     ""});
-    }
-    if (program.find('/') == std::string::npos) program = "./" + program;
+  if (const Refused r = path_from_folder(script.program.front(), "--program", request.folder))
+    return refuse(*r);
+  if (!script.formchk.empty()) {
+    if (const Refused r = path_from_folder(script.formchk.front(), "--formchk", request.folder))
+      return refuse(*r);
   }
   script.width = job_number_width(manifest.rows.size());
   script.shape = array_shape(static_cast<int64_t>(manifest.rows.size()), request.jobs_per_task);

@@ -40,6 +40,10 @@ const char* const usage_text =
     "      --scratch=DIR        make each job's GAUSS_SCRDIR under DIR (default\n"
     "                           $TMPDIR, else DIR of the jobs); $NAME and ${NAME}\n"
     "                           are read on the node, e.g. '/dev/shm' or '$TMPDIR'\n"
+    "      --formchk=CMD        after each job whose file names a checkpoint (%chk),\n"
+    "                           make job_NNNN.fchk with CMD CHK job_NNNN.fchk\n"
+    "                           (default formchk); a job is done only with both\n"
+    "      --no-formchk         make no formatted checkpoints\n"
     "      --force              replace an existing DIR/jobs.sbatch\n"
     "      --help               display this help and exit\n"
     "      --version            output version information and exit\n"
@@ -84,6 +88,8 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
     OPTION_ACCOUNT,
     OPTION_SETUP,
     OPTION_SCRATCH,
+    OPTION_FORMCHK,
+    OPTION_NO_FORMCHK,
     OPTION_FORCE,
     OPTION_HELP,
     OPTION_VERSION
@@ -99,6 +105,8 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
       {"account", required_argument, nullptr, OPTION_ACCOUNT},
       {"setup", required_argument, nullptr, OPTION_SETUP},
       {"scratch", required_argument, nullptr, OPTION_SCRATCH},
+      {"formchk", required_argument, nullptr, OPTION_FORMCHK},
+      {"no-formchk", no_argument, nullptr, OPTION_NO_FORMCHK},
       {"force", no_argument, nullptr, OPTION_FORCE},
       {"help", no_argument, nullptr, OPTION_HELP},
       {"version", no_argument, nullptr, OPTION_VERSION},
@@ -106,6 +114,8 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
   };
   SlurmScript& script = request.script;
   script.program = {std::string(DEFAULT_JOB_PROGRAM)};
+  script.formchk = {std::string(DEFAULT_FORMCHK_PROGRAM)};
+  bool no_formchk = false, formchk_given = false;
   name_program(argv, MBE_PROGRAM);
   optind = 0;  // a fresh scan, whatever parsed arguments before
   for (;;) {
@@ -184,6 +194,18 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
         }
         script.scratch = value;
         break;
+      case OPTION_FORMCHK:
+        script.formchk.clear();
+        for (const std::string_view word : words(value)) script.formchk.emplace_back(word);
+        if (script.formchk.empty() || has_control_character(value)) {
+          return slurm_usage("invalid --formchk " + single_quoted(value) +
+                             ": a command, its words separated by blanks");
+        }
+        formchk_given = true;
+        break;
+      case OPTION_NO_FORMCHK:
+        no_formchk = true;
+        break;
       case OPTION_FORCE:
         request.force = true;
         break;
@@ -196,6 +218,9 @@ int parse_slurm_options(int argc, char** argv, SlurmOptions& request) {
         return slurm_usage("");
     }
   }
+  if (no_formchk && formchk_given)
+    return slurm_usage("--formchk and --no-formchk: give one of them");
+  if (no_formchk) script.formchk.clear();
   if (argc - optind > 1) return slurm_usage("one folder at most: slurm [OPTION]... [DIR]");
   if (optind < argc) request.folder = argv[optind];
   if (request.folder.empty() || has_control_character(request.folder)) {

@@ -74,6 +74,12 @@ constexpr std::string_view SCRIPT_HEADER =
 # that exists), already ends with "Normal termination of Gaussian" for every
 # step of its input, so the script can be submitted again after a failure
 # and then runs only what is not done; a job with both is not run, and fails.
+# A job whose file names a checkpoint (%chk) is done only when its formatted
+# checkpoint, job_NNNN.fchk, is there too: after the program, FORMCHK makes it
+# of that checkpoint (written beside and moved into place whole); a job whose
+# log ends normally without it gets it made from its checkpoint, or is run
+# again where the checkpoint is gone. A job run again loses its old .fchk
+# first. With --no-formchk (FORMCHK empty) none is made or asked for.
 # A job is claimed before it runs (the folder job_NNNN.claim) and the claim
 # is held while it runs, so that a job another task or another submission
 # runs already is skipped, not run a second time at once.
@@ -159,6 +165,52 @@ log_ends_normally() {
     }
     END { exit !(!bad && ended == "normal" && steps + 1 >= wanted) }
   ' "$log"
+}
+
+# chk_of NAME: the checkpoint NAME.gjf names, the value of its last %Chk=
+# line (the key in any case, blanks around the "="; ".chk" added to a name
+# without an extension, as Gaussian adds it), or nothing.
+chk_of() {
+  awk '
+    { sub(/\r$/, "") }
+    tolower($0) ~ /^[ \t]*%chk[ \t]*=/ {
+      value = $0
+      sub(/^[^=]*=[ \t]*/, "", value)
+      sub(/[ \t]+$/, "", value)
+      if (value !~ /\.[^\/]*$/) value = value ".chk"
+      chk = value
+    }
+    END { print chk }
+  ' "$1.gjf"
+}
+
+# needs_fchk NAME: true when formatted checkpoints are made and NAME.gjf
+# names a checkpoint.
+needs_fchk() {
+  (( ${#formchk[@]} > 0 )) && [[ -n $(chk_of "$1") ]]
+}
+
+# job_done NAME: its log ends normally and, where it needs one, its
+# formatted checkpoint NAME.fchk is there.
+job_done() {
+  log_ends_normally "$1" && { ! needs_fchk "$1" || [[ -f $1.fchk ]]; }
+}
+
+# make_fchk NAME: FORMCHK of the checkpoint of NAME into NAME.fchk, written
+# as NAME.new.fchk and moved into place whole, so that a formchk killed
+# half way leaves no formatted checkpoint to be taken for a whole one.
+make_fchk() {
+  local chk status
+  chk=$(chk_of "$1")
+  rm -f -- "$1.new.fchk"
+  "${formchk[@]}" "$chk" "$1.new.fchk"
+  status=$?
+  if (( status != 0 )) || [[ ! -s $1.new.fchk ]]; then
+    rm -f -- "$1.new.fchk"
+    echo "$1: failed: ${formchk[0]} $chk ended with status $status and made no $1.fchk" >&2
+    return 1
+  fi
+  mv -f -- "$1.new.fchk" "$1.fchk"
 }
 
 # both_outputs NAME: true when NAME.log and NAME.out both exist; status
@@ -386,7 +438,7 @@ for (( job = first; job <= last; job++ )); do
     failed=1
     continue
   fi
-  if log_ends_normally "$name"; then
+  if job_done "$name"; then
     echo "$name: skipped: its log ends normally"
     continue
   fi
@@ -403,11 +455,24 @@ for (( job = first; job <= last; job++ )); do
       ;;
   esac
   # Done meanwhile by the task that held it before.
-  if log_ends_normally "$name"; then
+  if job_done "$name"; then
     release_claim
     echo "$name: skipped: its log ends normally"
     continue
   fi
+  # Run, but its formatted checkpoint not made: made now of its checkpoint,
+  # where that is still there; the job is run again where it is not.
+  if log_ends_normally "$name" && [[ -f $(chk_of "$name") ]]; then
+    if make_fchk "$name"; then
+      echo "$name: done: $name.fchk made of its checkpoint"
+    else
+      failed=1
+    fi
+    release_claim
+    continue
+  fi
+  # A formatted checkpoint of an earlier run is not this run's.
+  rm -f -- "$name.fchk"
   if ! scratch=$(mktemp -d "$scratch_root/quindrelax-mbe.$name.XXXXXX"); then
     echo "$name: failed: no scratch folder could be made in $scratch_root" >&2
     scratch=
@@ -421,7 +486,11 @@ for (( job = first; job <= last; job++ )); do
   remove_scratch
   release_claim
   if (( status == 0 )) && log_ends_normally "$name"; then
-    echo "$name: done $(date '+%Y-%m-%d %H:%M:%S')"
+    if needs_fchk "$name" && ! make_fchk "$name"; then
+      failed=1
+    else
+      echo "$name: done $(date '+%Y-%m-%d %H:%M:%S')"
+    fi
   else
     echo "$name: failed: exit status $status, its log does not end normally" >&2
     failed=1
@@ -507,6 +576,12 @@ std::string format_slurm_script(const SlurmScript& script) {
     text += bash_quoted(script.program[i]);
   }
   text += ")   # runs one job: PROGRAM job_NNNN.gjf\n";
+  text += "formchk=(";
+  for (std::size_t i = 0; i < script.formchk.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += bash_quoted(script.formchk[i]);
+  }
+  text += ")   # FORMCHK CHK job_NNNN.fchk after a job that names a checkpoint; () none\n";
   text += "jobs=" + std::to_string(shape.jobs) + "   # rows of jobs.tsv\n";
   text += "jobs_per_task=" + std::to_string(shape.per_task) + "   # K\n";
   text += "width=" + std::to_string(script.width) + "   # digits of NNNN\n";
@@ -524,6 +599,13 @@ std::string format_slurm_script(const SlurmScript& script) {
   }
   text += SCRIPT_JOBS;
   return text;
+}
+
+bool script_makes_checkpoints(std::string_view script) {
+  constexpr std::string_view LINE = "\nformchk=(";
+  const std::size_t at = script.find(LINE);
+  return at != std::string_view::npos && at + LINE.size() < script.size() &&
+         script[at + LINE.size()] != ')';
 }
 
 }  // namespace quindrelax

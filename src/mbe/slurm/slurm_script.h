@@ -17,6 +17,8 @@ inline constexpr std::string_view SLURM_SCRIPT_NAME = "jobs.sbatch";
 inline constexpr int64_t SLURM_DEFAULT_MAX_TASKS = 1000;
 // The program that runs one job when --program is not given.
 inline constexpr std::string_view DEFAULT_JOB_PROGRAM = "g16";
+// The program that makes a job's formatted checkpoint (--formchk).
+inline constexpr std::string_view DEFAULT_FORMCHK_PROGRAM = "formchk";
 
 // How the jobs are shared out: task t (from 1) runs jobs (t-1)*per_task+1
 // to t*per_task, the last task what remains.
@@ -38,6 +40,9 @@ ArrayShape array_shape(int64_t jobs, int64_t per_task);
 // reads as they are (slurm_values.h).
 struct SlurmScript {
   std::vector<std::string> program;  // the command that runs one job, as words
+  // The command that makes job_NNNN.fchk of the checkpoint a job's file
+  // names (%chk), as words; empty: none is made (--no-formchk).
+  std::vector<std::string> formchk;
   ArrayShape shape;
   int width = 4;            // digits of the job numbers in the file names
   int64_t max_running = 0;  // M; 0 for no limit
@@ -81,5 +86,10 @@ bool scratch_ok(std::string_view text);
 
 // The bytes of jobs.sbatch (lines end in LF).
 std::string format_slurm_script(const SlurmScript& script);
+
+// Whether the text of a jobs.sbatch makes formatted checkpoints: its line
+// "formchk=(...)" names a command. Then a job whose file names a checkpoint
+// is done only with its job_NNNN.fchk beside its log.
+bool script_makes_checkpoints(std::string_view script);
 
 }  // namespace quindrelax
