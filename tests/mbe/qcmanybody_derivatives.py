@@ -27,7 +27,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import driver  # noqa: E402
 from driver import fail  # noqa: E402
-from qcmanybody_sums import TEMPLATE, answers, read_manifest, system_file, trimer, unpacked  # noqa: E402
+from qcmanybody_sums import (LEVEL_METHODS, TEMPLATE, answers, read_manifest,  # noqa: E402
+                             system_file, trimer, unpacked, write_folder)
 
 GRADIENT_TOLERANCE = 1e-8
 HESSIAN_TOLERANCE = 1e-7
@@ -138,6 +139,61 @@ def single_level(args, data):
                       "agree")
 
 
+def levels(args, data):
+    """Three levels (MP2 1-body, B3LYP 2-body, SCF 3-body) and two levels
+    with a supersystem (the whole trimer at SCF), written with --level and
+    --supersystem: each job given its computation's gradient at its level's
+    method, the cp gradient through 3 bodies against the reference's (its
+    CURRENT GRADIENT, of cp, the first expansion asked, through every
+    body), and the nocp and vmfc sums must come too, of every order."""
+    cases = (("multi", ["--level", "1=mp2.gjf", "--level", "2=b3lyp.gjf", "--level", "3=scf.gjf"]),
+             ("multi_ss", ["--level", "1=mp2.gjf", "--level", "2=b3lyp.gjf", "--supersystem",
+                           "scf.gjf"]))
+    for case, options in cases:
+        fragments = trimer(os.path.join(data, f"ref_h2o_trimer_{case}_gradient_1.inp"))
+        components = json.loads(unpacked(os.path.join(
+            data, f"component_h2o_trimer_{case}_gradient_1.json.zst")))
+        ref = json.loads(unpacked(os.path.join(data, f"ref_h2o_trimer_{case}_gradient_1.json.zst")))
+        with tempfile.TemporaryDirectory() as work:
+            code, _, err = write_folder(args, work, fragments, options,
+                                        ["mp2.gjf", "b3lyp.gjf", "scf.gjf"])
+            if code != 0:
+                fail(case, f"write: status {code}, {err.decode()!r}")
+                continue
+            _, rows = read_manifest(os.path.join(work, "mbe", "jobs.tsv"))
+            keys = [json.dumps([LEVEL_METHODS[r["level"]][0].replace("e_", "g_"), r["fragments"],
+                                r["basis"]]) for r in rows]
+            missing = [k for k in keys if k not in components]
+            if missing:
+                fail(case, f"jobs without a computation: {missing}")
+                continue
+            with open(os.path.join(work, "energies.txt"), "w") as f:
+                for r, k in zip(rows, keys):
+                    f.write(f"{r['job']} {components[k]['energy']!r}\n")
+            with open(os.path.join(work, "gradients.txt"), "w") as f:
+                for r, k in zip(rows, keys):
+                    f.write(f"job {r['job']}\n" + rows_text(components[k]["gradient"]))
+            for bsse in ("cp", "nocp", "vmfc"):
+                name = f"{case} {bsse}"
+                code, out, err = driver.run([args.mbe, "collect", "--json", "--bsse", bsse,
+                                             "--energies", "energies.txt", "--gradients",
+                                             "gradients.txt"], work)
+                if code != 0:
+                    fail(name, f"collect: status {code}, {err.decode()!r}")
+                    continue
+                orders = json.loads(out)["orders"]
+                if [o["order"] for o in orders] != [1, 2, 3] or any(
+                        len(o["gradient"]) != 9 for o in orders):
+                    fail(name, "not the gradients of orders 1 to 3")
+                    continue
+                if bsse == "cp":
+                    held(name, "levels", orders[2]["gradient"], ref["CURRENT GRADIENT"],
+                         GRADIENT_TOLERANCE)
+                    if abs(orders[2]["total"] - ref["CURRENT ENERGY"]) > 1e-9:
+                        fail(name, "the total is not the reference's of its gradient")
+            print(f"{case}: {len(rows)} jobs, the cp gradient through 3 bodies agrees")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mbe", required=True)
@@ -148,6 +204,7 @@ def main():
         return driver.unavailable("neither Python's zstandard nor zstd is installed",
                                   "QUINDRELAX_MBE_REQUIRE_ORACLES")
     single_level(args, data)
+    levels(args, data)
     print("largest difference: " +
           ", ".join(f"{b} {d:.2e}" for b, d in sorted(LARGEST.items())) +
           " (hartree/bohr, hartree/bohr^2)")

@@ -238,3 +238,80 @@ TEST(Coefficients, RefuseWhatTheSumsRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The jobs of a folder of levels: each level's expansion through its last
+// order (cp's monomers alone only in a level from order 1), and with a
+// supersystem the nocp sets through the last level's order and the whole
+// system; each level's energies a model of its own.
+std::vector<JobEnergy> level_jobs(const std::vector<LevelOrders>& levels, bool supersystem,
+                                  Bsse bsse, int32_t monomers) {
+  std::vector<JobEnergy> jobs;
+  const auto add = [&](std::vector<JobEnergy> own, std::size_t level) {
+    for (JobEnergy& j : own) {
+      j.job = static_cast<int32_t>(jobs.size()) + 1;
+      j.level = level;
+      j.energy += 0.003 * static_cast<double>(level + 1) * static_cast<double>(j.fragments.size());
+      jobs.push_back(j);
+    }
+  };
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    std::vector<JobEnergy> own = jobs_of(every_set(monomers, levels[i].last), bsse, monomers);
+    if (bsse == Bsse::cp && levels[i].first > 1)
+      std::erase_if(own, [](const JobEnergy& j) { return j.basis.size() == 1; });
+    add(own, i);
+  }
+  if (supersystem) {
+    std::vector<JobEnergy> own =
+        jobs_of(every_set(monomers, levels.back().last), Bsse::nocp, monomers);
+    own.push_back({0, whole(monomers), whole(monomers), -76.0 * monomers - 0.05});
+    add(own, levels.size());
+  }
+  return jobs;
+}
+
+TEST(Coefficients, OfLevelsWeightTheEnergiesIntoTheirSums) {
+  struct LevelCase {
+    std::vector<LevelOrders> levels;
+    bool supersystem;
+    int32_t monomers;
+  };
+  const std::vector<LevelCase> cases = {
+      {{{1, 1}, {2, 2}, {3, 3}}, false, 3}, {{{1, 1}, {2, 2}, {3, 3}}, false, 4},
+      {{{1, 2}, {3, 3}}, false, 4},         {{{1, 1}, {2, 2}}, true, 3},
+      {{{1, 1}, {2, 3}}, true, 5},          {{{1, 3}}, false, 3},
+  };
+  for (const LevelCase& c : cases) {
+    for (Bsse bsse : EXPANSIONS) {
+      const std::string name =
+          std::to_string(c.levels.size()) + " levels to " + std::to_string(c.levels.back().last) +
+          ", " + std::to_string(c.monomers) + " monomers" +
+          (c.supersystem ? " and a supersystem " : " ") + std::string(bsse_word(bsse));
+      const std::vector<JobEnergy> jobs = level_jobs(c.levels, c.supersystem, bsse, c.monomers);
+      std::vector<std::vector<int64_t>> coefficients;
+      std::vector<OrderEnergy> energies;
+      std::string error;
+      ASSERT_TRUE(multilevel_energies(jobs, bsse, c.levels, c.supersystem, energies, error))
+          << name << ": " << error;
+      ASSERT_TRUE(multilevel_coefficients(jobs, bsse, c.levels, c.supersystem, coefficients, error))
+          << name << ": " << error;
+      ASSERT_EQ(coefficients.size(), energies.size()) << name;
+      for (std::size_t n = 0; n < energies.size(); ++n) {
+        CompensatedSum weighted;
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+          weighted.add(static_cast<double>(coefficients[n][j]) * jobs[j].energy);
+        EXPECT_NEAR(weighted.value(), energies[n].total, 1e-11)
+            << name << " order " << energies[n].order;
+      }
+      // One level of every order is the single-level expansion.
+      if (c.levels.size() == 1 && !c.supersystem) {
+        std::vector<std::vector<int64_t>> single;
+        ASSERT_TRUE(job_coefficients(jobs, bsse, c.levels.back().last, single, error)) << error;
+        EXPECT_EQ(coefficients, single) << name;
+      }
+    }
+  }
+}
+
+}  // namespace

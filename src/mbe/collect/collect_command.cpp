@@ -139,11 +139,6 @@ int collect_command(int argc, char** argv) {
                      "holds jobs of " + std::to_string(level_index.size()) +
                          " methods, whose energies one --energy cannot name",
                      "leave out --energy: each level's route decides its energy"});
-    if (o.derivatives.any())
-      return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
-                     "holds jobs of several levels, whose gradients and Hessians are not "
-                     "summed yet",
-                     "collect the energies alone"});
     if (o.partial)
       return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
                      "holds jobs of several levels, which --partial does not sum yet",
@@ -331,7 +326,15 @@ int collect_command(int argc, char** argv) {
     return finish(2);
   }
   if (o.derivatives.any() && !orders.empty()) {
-    if (const Refused r = sum_derivatives(sum_jobs, bsse, derivatives, o.derivatives,
+    // Each job's coefficient in the total of each order reported, of one
+    // method or composed over the levels.
+    std::vector<std::vector<int64_t>> coefficients;
+    const bool weighed =
+        leveled ? multilevel_coefficients(sum_jobs, bsse, level_orders,
+                                          !manifest.supersystem.empty(), coefficients, error)
+                : job_coefficients(sum_jobs, bsse, complete, coefficients, error);
+    if (!weighed) return refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
+    if (const Refused r = sum_derivatives(coefficients, derivatives, o.derivatives,
                                           derivative_sources.system.atoms, orders)) {
       refuse(*r);
       if (o.json)

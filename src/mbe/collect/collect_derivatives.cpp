@@ -219,13 +219,9 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
   return true;
 }
 
-Refused sum_derivatives(const std::vector<JobEnergy>& sum_jobs, Bsse bsse,
+Refused sum_derivatives(const std::vector<std::vector<int64_t>>& coefficients,
                         const std::vector<JobDerivatives>& jobs, const DerivativesAsked& asked,
                         int32_t atoms, std::vector<OrderEnergy>& orders) {
-  std::vector<std::vector<int64_t>> coefficients;
-  std::string error;
-  if (!job_coefficients(sum_jobs, bsse, static_cast<int32_t>(orders.size()), coefficients, error))
-    return Refusal{"", error, ""};
   if (asked.gradient) {
     const std::vector<std::vector<double>> g = sum_gradients(coefficients, jobs, atoms);
     for (std::size_t n = 0; n < orders.size(); ++n) orders[n].gradient = g[n];

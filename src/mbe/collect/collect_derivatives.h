@@ -48,10 +48,11 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
 // that group the jobs of one reason.
 std::string reason_of(const ManifestRow& row, const std::string& why);
 
-// The gradient and Hessian of each order of orders, summed from jobs[j],
-// the derivatives of the job of sum_jobs[j], with the coefficients of their
-// energies; a refusal with why when the jobs are not an expansion.
-Refused sum_derivatives(const std::vector<JobEnergy>& sum_jobs, Bsse bsse,
+// The gradient and Hessian of each order of orders, summed from jobs[j]
+// with coefficients[i][j], the coefficient of job j's energy in the total
+// of orders[i] (job_coefficients, multilevel_coefficients); a refusal when
+// a sum overflows.
+Refused sum_derivatives(const std::vector<std::vector<int64_t>>& coefficients,
                         const std::vector<JobDerivatives>& jobs, const DerivativesAsked& asked,
                         int32_t atoms, std::vector<OrderEnergy>& orders);
 

@@ -203,6 +203,7 @@ struct LevelTerms {
   std::vector<std::vector<Term>> of_level;
   std::vector<LevelOrders> orders;
   double whole = 0;
+  std::size_t whole_job = 0;  // its index among the jobs
 };
 
 // Adds sign times weight times T_level(order) to sum: the terms of the
@@ -321,10 +322,11 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t o
 
 namespace quindrelax {
 
-bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
-                         std::span<const LevelOrders> levels, bool supersystem,
-                         std::vector<OrderEnergy>& energies, std::string& error) {
-  energies.clear();
+namespace {
+
+// The terms of each level of jobs, each term's job its index in jobs.
+bool level_terms(const std::vector<JobEnergy>& jobs, Bsse bsse, std::span<const LevelOrders> levels,
+                 bool supersystem, LevelTerms& t, std::string& error) {
   for (const JobEnergy& job : jobs) {
     if (!std::isfinite(job.energy)) {
       error = "the energy of job " + std::to_string(job.job) + " is not a finite number";
@@ -337,7 +339,6 @@ bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
   }
   const int32_t monomers = monomers_of(jobs);
   const int32_t top = levels.back().last;
-  LevelTerms t;
   t.orders.assign(levels.begin(), levels.end());
   // The supersystem as a level of its own, marked by a first order of 0:
   // its terms are nocp's through top, and the whole system apart.
@@ -346,15 +347,19 @@ bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
   bool whole_found = false;
   for (std::size_t i = 0; i < t.orders.size(); ++i) {
     std::vector<JobEnergy> own;
-    for (const JobEnergy& job : jobs) {
+    std::vector<std::size_t> index;  // of each of own among jobs
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      const JobEnergy& job = jobs[j];
       if (job.level != i) continue;
       if (t.orders[i].first == 0 && job.fragments.size() == static_cast<std::size_t>(monomers) &&
           job.basis == job.fragments && monomers > top) {
         t.whole = job.energy;
+        t.whole_job = j;
         whole_found = true;
         continue;
       }
       own.push_back(job);
+      index.push_back(j);
     }
     const bool ss = t.orders[i].first == 0;
     const Bsse kind = ss ? Bsse::nocp : bsse;
@@ -362,6 +367,7 @@ bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
                        : kind == Bsse::cp ? cp_terms(own, t.orders[i].last, t.of_level[i], error,
                                                      t.orders[i].first == 1)
                                           : nocp_terms(own, t.orders[i].last, t.of_level[i], error);
+    for (Term& term : t.of_level[i]) term.job = index[term.job];
     if (!found) {
       error = (ss ? std::string("the supersystem: ")
                   : "the level of orders " + level_orders_text(t.orders[i]) + ": ") +
@@ -373,6 +379,42 @@ bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
     error = "no job holds the whole system at the supersystem's method";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool multilevel_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                             std::span<const LevelOrders> levels, bool supersystem,
+                             std::vector<std::vector<int64_t>>& coefficients, std::string& error) {
+  coefficients.clear();
+  LevelTerms t;
+  if (!level_terms(jobs, bsse, levels, supersystem, t, error)) return false;
+  const int32_t monomers = monomers_of(jobs);
+  for (const int32_t n : level_report_orders(levels, supersystem, monomers)) {
+    std::vector<int64_t> c(jobs.size(), 0);
+    for (const LevelWeight& w : level_weights(levels, supersystem, monomers, n)) {
+      const LevelOrders o = t.orders[w.level];
+      if (o.first == 0 && w.order > o.last) {
+        c[t.whole_job] += w.weight;
+        continue;
+      }
+      const int32_t first = std::max(1, o.first);
+      for (const Term& term : t.of_level[w.level])
+        if (term.size >= first && term.size <= w.order) c[term.job] += term.sign * w.weight;
+    }
+    coefficients.push_back(std::move(c));
+  }
+  return true;
+}
+
+bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                         std::span<const LevelOrders> levels, bool supersystem,
+                         std::vector<OrderEnergy>& energies, std::string& error) {
+  energies.clear();
+  LevelTerms t;
+  if (!level_terms(jobs, bsse, levels, supersystem, t, error)) return false;
+  const int32_t monomers = monomers_of(jobs);
   const std::vector<int32_t> orders = level_report_orders(levels, supersystem, monomers);
   const auto sum_of = [&](int32_t n, int32_t minus) {
     CompensatedSum sum;

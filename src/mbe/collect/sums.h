@@ -118,6 +118,15 @@ bool multilevel_energies(const std::vector<JobEnergy>& jobs, Bsse bsse,
                          std::span<const LevelOrders> levels, bool supersystem,
                          std::vector<OrderEnergy>& energies, std::string& error);
 
+// The coefficient of each job in the total of each order multilevel_energies
+// reports (coefficients[i][j] of its i-th order and jobs[j]): each level's
+// terms weighted by level_weights, the supersystem's whole system by its
+// weight. The gradients and Hessians of a folder of levels are summed with
+// these.
+bool multilevel_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                             std::span<const LevelOrders> levels, bool supersystem,
+                             std::vector<std::vector<int64_t>>& coefficients, std::string& error);
+
 // The jobs of one expansion to order among the jobs of a folder that holds
 // those of several (expansion_has_job of each).
 std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bsse bsse,
