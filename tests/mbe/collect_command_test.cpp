@@ -7,6 +7,7 @@
 // (0.05 times the CODATA factors 2625.4996394799 and 627.5094740631).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -166,6 +167,66 @@ TEST(CollectCommand, ARouteThatDecidesNoEnergy) {
       hf.out.starts_with("# quindrelax-mbe collect m: 3 jobs, scf energies of the logs "
                          "(the route's HF), "))
       << hf.out;
+}
+
+// A folder of two levels, made by write itself: the monomers at HF (scf of
+// their logs), the monomers and the dimer at MP2 (EUMP2). E(2) = E_HF(1) +
+// E_MP2(12) - E_MP2(1) - E_MP2(2): with HF -2.80 and -2.85, MP2 -2.83,
+// -2.88 and -5.72, E(1) = -5.65 and E(2) = -5.66, the interaction -0.01
+// hartree (-26.254996 kJ/mol, -6.275095 kcal/mol).
+TEST(CollectCommand, TheSumsOfTwoLevels) {
+#ifdef _WIN32
+  GTEST_SKIP() << "write takes --fragments through the console input of POSIX alone";
+#endif
+  TempFolder folder("quindrelax-collect-command", true);
+  write_file("system.gjf", "#p hf\n\nt\n\n0 1\nHe 0 0 0\nHe 3 0 0\n\n");
+  write_file("lists.txt", "1\n2\n");
+  write_file("hf.gjf", "%chk=w.chk\n#p hf/cc-pvdz\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+  write_file("mp2.gjf", "%chk=w.chk\n#p mp2/cc-pvdz\n\nt\n\n0 1\n[GEOMETRY]\n\n");
+  {
+    std::vector<std::string> words = {"write",
+                                      "--system=system.gjf",
+                                      "--fragments=lists.txt",
+                                      "--level=1=hf.gjf",
+                                      "--level=2=mp2.gjf",
+                                      "--output=m"};
+    OptionWords line(words);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = write_command(line.argc(), line.argv());
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << err;
+  }
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(read_manifest("m/jobs.tsv", m, error)) << error;
+  ASSERT_EQ(m.rows.size(), 5U);
+  for (const ManifestRow& row : m.rows) {
+    const bool mp2 = row.level == "mp2.gjf";
+    const double energy = row.fragments.size() == 2 ? -5.72
+                          : row.fragments[0] == 1   ? (mp2 ? -2.83 : -2.80)
+                                                    : (mp2 ? -2.88 : -2.85);
+    char value[64];
+    std::snprintf(value, sizeof value, "%.10f", energy);
+    std::string log = " SCF Done:  E(RHF) =  -9.0     A.U. after    5 cycles\n";
+    log = mp2 ? log + " E2 =    -0.3D-01 EUMP2 =    " + value + "\n"
+              : " SCF Done:  E(RHF) =  " + std::string(value) + "     A.U. after    5 cycles\n";
+    write_file("m/" + row.file.substr(0, row.file.size() - 4) + ".log",
+               log + " Normal termination of Gaussian 16 at Mon Jan  4.\n");
+  }
+  const CommandRun run = collect({"m"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with("# quindrelax-mbe collect m: 5 jobs, ")) << run.out;
+  EXPECT_TRUE(run.out.ends_with(
+      "\n    1  -5.6500000000      -5.6500000000         0.0000000000                0.000000"
+      "                  0.000000\n"
+      "    2  -5.6600000000      -0.0100000000        -0.0100000000              -26.254996"
+      "                 -6.275095\n"))
+      << run.out;
+  // One --energy cannot name the energies of two methods.
+  EXPECT_EQ(collect({"--energy=scf", "m"}).status, 2);
 }
 
 }  // namespace
