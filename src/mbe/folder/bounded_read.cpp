@@ -163,11 +163,7 @@ bool read_regular_file(const std::string& path, std::size_t most, std::string& t
   }
   bool too_large = false;
   bool failed = false;
-  for (;;) {
-    if (text.size() > most) {
-      too_large = true;
-      break;
-    }
+  while (!file.ended) {
     const std::size_t at = text.size();
     text.resize(at + want);
     const long got = read_block(file, text.data() + at, want);
@@ -177,7 +173,10 @@ bool read_regular_file(const std::string& path, std::size_t most, std::string& t
       break;
     }
     text.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
+    if (text.size() > most) {
+      too_large = true;
+      break;
+    }
     want = BLOCK;
   }
   close_file(file);

@@ -5,6 +5,7 @@
 // whatever its size, in large blocks whose lines are handed on as views.
 #pragma once
 
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quindrelax {
 
@@ -26,6 +31,9 @@ inline constexpr std::size_t LONGEST_LOG_LINE = 64 * 1024;
 // The bytes asked of the system by each read of a file read in blocks;
 // a buffer for lines holds as much beside the longest line it keeps.
 inline constexpr std::size_t READ_BLOCK = 192 * 1024;
+
+// The bytes whose LFs are looked for at once.
+inline constexpr std::size_t LF_WINDOW = 64;
 
 // A regular file open for reading: its descriptor, its size when it was
 // opened, and the bytes taken since.
@@ -93,16 +101,61 @@ bool read_lines(const std::string& path, std::size_t longest,
 bool read_regular_file(const std::string& path, std::size_t most, std::string& text,
                        std::string& why, bool listed_regular = false);
 
+// The LFs of 64 bytes of a block as the bits of a word (bit k: byte k),
+// those at or beyond end left out. The 64 bytes must lie in the buffer.
+inline uint64_t lf_bits(const char* at, const char* end) {
+  uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+    const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    bits |= static_cast<uint64_t>(found) << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) bits |= static_cast<uint64_t>(at[k] == '\n') << k;
+#endif
+  const auto within = static_cast<std::size_t>(end - at);
+  if (within < 64) bits &= (uint64_t{1} << within) - 1;
+  return bits;
+}
+
+// Where the LFs of a block were last looked for.
+struct LfWindow {
+  const char* at = nullptr;  // 64 bytes from here
+  uint64_t bits = 0;         // their LFs
+};
+
+// The first LF in [from, end), or null: from the window of 64 bytes that
+// holds from, or the windows after it (from never goes back).
+inline const char* next_lf(LfWindow& w, const char* from, const char* end) {
+  if (w.at == nullptr || from >= w.at + LF_WINDOW) {
+    if (from >= end) return nullptr;
+    w.at = from;
+    w.bits = lf_bits(from, end);
+  }
+  uint64_t bits = w.bits & (~uint64_t{0} << static_cast<unsigned>(from - w.at));
+  while (bits == 0) {
+    if (w.at + LF_WINDOW >= end) return nullptr;
+    w.at += LF_WINDOW;
+    w.bits = bits = lf_bits(w.at, end);
+  }
+  return w.at + std::countr_zero(bits);
+}
+
 template <class Line, class Keep>
 bool each_line(OpenFile& file, std::size_t longest, std::vector<char>& buffer, Line&& line,
                Keep&& keep, LineCounts& counts, std::string& why) {
   counts = LineCounts{};
-  if (buffer.size() < longest + READ_BLOCK) buffer.resize(longest + READ_BLOCK);
+  // The bytes read go to the first longest + READ_BLOCK; the LFs are looked
+  // for 64 bytes at a time, up to 63 beyond the bytes read.
+  const std::size_t room = longest + READ_BLOCK;
+  if (buffer.size() < room + LF_WINDOW) buffer.resize(room + LF_WINDOW);
   char* const data = buffer.data();
   std::size_t held = 0;   // the start of a line read before, at data[0, held)
   bool skipping = false;  // within a line longer than longest
   for (;;) {
-    const long got = read_block(file, data + held, buffer.size() - held);
+    const long got = read_block(file, data + held, room - held);
     if (got < 0) {
       why = std::strerror(errno);
       return false;
@@ -111,8 +164,8 @@ bool each_line(OpenFile& file, std::size_t longest, std::vector<char>& buffer, L
     const char* begin = data;  // of the line
     const char* const end = data + held + static_cast<std::size_t>(got);
     const char* from = data + held;  // where its LF is looked for
-    while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
-      const char* const lf = static_cast<const char*>(found);
+    LfWindow window;
+    while (const char* const lf = next_lf(window, from, end)) {
       const std::size_t length = static_cast<std::size_t>(lf - begin);
       ++counts.lines;
       if (skipping || length > longest) {

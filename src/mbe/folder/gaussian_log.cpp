@@ -1,6 +1,7 @@
 // Reading a Gaussian output file: steps, terminations, energies, echoes.
 #include "mbe/folder/gaussian_log.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -137,6 +138,26 @@ void read_e_line(std::string_view text, StepReader& r) {
       r.step.double_hybrid = number_after(text.substr(total), ") =", r.step.units.double_hybrid);
   }
 }
+
+// The first characters (after the blanks) of the lines read_line and the
+// step markers read: the terminations, NAtoms=, the energies, the banner
+// (E), SCF Done:, CCSD(T)= and Charge = (C), Pseudopotential Parameters and
+// Proceeding to internal job step (P), Link1: (L), the archive (1), the
+// electron counts (a digit or a sign).
+constexpr std::array<bool, 256> BEGINS_A_LINE_OF_INTEREST = [] {
+  std::array<bool, 256> begins{};
+  for (const char c : std::string_view("NESCPL0123456789-+"))
+    begins[static_cast<unsigned char>(c)] = true;
+  return begins;
+}();
+
+// The first characters of the lines of numbers among them.
+constexpr std::array<bool, 256> BEGINS_A_NUMBER = [] {
+  std::array<bool, 256> begins{};
+  for (const char c : std::string_view("0123456789-+"))
+    begins[static_cast<unsigned char>(c)] = true;
+  return begins;
+}();
 
 // One line of a step (without its CR), text the line without its leading
 // blanks. A line is told by the first character of its text: only those
@@ -303,12 +324,36 @@ struct LogParser {
   GaussianLog log;
   StepReader r;
 
-  // False once the log has too many steps to be read on.
+  // False once the log has too many steps to be read on. Most lines of a
+  // log begin with none of the characters of a line of interest: within a
+  // step, outside its archive, such a line is only counted and kept as the
+  // last non-blank one, a blank line only counted.
   bool feed(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t blanks = 0;
     while (blanks < line.size() && (line[blanks] == ' ' || line[blanks] == '\t')) ++blanks;
     const std::string_view text = line.substr(blanks);
+    if (!r.in_archive && r.step.termination == Termination::none) {
+      if (text.empty()) {
+        ++r.lines;
+        return true;
+      }
+      // A line of numbers (a table's row) is of interest only as the
+      // electron count or the first line of the archive.
+      const unsigned char first = static_cast<unsigned char>(text[0]);
+      if (!BEGINS_A_LINE_OF_INTEREST[first] ||
+          (BEGINS_A_NUMBER[first] && !may_count_electrons(text) &&
+           !(first == '1' && line.starts_with(ARCHIVE_START)))) {
+        ++r.lines;
+        r.last_nonblank = line;
+        return true;
+      }
+    }
+    return feed_line(line, text);
+  }
+
+  // A line that may be of interest, text without its leading blanks.
+  [[gnu::noinline]] bool feed_line(std::string_view line, std::string_view text) {
     // A step ends before " Link1:  Proceeding to internal job step", a
     // banner after a termination, and (nothing but the next step follows a
     // normal termination in a log) any other line after a normal
