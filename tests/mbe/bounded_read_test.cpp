@@ -133,7 +133,11 @@ TEST(BoundedRead, LinesAcrossTheEndOfABlock) {
     std::size_t length;  // of every line
   };
   const Case cases[] = {
+      {"empty_lines", 10, 0},
       {"short_lines", 10, 7},
+      {"lines_of_a_window_less_one", 100, 63},
+      {"lines_of_a_window", 100, 64},
+      {"lines_of_a_window_and_one", 100, 65},
       {"lines_at_the_bound", 1000, 1000},
       {"lines_of_a_third_of_a_block", 70000, 65536},
       {"every_line_too_long", 1000, 1001},

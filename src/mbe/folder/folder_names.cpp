@@ -1,6 +1,7 @@
 // The names of a job folder, listed once.
 #include "mbe/folder/folder_names.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -51,7 +52,7 @@ FolderNames list_folder(const std::string& dir) {
     else if (entry.is_directory(type_ec))
       kind = EntryKind::folder;
     if (type_ec) kind = EntryKind::unknown;
-    names.kinds.emplace(entry.path().filename().string(), kind);
+    names.kinds.emplace_back(entry.path().filename().string(), kind);
   }
   if (ec) {
     // A listing cut short tells nothing of the names it did not reach.
@@ -59,14 +60,17 @@ FolderNames list_folder(const std::string& dir) {
     names.kinds.clear();
     return names;
   }
+  std::sort(names.kinds.begin(), names.kinds.end());
   names.listed = true;
   return names;
 }
 
 EntryKind entry_kind(const FolderNames& names, const std::string& name) {
   if (names.listed) {
-    const auto found = names.kinds.find(name);
-    return found == names.kinds.end() ? EntryKind::none : found->second;
+    const auto found = std::lower_bound(names.kinds.begin(), names.kinds.end(), name,
+                                        [](const std::pair<std::string, EntryKind>& entry,
+                                           const std::string& n) { return entry.first < n; });
+    return found == names.kinds.end() || found->first != name ? EntryKind::none : found->second;
   }
   std::error_code ec;
   const std::filesystem::path path =

@@ -5,7 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quindrelax {
 
@@ -19,7 +20,9 @@ struct FolderNames {
   // at by itself when it is asked for.
   bool listed = false;
   std::string why;  // the system's reason, when not listed
-  std::unordered_map<std::string, EntryKind> kinds;
+  // Every name and what it is, in the order of the names (as bytes), so
+  // that the names of one job, asked for one after the other, lie together.
+  std::vector<std::pair<std::string, EntryKind>> kinds;
 };
 
 // The names of dir ("" the current folder), read in one listing.

@@ -18,6 +18,7 @@ constexpr std::string_view NORMAL_TERMINATION = "Normal termination of Gaussian"
 constexpr std::string_view ERROR_TERMINATION = "Error termination";
 constexpr std::string_view NEXT_STEP = "Proceeding to internal job step";
 constexpr std::string_view BANNER = "Entering Gaussian System";
+constexpr std::string_view LINK1 = "Link1:";
 constexpr std::string_view SCF_DONE = "SCF Done:";
 constexpr std::string_view EUMP2 = "EUMP2 =";
 constexpr std::string_view CCSD_T = "CCSD(T)=";
@@ -114,28 +115,31 @@ void read_electrons(std::string_view text, StepReader& r) {
   }
 }
 
-// The lines that begin with E: the terminations, the banner, and the
-// energies of the perturbation series (" E2 =    -0.38D-01 EUMP2 =
-// -0.75D+02", " E3= ...  EUMP3= ...", " E4(DQ)= ...  UMP4(DQ)= ...") and of
-// a double hybrid.
+// The lines that begin with E: the terminations, the banner, and, on the
+// lines that begin with E2, E3 or E4, the energies of the perturbation
+// series (" E2 =    -0.38D-01 EUMP2 = -0.75D+02", " E3= ...  EUMP3= ...",
+// " E4(DQ)= ...  UMP4(DQ)= ...") and of a double hybrid ("E2(B2PLYP) =").
 void read_e_line(std::string_view text, StepReader& r) {
   if (text.starts_with(ERROR_TERMINATION)) {
     r.step.termination = Termination::error;
     r.step.error_link = link_named(text);
     r.step.error_message = std::string(without_leading_blanks(r.last_nonblank));
-  } else if (text.find(EUMP2) != std::string_view::npos) {
-    r.step.mp2 = number_after(text, EUMP2, r.step.units.mp2);
-  } else if (text.find(EUMP3) != std::string_view::npos) {
-    r.step.mp3 = number_after(text, EUMP3, r.step.units.mp3);
-  } else if (text.find(UMP4_DQ) != std::string_view::npos) {
-    r.step.mp4dq = number_after(text, UMP4_DQ, r.step.units.mp4dq);
-  } else if (text.find(UMP4_SDQ) != std::string_view::npos) {
-    r.step.mp4sdq = number_after(text, UMP4_SDQ, r.step.units.mp4sdq);
-  } else if (text.find(UMP4_SDTQ) != std::string_view::npos) {
-    r.step.mp4sdtq = number_after(text, UMP4_SDTQ, r.step.units.mp4sdtq);
-  } else if (text.starts_with(DOUBLE_HYBRID_LINE)) {
-    if (const size_t total = text.find(" E("); total != std::string_view::npos)
-      r.step.double_hybrid = number_after(text.substr(total), ") =", r.step.units.double_hybrid);
+  } else if (text.size() > 1 && text[1] >= '2' && text[1] <= '4') {
+    // E2, E3, E4(...): the orders of the series.
+    if (text.find(EUMP2) != std::string_view::npos) {
+      r.step.mp2 = number_after(text, EUMP2, r.step.units.mp2);
+    } else if (text.find(EUMP3) != std::string_view::npos) {
+      r.step.mp3 = number_after(text, EUMP3, r.step.units.mp3);
+    } else if (text.find(UMP4_DQ) != std::string_view::npos) {
+      r.step.mp4dq = number_after(text, UMP4_DQ, r.step.units.mp4dq);
+    } else if (text.find(UMP4_SDQ) != std::string_view::npos) {
+      r.step.mp4sdq = number_after(text, UMP4_SDQ, r.step.units.mp4sdq);
+    } else if (text.find(UMP4_SDTQ) != std::string_view::npos) {
+      r.step.mp4sdtq = number_after(text, UMP4_SDTQ, r.step.units.mp4sdtq);
+    } else if (text.starts_with(DOUBLE_HYBRID_LINE)) {
+      if (const size_t total = text.find(" E("); total != std::string_view::npos)
+        r.step.double_hybrid = number_after(text.substr(total), ") =", r.step.units.double_hybrid);
+    }
   }
 }
 
@@ -354,14 +358,17 @@ struct LogParser {
 
   // A line that may be of interest, text without its leading blanks.
   [[gnu::noinline]] bool feed_line(std::string_view line, std::string_view text) {
-    // A step ends before " Link1:  Proceeding to internal job step", a
-    // banner after a termination, and (nothing but the next step follows a
-    // normal termination in a log) any other line after a normal
-    // termination: it begins a step too, one without a termination.
+    // A step ends before " Link1:  Proceeding to internal job step" (or the
+    // line "Proceeding to ..." alone), a banner after a termination, and
+    // (nothing but the next step follows a normal termination in a log) any
+    // other line after a normal termination: it begins a step too, one
+    // without a termination.
     if (r.lines > 0 && !r.in_archive && !text.empty()) {
       const char first = text[0];
       const bool marker =
-          ((first == 'L' || first == 'P') && text.find(NEXT_STEP) != std::string_view::npos) ||
+          (first == 'L' && text.starts_with(LINK1) &&
+           text.find(NEXT_STEP) != std::string_view::npos) ||
+          (first == 'P' && text.starts_with(NEXT_STEP)) ||
           (first == 'E' && r.step.termination != Termination::none && text.starts_with(BANNER)) ||
           r.step.termination == Termination::normal;
       if (marker) {
