@@ -18,7 +18,8 @@ after one warm-up run of each (the logs in the page cache), RUNS rounds of
 
 one after the other in that order, each a process of its own whose user
 and system time come from its own wait4 rusage. Columns, medians: wall time
-of each, collect's user and system time, collect's peak resident memory,
+of each, collect's user and system time, collect's peak resident memory (of one more run,
+under GNU time),
 and the ratios pair by pair (collect over grep, status over grep, collect
 over awk, wall time). The digest is sha256 of collect's and status's
 output: it must stay the same from build to build.
@@ -85,6 +86,19 @@ def run(at, command):
                 out.read())
 
 
+def peak_kib(at, command):
+    """The peak resident memory of one run, from GNU time (the rusage of a
+    child forked from this script would count this script's pages)."""
+    if not os.path.exists("/usr/bin/time"):
+        return 0
+    with tempfile.NamedTemporaryFile("r") as peak:
+        subprocess.run(["/usr/bin/time", "-o", peak.name, "-f", "%M", *command], cwd=at,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        text = peak.read().split()
+    return int(text[-1]) if text and text[-1].isdigit() else 0
+
+
 def system_calls(at, command):
     """The system calls of one run, from the total line of strace -c -f."""
     with tempfile.NamedTemporaryFile("r") as counts:
@@ -119,6 +133,7 @@ def main():
     mbe = os.path.join(os.path.abspath(args.build), "src", "mbe", "quindrelax-mbe")
     if args.smoke:
         args.n, args.jobs = 1, [24]
+        shutil.rmtree(os.path.join(args.w, "24"), ignore_errors=True)  # made by this build
     print(f"load before: {open('/proc/loadavg').read().split()[:3]}, {os.cpu_count()} cores; "
           f"{args.n} runs each, alternating, medians")
     print(f"{'jobs':>6} {'MB':>5} | {'collect':>7} {'status':>7} {'grep':>7} {'awk':>7} | "
@@ -149,9 +164,10 @@ def main():
             return statistics.median(x[0] / y[0] for x, y in zip(runs[a], runs[b]))
 
         digest = hashlib.sha256(outputs["collect"] + outputs["status"]).hexdigest()[:16]
+        peak = peak_kib(at, commands["collect"])
         print(f"{jobs:6d} {size:5.0f} | {med['collect'][0]:7.3f} {med['status'][0]:7.3f} "
               f"{med['grep'][0]:7.3f} {med['awk'][0]:7.3f} | {med['collect'][1]:6.3f} "
-              f"{med['collect'][2]:6.3f} {med['collect'][3] / 1024:5.1f} | "
+              f"{med['collect'][2]:6.3f} {peak / 1024:5.1f} | "
               f"{ratio('collect', 'grep'):6.2f} {ratio('status', 'grep'):6.2f} "
               f"{ratio('collect', 'awk'):6.2f} | {digest}")
         if args.strace and shutil.which("strace"):
@@ -166,6 +182,8 @@ def main():
                 sys.exit(f"collect's table does not hold the logs' sum {total:.10f}:\n{table}")
             if outputs["grep"].count(b"SCF Done") < jobs:
                 sys.exit("grep found fewer energy lines than jobs")
+            if not outputs["status"].startswith(f"done        {jobs:6d}".encode()):
+                sys.exit(f"status does not count every job done:\n{outputs['status'].decode()}")
     print(f"load after: {open('/proc/loadavg').read().split()[:3]}")
 
 
