@@ -158,6 +158,59 @@ def template_changed_meanwhile(mbe):
         return [] if methods == {b"#p hf"} else [f"routes {methods}"]
 
 
+def another_process_file_meanwhile(mbe):
+    """write stopped once its first job file is there, a file of another
+    process put in the new folder under the name of a later job, write let go
+    on: write stops there with status 2 and takes away what it made, but that
+    file is not its own: it stays, and so does the folder that holds it."""
+    taken = "job_11000.gjf"
+    theirs = b"another process's file\n"
+    for attempt in range(5):
+        with tempfile.TemporaryDirectory() as work:
+            for file, data in (("he.gjf", SYSTEM), ("template.gjf", TEMPLATE),
+                               ("answers.txt", ANSWERS)):
+                with open(os.path.join(work, file), "wb") as f:
+                    f.write(data)
+            first = os.path.join(work, "mbe", "job_00001.gjf")
+            with open(os.path.join(work, "answers.txt"), "rb") as answers:
+                p = subprocess.Popen([mbe, "write"], cwd=work, stdin=answers,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            put = False
+            while p.poll() is None:
+                if os.path.exists(first):
+                    p.send_signal(signal.SIGSTOP)
+                    try:
+                        fd = os.open(os.path.join(work, "mbe", taken),
+                                     os.O_WRONLY | os.O_CREAT | os.O_EXCL)
+                        os.write(fd, theirs)
+                        os.close(fd)
+                        put = True
+                    except FileExistsError:  # write was there already: again
+                        pass
+                    p.send_signal(signal.SIGCONT)
+                    break
+                time.sleep(0.0005)
+            out, err = p.communicate(timeout=120)
+            if not put:
+                continue
+            failures = []
+            told = (f"quindrelax-mbe: mbe/{taken}: cannot be written: File exists; nothing this "
+                    "write made is left, but mbe stays with the files another process put in "
+                    "it\n")
+            if p.returncode != 2 or out != b"" or err.decode() != told:
+                failures.append(f"status {p.returncode}, {out!r}, {err!r}; expected 2, {told!r}")
+            folder = os.path.join(work, "mbe")
+            left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+            if left != [taken]:
+                failures.append(f"mbe/ holds {left[:5]} ({len(left)} files)")
+            else:
+                with open(os.path.join(folder, taken), "rb") as f:
+                    if f.read() != theirs:
+                        failures.append("the other process's file was written over")
+            return failures
+    return ["write got past its job 11000 five times before the file was put there"]
+
+
 def progress_on_a_terminal(mbe):
     """write of 11,325 jobs with its standard error on a terminal (a pseudo
     terminal here) shows its progress on one line rewritten in place, from 0%
@@ -213,6 +266,8 @@ def main():
             driver.fail(case[0], failure)
     for failure in template_changed_meanwhile(args.mbe):
         driver.fail("template_changed", failure)
+    for failure in another_process_file_meanwhile(args.mbe):
+        driver.fail("another_process_file", failure)
     for failure in progress_on_a_terminal(args.mbe):
         driver.fail("progress_on_a_terminal", failure)
     return driver.finish()

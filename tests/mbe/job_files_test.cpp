@@ -58,7 +58,7 @@ TEST(JobFiles, ChargeLinesAtomsAndCheckpointOfTheJob) {
   std::string scratch;
   EXPECT_EQ(write_job_file("job_7.gjf", format_monomer_lines(f.input, true), plan,
                            JobContent{basis, 0b10, "-1 1", "job_7"}, scratch),
-            "");
+            0);
   EXPECT_EQ(read_file("job_7.gjf"),
             lines("%Chk=job_7.chk\n#p hf\n\nt\n\n-1 1\n"
                   "Na-Bq         1.00000000    2.00000000    3.00000000\n"
@@ -131,14 +131,14 @@ TEST(JobFiles, ATemplateChangedAfterTheReadingChangesNothing) {
     std::string scratch;
     ASSERT_EQ(write_job_file("job_1.gjf", format_monomer_lines(f.input, true), plan,
                              JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
-              "");
+              0);
     if (text)
       write_file("template.gjf", text);
     else
       std::remove("template.gjf");
     ASSERT_EQ(write_job_file("job_2.gjf", format_monomer_lines(f.input, true), plan,
                              JobContent{basis, 0b1, "1 1", "job_1"}, scratch),
-              "");
+              0);
     EXPECT_EQ(read_file("job_2.gjf"), read_file("job_1.gjf"));
     EXPECT_NE(read_file("job_1.gjf").find("#p hf"), std::string::npos);
   }
@@ -217,7 +217,7 @@ TEST(JobFiles, FilesAJobWritesAreItsOwn) {
     std::string scratch;
     ASSERT_EQ(write_job_file("job_7.gjf", format_monomer_lines(f.input, true), plan,
                              JobContent{basis, 0b1, "1 1", "job_7"}, scratch),
-              "");
+              0);
     const std::string atom = "Na            1.00000000    2.00000000    3.00000000\n";
     EXPECT_EQ(read_file("job_7.gjf"),
               lines("%Chk=job_7.chk\n#p hf\n\nt\n\n1 1\n" + atom + "\n--Link1--\n" + c.written +

@@ -28,6 +28,28 @@ TEST(OutputFolder, MadeWhenTheNameIsFreeAndTakenAwayAgain) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// A file another process put in the new folder, under a name this process
+// then failed to make, is not taken away, and the folder stays with it.
+TEST(OutputFolder, AnotherProcesssFileStaysWithTheFolder) {
+  TempFolder temp("output-folder");
+  const std::string path = (fs::path(temp.path()) / "mbe").string();
+  OutputFolder folder;
+  ASSERT_FALSE(make_output_folder(path, folder));
+  std::ofstream(output_file(folder, "job_0001.gjf")) << "x\n";
+  std::ofstream(output_file(folder, "job_0002.gjf")) << "theirs\n";
+  forget_last_file(folder);
+  EXPECT_FALSE(remove_output(folder));
+  EXPECT_FALSE(fs::exists(fs::path(path) / "job_0001.gjf"));
+  EXPECT_TRUE(fs::exists(fs::path(path) / "job_0002.gjf"));
+  // Nothing of its own left: the folder is gone.
+  OutputFolder other;
+  const std::string second = (fs::path(temp.path()) / "other").string();
+  ASSERT_FALSE(make_output_folder(second, other));
+  std::ofstream(output_file(other, "job_0001.gjf")) << "x\n";
+  EXPECT_TRUE(remove_output(other));
+  EXPECT_FALSE(fs::exists(second));
+}
+
 TEST(OutputFolder, ANameTakenIsRefusedAndLeftAsItIs) {
   TempFolder temp("output-folder");
   const fs::path base = temp.path();

@@ -381,14 +381,18 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
     const std::string stem = job_stem(number, width);
     row.job = number;
     row.file = job_file_name(number, width);
-    if (std::string problem = write_job_file(
-            output_file(folder, row.file), atoms, plans[job.level],
+    const std::string& path = output_file(folder, row.file);
+    if (const int error = write_job_file(
+            path, atoms, plans[job.level],
             JobContent{basis, job.whole || job.everyone ? uint16_t{0} : job.real, charge_line, stem,
                        caps,
                        job.whole || job.everyone ? real.monomers() : std::span<const int32_t>{}},
             scratch);
-        !problem.empty()) {
-      return Refusal{"", std::move(problem), ""};
+        error != 0) {
+      // A name another process took in the new folder: its file is not ours
+      // to take away.
+      if (error == EEXIST) forget_last_file(folder);
+      return Refusal{"", file_place(path) + "cannot be written: " + std::strerror(error), ""};
     }
 
     row.fragments.assign(real.monomers().begin(), real.monomers().end());
@@ -412,8 +416,10 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   manifest.insert(0, manifest_head(head));
   const std::string path = output_file(folder, std::string(MANIFEST_NAME));
   const int error = write_fresh_file(path, manifest);
-  if (error != 0)
+  if (error != 0) {
+    if (error == EEXIST) forget_last_file(folder);
     return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error), ""};
+  }
   return std::nullopt;
 }
 

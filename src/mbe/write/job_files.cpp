@@ -273,13 +273,11 @@ void format_job_file(std::string& out, const MonomerLines& atoms, const Template
   }
 }
 
-std::string write_job_file(const std::string& path, const MonomerLines& atoms,
-                           const TemplatePlan& plan, const JobContent& job, std::string& scratch) {
+int write_job_file(const std::string& path, const MonomerLines& atoms, const TemplatePlan& plan,
+                   const JobContent& job, std::string& scratch) {
   format_job_file(scratch, atoms, plan, job);
   // A new name: the folder is new, made by this process.
-  const int error = write_fresh_file(path, scratch);
-  if (error != 0) return file_place(path) + "cannot be written: " + std::strerror(error);
-  return {};
+  return write_fresh_file(path, scratch);
 }
 
 }  // namespace quindrelax

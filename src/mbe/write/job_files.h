@@ -106,9 +106,10 @@ void format_job_file(std::string& text, const MonomerLines& atoms, const Templat
                      const JobContent& job);
 
 // Writes the job file at path, a new name in a folder this process made
-// (one exclusive open, one write, one close): empty, or
-// "PATH: cannot be written: REASON".
-std::string write_job_file(const std::string& path, const MonomerLines& atoms,
-                           const TemplatePlan& plan, const JobContent& job, std::string& scratch);
+// (one exclusive open, one write, one close): 0, or the errno of the
+// failure (EEXIST: another process's file has the name, and nothing was
+// written).
+int write_job_file(const std::string& path, const MonomerLines& atoms, const TemplatePlan& plan,
+                   const JobContent& job, std::string& scratch);
 
 }  // namespace quindrelax

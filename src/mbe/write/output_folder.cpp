@@ -47,13 +47,18 @@ const std::string& output_file(OutputFolder& folder, const std::string& name) {
   return folder.file_path;
 }
 
-void remove_output(OutputFolder& folder) {
-  if (!folder.made) return;
+void forget_last_file(OutputFolder& folder) {
+  if (!folder.files.empty()) folder.files.pop_back();
+}
+
+bool remove_output(OutputFolder& folder) {
+  if (!folder.made) return true;
   std::error_code ec;
   for (const std::string& file : folder.files) fs::remove(folder.path + "/" + file, ec);
   fs::remove(folder.path, ec);  // only when empty: nothing else is lost
   folder.files.clear();
   folder.made = false;
+  return !name_taken(folder.path);
 }
 
 }  // namespace quindrelax

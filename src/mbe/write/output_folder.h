@@ -36,7 +36,14 @@ Refused make_output_folder(const std::string& path, OutputFolder& folder);
 // failure; valid until the next call.
 const std::string& output_file(OutputFolder& folder, const std::string& name);
 
-// Removes the files written and the folder, when this process made it.
-void remove_output(OutputFolder& folder);
+// The last file asked for was never made by this process: its name was
+// taken (by another process's file, in the folder this one made) when it
+// came to be made. It is left where it is when the folder is taken away.
+void forget_last_file(OutputFolder& folder);
+
+// Removes the files written and the folder, when this process made it; the
+// folder only when nothing else is left in it. True when the folder is gone
+// (or was never made).
+bool remove_output(OutputFolder& folder);
 
 }  // namespace quindrelax

@@ -103,6 +103,15 @@ Refused energy_decided(const TemplatePlan& plan) {
       "collect reads each level's energy by its own route"};
 }
 
+// What is left of the folder once what this write made is taken away: when
+// another process put a file of its own in it, the folder stays with that
+// file, which is not this write's to remove.
+std::string what_is_left(const std::string& output, bool gone) {
+  if (gone) return "nothing is left of " + c_name(output);
+  return "nothing this write made is left, but " + c_name(output) +
+         " stays with the files another process put in it";
+}
+
 }  // namespace
 
 int write_command(int argc, char** argv) {
@@ -169,15 +178,14 @@ int write_command(int argc, char** argv) {
     }
   }
   if (const int signal = interruption(); signal != 0) {
-    remove_output(folder);
-    say_error("interrupted by " + interruption_name(signal) + ": nothing is left of " +
-              c_name(o.output));
+    const bool gone = remove_output(folder);
+    say_error("interrupted by " + interruption_name(signal) + ": " + what_is_left(o.output, gone));
     return end_interruptions();
   }
   end_interruptions();
   if (written) {
-    remove_output(folder);
-    written->what += "; nothing is left of " + c_name(o.output);
+    const bool gone = remove_output(folder);
+    written->what += "; " + what_is_left(o.output, gone);
     return refuse(*written);
   }
   return finish(0);
