@@ -469,8 +469,12 @@ int os_write_new_file(const std::string& path, std::string_view bytes) {
     const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD put = 0;
     if (!::WriteFile(h, bytes.data() + done, want, &put, nullptr) || put == 0) {
-      const int error =
-          put == 0 && ::GetLastError() == ERROR_SUCCESS ? ENOSPC : errno_of(::GetLastError());
+      // Fewer bytes reached the file than were written, for a reason the
+      // system names with no errno of its own (a file-size limit under Wine
+      // is ERROR_GEN_FAILURE): EFBIG, as a file found short after the C
+      // runtime's write is reported.
+      int error = errno_of(::GetLastError());
+      if (error == EIO) error = EFBIG;
       ::CloseHandle(h);
       return error;
     }
