@@ -15,7 +15,7 @@ checkpoints: the same jobs with a formatted checkpoint each (job_NNNN.fchk):
   own (each job rotated and moved), the sums of --gradient --hessian against
   QCManyBody's to 1e-8 and 1e-7.
 failures: what cannot give a gradient is a named failure, status 2, no
-  totals: a route without Force, Opt or Freq; a vmfc log whose table has no
+  totals: a route without Force or Freq; an Opt route (another geometry); a vmfc log whose table has no
   rows for the ghost centres; a gradients file without a job; a checkpoint of
   another geometry; a Hessian asked of logs without checkpoints; a cap on a
   bond to an atom of no monomer.
@@ -286,7 +286,14 @@ def group_failures(_):
         expect_failure("no force", ["collect", "--gradient"], work,
                        "job_0001.gjf: the route '#p hf/sto-3g scf=tight Units=Bohr' computes no "
                        "gradient "
-                       "(no Force, Opt or Freq)")
+                       "(no Force or Freq)")
+    with tempfile.TemporaryDirectory() as work:
+        model_folder(work, WATERS, "#p hf/sto-3g opt=tight Units=Bohr")
+        expect_failure("opt", ["collect", "--gradient"], work,
+                       "job_0001.gjf: the route '#p hf/sto-3g opt=tight Units=Bohr' moves the "
+                       "atoms (Opt, IRC or Scan): its last energy and forces are of another "
+                       "geometry than the system's; a gradient of the expansion needs Force (or "
+                       "Freq) at the job's own atoms")
     with tempfile.TemporaryDirectory() as work:
         rows = model_folder(work, WATERS, "#p hf/sto-3g force Units=Bohr")
         code, out, err = run(["collect", "--gradient", "--json"], work)

@@ -101,6 +101,15 @@ TEST(LogForces, RoutesThatComputeDerivatives) {
     EXPECT_EQ(route_computes_gradient(route), gradient) << route;
     EXPECT_EQ(route_computes_hessian(route), hessian) << route;
   }
+  for (const auto& [route, moves] : std::vector<std::pair<std::string, bool>>{
+           {"#p hf/sto-3g opt", true},
+           {"#p b3lyp/6-31g(d) Opt=(CalcFC,Tight) freq", true},
+           {"#p hf/sto-3g irc=(calcfc)", true},
+           {"#p hf/sto-3g scan", true},
+           {"#p hf/sto-3g force", false},
+           {"#p hf/sto-3g freq=noraman", false},
+           {"#p hf/sto-3g optcyc", false}})
+    EXPECT_EQ(route_moves_atoms(route), moves) << route;
 }
 
 }  // namespace

@@ -72,11 +72,19 @@ bool route_computes(const std::string& dir, const ManifestRow& row, Derivative k
     return false;
   }
   const std::string route = last_route(text);
+  if (route_moves_atoms(route)) {
+    // The sum needs every job at the system's geometry.
+    why = c_name(path) + ": the route " + single_quoted(route) +
+          " moves the atoms (Opt, IRC or Scan): its last energy and forces are of another "
+          "geometry than the system's; a gradient of the expansion needs Force (or Freq) at the "
+          "job's own atoms";
+    return false;
+  }
   const bool computes =
       kind == Derivative::gradient ? route_computes_gradient(route) : route_computes_hessian(route);
   if (!computes)
     why = c_name(path) + ": the route " + single_quoted(route) +
-          (kind == Derivative::gradient ? " computes no gradient (no Force, Opt or Freq)"
+          (kind == Derivative::gradient ? " computes no gradient (no Force or Freq)"
                                         : " computes no Hessian (no Freq)");
   return computes;
 }
