@@ -496,6 +496,31 @@ TEST(FormattedCheckpoint, FaultsNamedWithFileAndLine) {
   }
 }
 
+// The seeds of the fuzz target read whole: every type of entry (L, H and
+// C arrays counted by their lines), CR LF lines.
+TEST(FormattedCheckpoint, ReadsTheSeedsOfItsFuzzTarget) {
+  const std::filesystem::path seeds =
+      std::filesystem::path(QUINDRELAX_SOURCE_DIR) / "fuzz/corpus/formatted_checkpoint";
+  int read = 0;
+  for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
+    FormattedCheckpoint fchk;
+    std::string error;
+    EXPECT_TRUE(read_formatted_checkpoint_file(seed.path().string(), fchk, error)) << error;
+    EXPECT_FALSE(fchk.energies.empty()) << seed.path();
+    ++read;
+  }
+  EXPECT_GE(read, 3);
+  FormattedCheckpoint fchk;
+  std::string error;
+  ASSERT_TRUE(
+      read_formatted_checkpoint_file((seeds / "two_atoms_every_type").string(), fchk, error));
+  EXPECT_EQ(fchk.charge, 0);
+  EXPECT_EQ(fchk.multiplicity, 1);
+  EXPECT_EQ(fchk.basis, "6-31G(d)");
+  EXPECT_EQ(fchk.gradient.back(), -2.75573492E-33);
+  EXPECT_EQ(checkpoint_energy(fchk, "Total Energy"), -3.823082666020143E+02);
+}
+
 TEST(FormattedCheckpoint, FileFaults) {
   TempFolder folder("fchk");
   const std::string missing = folder.path() + "/none.fchk";

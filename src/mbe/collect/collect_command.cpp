@@ -145,8 +145,10 @@ int collect_command(int argc, char** argv) {
                      "wait for every job, or use status to see which are done"});
     if (o.energies.empty()) {
       for (const auto& [name, i] : level_index) {
+        // A structured binding is no variable a lambda may capture (clang).
+        const std::string& level = name;
         const auto row = std::find_if(manifest.rows.begin(), manifest.rows.end(),
-                                      [&](const ManifestRow& r) { return r.level == name; });
+                                      [&](const ManifestRow& r) { return r.level == level; });
         if (row == manifest.rows.end()) continue;
         std::string method;
         if (const Refused r = kind_of_route(o.dir, *row, level_kinds[i], method)) return refuse(*r);
