@@ -2,6 +2,7 @@
 #include "mbe/collect/collect_derivatives.h"
 
 #include <cmath>
+#include <utility>
 
 #include "chem/route_units.h"
 #include "mbe/collect/orientation.h"
@@ -45,12 +46,6 @@ double same_place(const std::vector<double>& xyz) {
   return 1e-6 + 1e-8 * largest;
 }
 
-std::string stem_of(const ManifestRow& row) {
-  std::string stem = row.file;
-  if (stem.ends_with(".gjf")) stem.resize(stem.size() - 4);
-  return stem;
-}
-
 bool exists(const std::string& path) {
   std::string why;
   return is_regular_file(path, why);
@@ -58,8 +53,8 @@ bool exists(const std::string& path) {
 
 // The log of the job: its .log, else its .out.
 std::string log_of(const std::string& dir, const ManifestRow& row) {
-  const std::string log = path_in(dir, stem_of(row) + ".log");
-  return exists(log) ? log : path_in(dir, stem_of(row) + ".out");
+  const std::string log = path_in(dir, job_stem(row) + ".log");
+  return exists(log) ? log : path_in(dir, job_stem(row) + ".out");
 }
 
 // The job's route (its last step's) computes the derivative asked.
@@ -181,13 +176,13 @@ std::string reason_of(const ManifestRow& row, const std::string& why) {
   // "mbe/job_0003.log: no Forces ..." groups with the other jobs' as
   // "no Forces ..."; a file of another name ("g.txt") is kept.
   const std::size_t colon = why.find(": ");
-  if (colon != std::string::npos && why.substr(0, colon).find(stem_of(row)) != std::string::npos)
+  if (colon != std::string::npos && why.substr(0, colon).find(job_stem(row)) != std::string::npos)
     return why.substr(colon + 2);
   return why;
 }
 
 bool job_derivatives(const ManifestRow& row, const std::string& dir, const DerivativesAsked& asked,
-                     const DerivativeSources& sources, JobDerivatives& out, std::string& why) {
+                     DerivativeSources& sources, JobDerivatives& out, std::string& why) {
   out = JobDerivatives{};
   why = job_line_targets(row, dir, sources.system, out.lines);
   if (!why.empty()) return false;
@@ -195,7 +190,7 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
   const bool hessian_of_files = asked.hessian && asked.hessians_file.empty();
   if (gradient_of_files && !route_computes(dir, row, Derivative::gradient, why)) return false;
   if (hessian_of_files && !route_computes(dir, row, Derivative::hessian, why)) return false;
-  const std::string checkpoint = path_in(dir, stem_of(row) + ".fchk");
+  const std::string checkpoint = path_in(dir, job_stem(row) + ".fchk");
   if ((gradient_of_files || hessian_of_files) && exists(checkpoint)) {
     DerivativesAsked from_checkpoint;
     from_checkpoint.gradient = gradient_of_files;
@@ -214,7 +209,7 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
       why = "no gradient in " + c_name(asked.gradients_file);
       return false;
     }
-    out.gradient = found->second.values;
+    out.gradient = std::move(found->second.values);
   }
   if (asked.hessian && !asked.hessians_file.empty()) {
     const auto found = sources.hessians.find(row.job);
@@ -222,7 +217,7 @@ bool job_derivatives(const ManifestRow& row, const std::string& dir, const Deriv
       why = "no Hessian in " + c_name(asked.hessians_file);
       return false;
     }
-    out.hessian = found->second.values;
+    out.hessian = std::move(found->second.values);
   }
   return true;
 }

@@ -39,10 +39,11 @@ struct DerivativeSources {
 Refused read_derivative_sources(const Manifest& m, const std::string& dir,
                                 const DerivativesAsked& asked, DerivativeSources& sources);
 
-// The derivatives of the job of row, its lines mapped; false with why (the
-// job's failure, named) when they cannot be had.
+// The derivatives of the job of row, its lines mapped (those of the files
+// moved out of sources, each job's read once); false with why (the job's
+// failure, named) when they cannot be had.
 bool job_derivatives(const ManifestRow& row, const std::string& dir, const DerivativesAsked& asked,
-                     const DerivativeSources& sources, JobDerivatives& out, std::string& why);
+                     DerivativeSources& sources, JobDerivatives& out, std::string& why);
 
 // why without the job's own file at its head, for the lines of failures
 // that group the jobs of one reason.
