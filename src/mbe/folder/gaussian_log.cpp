@@ -173,9 +173,15 @@ void read_line(std::string_view line, std::string_view text, StepReader& r) {
       r.in_archive = false;
       return;
     }
+    // Its end looked for in what this line adds (and the characters before
+    // it that an end across the break would begin with): what came before
+    // held none.
+    const std::size_t from = r.step.archive.size() < ARCHIVE_END.size()
+                                 ? 0
+                                 : r.step.archive.size() - (ARCHIVE_END.size() - 1);
     r.step.archive += line.substr(1);
     // An archive is a few kilobytes; one that does not end is not read on.
-    if (r.step.archive.find(ARCHIVE_END) != std::string::npos ||
+    if (r.step.archive.find(ARCHIVE_END, from) != std::string::npos ||
         r.step.archive.size() > LONGEST_ARCHIVE)
       r.in_archive = false;
     return;
