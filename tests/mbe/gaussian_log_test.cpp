@@ -300,6 +300,20 @@ TEST(GaussianLog, ArchiveLinesAreJoinedBeforeTheEntriesAreRead) {
   EXPECT_TRUE(s.archive.ends_with("\\\\@"));
 }
 
+// The archive ends at its "\\@" wherever the line breaks cut it: a line
+// after it is no part of it, even before a blank line.
+TEST(GaussianLog, ArchiveEndAcrossALineBreak) {
+  const std::string archive = " 1\\1\\GINC-NODE\\SP\\RHF\\STO-3G\\H2O1\\HF=-74.9643288\\\\@";
+  for (std::size_t cut = 20; cut < archive.size(); ++cut) {
+    const std::string text = archive.substr(0, cut) + "\n " + archive.substr(cut) +
+                             "\n HF=-1.5\\\n\n" + std::string(NORMAL);
+    const GaussianLog log = read_gaussian_log(text);
+    ASSERT_EQ(log.steps.size(), 1u) << cut;
+    EXPECT_TRUE(log.steps[0].archive.ends_with("\\\\@")) << cut << ": " << log.steps[0].archive;
+    EXPECT_EQ(step_energy(log.steps[0], "HF"), -74.9643288) << cut;
+  }
+}
+
 TEST(GaussianLog, ArchiveEntryOfAScanIsItsLastValue) {
   EXPECT_EQ(archive_entry("1\\1\\X\\\\HF=-1.5,-1.25,-1.125\\RMSD=1\\\\@", "HF"), -1.125);
   EXPECT_FALSE(archive_entry("1\\1\\X\\\\XHF=-1.5\\\\@", "HF").has_value());
