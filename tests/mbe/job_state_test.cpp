@@ -367,6 +367,21 @@ TEST(JobState, TheEnergyOfAFormattedCheckpoint) {
   EXPECT_TRUE(got.reason.starts_with("a formatted checkpoint that cannot be read: ")) << got.reason;
 }
 
+#ifdef _WIN32
+// Windows takes a name in any case: a log named in capitals is the job's,
+// from the listing as when it is looked for.
+TEST(JobState, ALogNamedInCapitalsOnWindows) {
+  TempFolder folder("quindrelax-job-state");
+  write_file(folder.file("job_0001.gjf"), ONE_STEP);
+  write_file(folder.file("JOB_0001.LOG"), water_step() + NORMAL);
+  const JobOutcome listed =
+      read_job_outcome(folder.path(), list_folder(folder.path()), water_row(), "scf");
+  const JobOutcome looked = read_job_outcome(folder.path(), water_row(), "scf");
+  EXPECT_EQ(listed.state, JobState::done) << listed.why;
+  EXPECT_EQ(looked.state, JobState::done) << looked.why;
+}
+#endif
+
 TEST(JobState, PathIn) {
   EXPECT_EQ(path_in("", "a.log"), "a.log");
   EXPECT_EQ(path_in("m", "a.log"), "m/a.log");

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tool/text.h"
+
 namespace quindrelax {
 
 namespace {
@@ -25,6 +27,15 @@ EntryKind kind_of(std::filesystem::file_type type) {
     default:
       return EntryKind::other;
   }
+}
+
+// A name as the listing keeps it: on Windows, whose file systems take a
+// name in any case, in lower case, as every name asked for is.
+std::string listed_name(std::string name) {
+#ifdef _WIN32
+  for (char& c : name) c = ascii_lower(c);
+#endif
+  return name;
 }
 
 }  // namespace
@@ -52,7 +63,7 @@ FolderNames list_folder(const std::string& dir) {
     else if (entry.is_directory(type_ec))
       kind = EntryKind::folder;
     if (type_ec) kind = EntryKind::unknown;
-    names.kinds.emplace_back(entry.path().filename().string(), kind);
+    names.kinds.emplace_back(listed_name(entry.path().filename().string()), kind);
   }
   if (ec) {
     // A listing cut short tells nothing of the names it did not reach.
@@ -67,10 +78,11 @@ FolderNames list_folder(const std::string& dir) {
 
 EntryKind entry_kind(const FolderNames& names, const std::string& name) {
   if (names.listed) {
-    const auto found = std::lower_bound(names.kinds.begin(), names.kinds.end(), name,
+    const std::string key = listed_name(name);
+    const auto found = std::lower_bound(names.kinds.begin(), names.kinds.end(), key,
                                         [](const std::pair<std::string, EntryKind>& entry,
                                            const std::string& n) { return entry.first < n; });
-    return found == names.kinds.end() || found->first != name ? EntryKind::none : found->second;
+    return found == names.kinds.end() || found->first != key ? EntryKind::none : found->second;
   }
   std::error_code ec;
   const std::filesystem::path path =
