@@ -23,6 +23,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "mbe/folder/manifest_sets.h"
 #include "mbe/sets/jobs.h"
 #include "mbe/sets/kept_sets.h"
+#include "mbe/sets/levels.h"
 
 using namespace quindrelax;
 
@@ -258,6 +260,175 @@ TEST(ExpansionInvariant, OrdersAboveFourUpToEveryMonomer) {
   }
   std::printf("orders 5 to 7: %lld totals, largest difference %.3e hartree\n",
               static_cast<long long>(all.totals), all.largest);
+}
+
+// Levels: a model of its own per level (and for the supersystem), each job
+// at its level's model. The total through n is then, summed here set by
+// set, the terms of each kept set of size k <= n in the model of the level
+// of order k (with counterpoise less the real-ghost terms of each kept pair
+// in the model of order 2's level); the supersystem's total, of order N,
+// that through the last level's order k plus the whole system's energy in
+// the supersystem's model less the terms of its kept sets up to k in that
+// model (an expansion without counterpoise there, whatever the levels').
+struct LevelCase {
+  const char* name;
+  std::vector<LevelOrders> levels;
+  bool supersystem;
+};
+
+void check_levels(std::mt19937_64& rng, const Pattern& p, const LevelCase& lc,
+                  const std::vector<Bsse>& list, Outcome& outcome) {
+  const int32_t top = lc.levels.back().last;
+  const int monomers = top >= 4 ? 7 : 8;
+  const Cluster c = random_cluster(rng, monomers, 6.0);
+  Cutoffs cut;
+  std::vector<MonomerPair> pairs;
+  if (!p.cutoffs.empty()) {
+    cut.any = true;
+    double reach = 0;
+    for (int k = 2; k <= LARGEST_ORDER; ++k) {
+      cut.of_size[static_cast<std::size_t>(k)] =
+          p.cutoffs[std::min(static_cast<std::size_t>(k - 2), p.cutoffs.size() - 1)];
+      if (k <= top) reach = std::max(reach, cut.of_size[static_cast<std::size_t>(k)]);
+    }
+    PairSearch search;
+    pairs = close_monomer_pairs(c.xyz, c.monomers, reach, search);
+    ASSERT_FALSE(search.too_dense);
+  }
+  KeptSets kept;
+  ASSERT_TRUE(find_kept_sets(monomers, top, cut, pairs, 100'000'000, kept));
+  ASSERT_TRUE(close_under_subsets(kept, 100'000'000));
+  for (const int64_t a : kept.added) outcome.added += a;
+
+  // One model per level, the supersystem's last.
+  std::vector<Model> models;
+  for (std::size_t i = 0; i < lc.levels.size() + (lc.supersystem ? 1 : 0); ++i)
+    models.push_back(Model{std::mt19937_64(rng()), {}, {}});
+  std::vector<Job> listed;
+  for (std::size_t i = 0; i < lc.levels.size(); ++i) {
+    const std::vector<Job> level =
+        list_level_jobs(kept, list, lc.levels[i], static_cast<uint8_t>(i));
+    listed.insert(listed.end(), level.begin(), level.end());
+  }
+  if (lc.supersystem) {
+    const std::vector<Job> whole =
+        list_supersystem_jobs(kept, top, static_cast<uint8_t>(lc.levels.size()));
+    listed.insert(listed.end(), whole.begin(), whole.end());
+  }
+  Set everyone;
+  for (int32_t m = 1; m <= monomers; ++m) everyone.push_back(m);
+  Manifest manifest;
+  manifest.order = top;
+  manifest.bsse = bsse_list_word(list);
+  manifest.cutoff = p.cutoffs.empty() ? "none" : "given";
+  for (std::size_t i = 0; i < lc.levels.size(); ++i)
+    manifest.levels.push_back({lc.levels[i], "level" + std::to_string(i) + ".gjf"});
+  if (lc.supersystem) manifest.supersystem = "whole.gjf";
+  std::vector<JobEnergy> jobs;
+  std::map<std::tuple<Set, Set, std::size_t>, int32_t> computations;
+  for (const Job& job : listed) {
+    JobEnergy j;
+    j.job = static_cast<int32_t>(jobs.size()) + 1;
+    j.level = job.level;
+    if (job.everyone) {
+      j.fragments = j.basis = everyone;
+    } else {
+      std::array<int32_t, LARGEST_ORDER> real{};
+      const int n = real_monomers(kept, job, real);
+      const std::span<const int32_t> basis = job_basis(kept, job);
+      j.fragments = Set(real.begin(), real.begin() + n);
+      j.basis = Set(basis.begin(), basis.end());
+    }
+    j.energy = models[j.level].job_energy(j.fragments, j.basis);
+    EXPECT_TRUE(computations.emplace(std::make_tuple(j.fragments, j.basis, j.level), j.job).second)
+        << "a computation listed twice: job " << j.job;
+    ManifestRow row;
+    row.job = j.job;
+    row.fragments = j.fragments;
+    row.basis = j.basis;
+    row.level = j.level < lc.levels.size() ? manifest.levels[j.level].name : manifest.supersystem;
+    manifest.rows.push_back(row);
+    jobs.push_back(std::move(j));
+  }
+  EXPECT_EQ(manifest_sets_problem(manifest, "jobs.tsv"), "");
+
+  // The level of each order, by a walk of the orders.
+  std::vector<std::size_t> level_of(static_cast<std::size_t>(top) + 1, 0);
+  for (std::size_t i = 0; i < lc.levels.size(); ++i)
+    for (int32_t k = lc.levels[i].first; k <= lc.levels[i].last; ++k)
+      level_of[static_cast<std::size_t>(k)] = i;
+  const auto kept_of_size = [&](int k) {
+    std::vector<Set> sets;
+    const std::vector<int32_t>& flat = kept.of_size[static_cast<std::size_t>(k)];
+    for (std::size_t i = 0; i < flat.size(); i += static_cast<std::size_t>(k))
+      sets.emplace_back(flat.begin() + static_cast<std::ptrdiff_t>(i),
+                        flat.begin() + static_cast<std::ptrdiff_t>(i) + k);
+    return sets;
+  };
+  for (const Bsse bsse : list) {
+    std::vector<OrderEnergy> energies;
+    std::string error;
+    ASSERT_TRUE(multilevel_energies(jobs_of_levels(jobs, bsse, lc.levels), bsse, lc.levels,
+                                    lc.supersystem, energies, error))
+        << error;
+    ASSERT_EQ(energies.size(), static_cast<std::size_t>(top) + (lc.supersystem ? 1 : 0));
+    std::vector<long double> expected(static_cast<std::size_t>(top) + 1, 0);
+    for (int n = 1; n <= top; ++n) {
+      Model& m = models[level_of[static_cast<std::size_t>(n)]];
+      long double increment = 0;
+      for (const Set& s : kept_of_size(n)) {
+        increment += m.term(s);
+        if (bsse != Bsse::nocp && n == 2) increment -= m.ghost(s[0], s[1]) + m.ghost(s[1], s[0]);
+      }
+      expected[static_cast<std::size_t>(n)] = expected[static_cast<std::size_t>(n) - 1] + increment;
+    }
+    if (lc.supersystem) {
+      Model& m = models.back();
+      long double whole =
+          expected[static_cast<std::size_t>(top)] + m.job_energy(everyone, everyone);
+      for (int k = 1; k <= top; ++k)
+        for (const Set& s : kept_of_size(k)) whole -= m.term(s);
+      expected.push_back(whole);
+      EXPECT_EQ(energies.back().order, monomers);
+    }
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+      const double difference = std::fabs(energies[i].total - static_cast<double>(expected[i + 1]));
+      const double increment =
+          std::fabs(energies[i].increment - static_cast<double>(expected[i + 1] - expected[i]));
+      outcome.largest = std::max({outcome.largest, difference, increment});
+      ++outcome.totals;
+      EXPECT_LT(difference, 1e-9) << lc.name << " " << p.name << " " << bsse_word(bsse) << " of "
+                                  << bsse_list_word(list) << ": total of order "
+                                  << energies[i].order;
+      EXPECT_LT(increment, 1e-9) << lc.name << " " << p.name << " " << bsse_word(bsse)
+                                 << ": increment of order " << energies[i].order;
+    }
+  }
+}
+
+TEST(ExpansionInvariant, LevelsTakeEachOrderAtItsOwnModel) {
+  std::mt19937_64 rng(20270105);
+  const LevelCase cases[] = {
+      {"1,2,3", {{1, 1}, {2, 2}, {3, 3}}, false}, {"1-2,3", {{1, 2}, {3, 3}}, false},
+      {"1,2-3", {{1, 1}, {2, 3}}, false},         {"1,2,3-4", {{1, 1}, {2, 2}, {3, 4}}, false},
+      {"1,2+ss", {{1, 1}, {2, 2}}, true},         {"1-2+ss", {{1, 2}}, true},
+      {"1,2-3+ss", {{1, 1}, {2, 3}}, true},
+  };
+  Outcome all;
+  for (const LevelCase& lc : cases) {
+    for (const Pattern& p : {PATTERNS[0], PATTERNS[2], PATTERNS[4]}) {
+      for (const std::vector<Bsse>& list : std::vector<std::vector<Bsse>>{
+               {Bsse::nocp}, {Bsse::vmfc}, {Bsse::cp}, {Bsse::cp, Bsse::nocp, Bsse::vmfc}}) {
+        for (int trial = 0; trial < 2; ++trial) {
+          SCOPED_TRACE(std::string(lc.name) + " " + p.name + " " + bsse_list_word(list));
+          check_levels(rng, p, lc, list, all);
+        }
+      }
+    }
+  }
+  EXPECT_GT(all.added, 0);
+  std::printf("levels: %lld totals, %lld sets added, largest difference %.3e hartree\n",
+              static_cast<long long>(all.totals), static_cast<long long>(all.added), all.largest);
 }
 
 // The same model without the closure: the sets within growing cutoffs alone

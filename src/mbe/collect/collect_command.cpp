@@ -213,6 +213,8 @@ int collect_command(int argc, char** argv) {
     if (bsse != Bsse::cp || basis == fragments) return basis.size();
     return std::max<std::size_t>(2, fragments.size());
   };
+  std::vector<LevelOrders> level_orders;
+  for (const ManifestLevel& l : manifest.levels) level_orders.push_back(l.orders);
   // Of a folder of levels, the set of every monomer is a kept set of a level
   // when a job of it holds it real.
   std::vector<bool> whole_of_level(level_index.size(), false);
@@ -225,10 +227,8 @@ int collect_command(int argc, char** argv) {
       return expansions.size() == 1 || expansion_has_job(bsse, manifest.order, monomers, whole_kept,
                                                          row.fragments.size(), row.basis.size());
     const std::size_t i = level_index[row.level];
-    if (i == manifest.levels.size())
-      return supersystem_has_job(manifest.order, monomers, row.fragments.size(), row.basis.size());
-    return level_has_job(bsse, manifest.levels[i].orders, monomers, whole_of_level[i],
-                         row.fragments.size(), row.basis.size());
+    return leveled_expansion_has_job(bsse, level_orders, i, monomers, whole_of_level[i],
+                                     row.fragments.size(), row.basis.size());
   };
   for (const ManifestRow& row : manifest.rows) {
     // Of a folder of several expansions, the jobs of the one summed.
@@ -313,8 +313,6 @@ int collect_command(int argc, char** argv) {
   }
 
   std::vector<OrderEnergy> orders;
-  std::vector<LevelOrders> level_orders;
-  for (const ManifestLevel& l : manifest.levels) level_orders.push_back(l.orders);
   const bool sums_made =
       leveled ? multilevel_energies(sum_jobs, bsse, level_orders, !manifest.supersystem.empty(),
                                     orders, error)

@@ -322,6 +322,22 @@ bool many_body_energies(const std::vector<JobEnergy>& jobs, Bsse bsse, int32_t o
 
 namespace quindrelax {
 
+std::vector<JobEnergy> jobs_of_levels(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                                      std::span<const LevelOrders> levels) {
+  const int32_t monomers = monomers_of(jobs);
+  std::vector<bool> whole(levels.size() + 1, false);
+  for (const JobEnergy& job : jobs)
+    if (job.level < levels.size() && job.fragments.size() == static_cast<std::size_t>(monomers))
+      whole[job.level] = true;
+  std::vector<JobEnergy> kept;
+  for (const JobEnergy& job : jobs)
+    if (job.level <= levels.size() &&
+        leveled_expansion_has_job(bsse, levels, job.level, monomers, whole[job.level],
+                                  job.fragments.size(), job.basis.size()))
+      kept.push_back(job);
+  return kept;
+}
+
 namespace {
 
 // The terms of each level of jobs, each term's job its index in jobs.

@@ -127,6 +127,12 @@ bool multilevel_coefficients(const std::vector<JobEnergy>& jobs, Bsse bsse,
                              std::span<const LevelOrders> levels, bool supersystem,
                              std::vector<std::vector<int64_t>>& coefficients, std::string& error);
 
+// The jobs of one expansion among the jobs of a folder of levels (each
+// job with its level): leveled_expansion_has_job of each, the set of every
+// monomer a kept set of a level when a job of that level holds it real.
+std::vector<JobEnergy> jobs_of_levels(const std::vector<JobEnergy>& jobs, Bsse bsse,
+                                      std::span<const LevelOrders> levels);
+
 // The jobs of one expansion to order among the jobs of a folder that holds
 // those of several (expansion_has_job of each).
 std::vector<JobEnergy> jobs_of_expansion(const std::vector<JobEnergy>& jobs, Bsse bsse,

@@ -123,6 +123,14 @@ bool supersystem_has_job(int32_t top, int32_t monomers, std::size_t real, std::s
          (basis == static_cast<std::size_t>(monomers) || basis <= static_cast<std::size_t>(top));
 }
 
+bool leveled_expansion_has_job(Bsse bsse, std::span<const LevelOrders> levels, std::size_t level,
+                               int32_t monomers, bool whole_kept, std::size_t real,
+                               std::size_t basis) {
+  if (level >= levels.size())
+    return !levels.empty() && supersystem_has_job(levels.back().last, monomers, real, basis);
+  return level_has_job(bsse, levels[level], monomers, whole_kept, real, basis);
+}
+
 std::vector<Job> list_level_jobs(const KeptSets& kept, std::span<const Bsse> list,
                                  LevelOrders orders, uint8_t level) {
   const KeptSets sub = through_order(kept, orders.last);

@@ -83,6 +83,13 @@ bool level_has_job(Bsse bsse, LevelOrders orders, int32_t monomers, bool whole_k
 // every kept set up to the last level's order `top` in its own basis.
 bool supersystem_has_job(int32_t top, int32_t monomers, std::size_t real, std::size_t basis);
 
+// Whether the expansion bsse of a folder of levels has the job at level
+// `level` (levels.size(): the supersystem's): level_has_job at a level,
+// supersystem_has_job at the supersystem (whose expansion is nocp's).
+bool leveled_expansion_has_job(Bsse bsse, std::span<const LevelOrders> levels, std::size_t level,
+                               int32_t monomers, bool whole_kept, std::size_t real,
+                               std::size_t basis);
+
 // The jobs of one level, in the order of their numbers: those of the
 // expansions of list through the level's last order that its terms need
 // (each computation once). The jobs are those of kept, with level set.
