@@ -491,6 +491,56 @@ def group_routes():
             expect(f"said {route}", run(["collect", "--energy", "scf"], work), 0, None, "")
 
 
+def group_levels():
+    """A folder of levels: each job's energy the one its own level's route
+    asks for (the MP2 level's EUMP2, the HF level's SCF Done), summed with
+    each order's increment at its level's method."""
+    mp2, scf = ROUTES[0][3], ROUTES[-1][3]
+    with tempfile.TemporaryDirectory() as work:
+        d = os.path.join(work, "mbe")
+        os.mkdir(d)
+        # Two monomers: alone at MP2, then the pair and its monomers at HF
+        # (every job's log the water's, its row a water's).
+        rows = [("1", "mp2.gjf"), ("2", "mp2.gjf"), ("1", "hf.gjf"), ("2", "hf.gjf"),
+                ("1,2", "hf.gjf")]
+        body = "".join(f"{n}\tjob_{n:04d}.gjf\t{m}\t{m}\t3\t0\t1\t10\tH2O\t{level}\n"
+                       for n, (m, level) in enumerate(rows, 1))
+        write(os.path.join(d, "jobs.tsv"),
+              "# quindrelax-mbe 1.0.0 order=2 bsse=nocp cutoff=none added=0 "
+              f"levels=1:mp2.gjf,2:hf.gjf rows={len(rows)} digest={digest(body)}\n" +
+              HEADER.rstrip("\n") + "\tlevel\n" + body)
+        for n, (_, level) in enumerate(rows, 1):
+            write(os.path.join(d, f"job_{n:04d}.gjf"),
+                  route_input(ROUTES[0][0] if level == "mp2.gjf" else ROUTES[-1][0]))
+            write(os.path.join(d, f"job_{n:04d}.log"), log_text(WATER))
+        code, out, err = run(["collect", "--json"], work)
+        try:
+            doc = json.loads(out)
+        except ValueError:
+            doc = {}
+        if code != 0 or doc.get("energy") != "mp2.gjf: mp2, hf.gjf: scf" or \
+                [j["energy"] for j in doc.get("jobs", [])] != [mp2, mp2, scf, scf, scf]:
+            fail("levels", f"status {code}, {err!r}, {out[:600]!r}")
+        else:
+            totals = [o["total"] for o in doc["orders"]]
+            # Through 1: the monomers at MP2; through 2: and the pair's
+            # increment at HF.
+            expected = [2 * mp2, 2 * mp2 + (scf - scf - scf)]  # the pair less its two monomers
+            if any(abs(a - b) > 1e-9 for a, b in zip(totals, expected)) or len(totals) != 2:
+                fail("levels totals", f"{totals}, expected {expected}")
+        code, out, err = run(["collect"], work)
+        if code != 0 or not out.startswith(
+                "# quindrelax-mbe collect mbe: 5 jobs, energies of the logs by each level's route "
+                "(mp2.gjf: mp2, hf.gjf: scf), levels=1:mp2.gjf,2:hf.gjf, bsse=nocp, order=2\n"):
+            fail("levels table", f"status {code}, {err!r}, {out[:300]!r}")
+        expect("levels energy given", run(["collect", "--energy", "scf"], work), 2, "",
+               "quindrelax-mbe: mbe/jobs.tsv: holds jobs of 2 methods, whose energies one "
+               "--energy cannot name: leave out --energy: each level's route decides its energy\n")
+        code, out, err = run(["status"], work)
+        if code != 0 or not out.startswith("done             5  1-5\n"):
+            fail("levels status", f"status {code}, {err!r}, {out!r}")
+
+
 # watching
 
 def group_watching():
@@ -1150,7 +1200,8 @@ def group_checkpoints():
 
 GROUPS = {"failures": group_failures, "sums": group_sums, "usage": group_usage,
           "docs": group_docs, "cclib": group_cclib, "bounded": group_bounded, "routes": group_routes,
-          "watching": group_watching, "edited": group_edited, "checkpoints": group_checkpoints}
+          "watching": group_watching, "edited": group_edited, "checkpoints": group_checkpoints,
+          "levels": group_levels}
 
 
 def main():

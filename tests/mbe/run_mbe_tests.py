@@ -368,6 +368,38 @@ def every_computation_once(bsse, rows):
     return check
 
 
+def level_template(method):
+    return f"%chk=x.chk\n#p {method}/6-31g(d)\n\nlevel\n\n0 1\n[GEOMETRY]\n\n".encode()
+
+
+LEVEL_TEMPLATES = {"mp2.gjf": level_template("mp2"), "b3lyp.gjf": level_template("b3lyp"),
+                   "hf.gjf": level_template("hf")}
+
+
+def levels_written(levels, supersystem):
+    """A check of a folder of levels: the first line names them, every row
+    names one, each job file is its level's template (its route), and the
+    supersystem's whole system is its last job."""
+    def check(folder):
+        with open(os.path.join(folder, "jobs.tsv")) as f:
+            lines = f.read().splitlines()
+        wrong = [] if f" levels={levels} supersystem={supersystem} " in lines[0] else \
+            [f"first line {lines[0]!r}"]
+        if not lines[1].endswith("\tformula\tlevel"):
+            wrong.append(f"header {lines[1]!r}")
+        for line in lines[2:]:
+            c = line.split("\t")
+            with open(os.path.join(folder, c[1]), "rb") as f:
+                route = f.read().split(b"\n")[1]
+            if route != LEVEL_TEMPLATES[c[-1]].split(b"\n")[1]:
+                wrong.append(f"{c[1]} of level {c[-1]} has the route {route!r}")
+        last = lines[-1].split("\t")
+        if last[2:4] != ["1,2,3,4,5", "1,2,3,4,5"] or last[-1] != supersystem:
+            wrong.append(f"last row {lines[-1]!r}")
+        return wrong
+    return check
+
+
 def summary(text):
     return text.encode() + b"\n"
 
@@ -886,6 +918,61 @@ WRITE_CASES = [
     C("bsse_twice", 64, args=["--bsse", "cp,nocp,cp"],
       stderr=b"quindrelax-mbe: invalid bsse 'cp,nocp,cp': nocp, cp or vmfc, or several of them "
              b"once each (cp,nocp,vmfc)\n" + WRITE_HINT),
+    # Levels: each order's method, and a supersystem.
+    C("levels_and_supersystem", args=["--bsse", "cp,nocp", "--level", "2=b3lyp.gjf",
+                                      "--level", "1=mp2.gjf", "--supersystem", "hf.gjf",
+                                      "--charges", "ions.txt"],
+      files=dict(LEVEL_TEMPLATES, **{"ions.txt": IONS}),
+      # 5 monomers alone at MP2; at B3LYP the 5 monomers and 10 dimers in their
+      # own basis and in that of all five; at HF the 15 sets and the whole.
+      stdout=summary("mbe: 51 jobs for 5 monomers and 10 dimers and the whole system (cp,nocp; "
+                     "3 methods), listed in mbe/jobs.tsv"),
+      check=levels_written("1:mp2.gjf,2:b3lyp.gjf", "hf.gjf")),
+    C("level_route_of_no_energy", 2, args=["--level", "1=mp2.gjf", "--level", "2=oniom.gjf",
+                                           "--charges", "ions.txt"],
+      files=dict(LEVEL_TEMPLATES, **{"oniom.gjf": level_template("oniom(b3lyp:pm6)"),
+                                     "ions.txt": IONS}),
+      stderr=b"quindrelax-mbe: oniom.gjf:2: the route '#p oniom(b3lyp:pm6)/6-31g(d)' does not "
+             b"decide the energy to read: ONIOM mixes the energies of its layers: give this level "
+             b"a route of one method (HF, a functional, MP2, CCSD(T), ...): collect reads each "
+             b"level's energy by its own route\n"),
+    C("level_template_missing", 2, args=["--level", "1=mp2.gjf", "--level", "2=cc.gjf"],
+      files=LEVEL_TEMPLATES,
+      stderr=b"quindrelax-mbe: cc.gjf: not found: the jobs are copies of it, with "
+             b"\"[GEOMETRY]\" where the atoms go\n"),
+    C("supersystem_above_every_order", 2,
+      args=["--level", "1=mp2.gjf", "--level", "2-5=b3lyp.gjf", "--supersystem", "hf.gjf",
+            "--charges", "ions.txt"], files=dict(LEVEL_TEMPLATES, **{"ions.txt": IONS}),
+      stderr=b"quindrelax-mbe: --supersystem 'hf.gjf': the levels give every order up to the 5 "
+             b"monomers of the system already, so the supersystem adds nothing: give levels that "
+             b"end below order 5, or no --supersystem\n"),
+    C("level_without_template", 64, args=["--level", "1"],
+      stderr=b"quindrelax-mbe: invalid level '1': ORDERS=TEMPLATE, ORDERS an order (3) or a "
+             b"range (1-2) from 1 to 16\n" + WRITE_HINT),
+    C("level_order_zero", 64, args=["--level", "0=mp2.gjf"],
+      stderr=b"quindrelax-mbe: invalid level '0=mp2.gjf': ORDERS=TEMPLATE, ORDERS an order (3) "
+             b"or a range (1-2) from 1 to 16\n" + WRITE_HINT),
+    C("levels_overlapping", 64, args=["--level", "1-2=mp2.gjf", "--level", "2=hf.gjf"],
+      stderr=b"quindrelax-mbe: --level: order 2 is given two levels: the levels must give every "
+             b"order from 1 to the order once (--level 1-2=A.gjf --level 3=B.gjf)\n" + WRITE_HINT),
+    C("levels_with_a_gap", 64, args=["--level", "1=mp2.gjf", "--level", "3=hf.gjf"],
+      stderr=b"quindrelax-mbe: --level: no level gives order 2: the levels must give every "
+             b"order from 1 to the order once (--level 1-2=A.gjf --level 3=B.gjf)\n" + WRITE_HINT),
+    C("levels_against_order", 64, args=["--level", "1=mp2.gjf", "--level", "2=hf.gjf",
+                                        "--order", "3"],
+      stderr=b"quindrelax-mbe: --order 3 but the levels give orders 1 to 2: give one of them\n" +
+             WRITE_HINT),
+    C("levels_and_template", 64, args=["--template", "t.gjf", "--level", "1=mp2.gjf"],
+      stderr=b"quindrelax-mbe: --template and --level both name the jobs' template: give each "
+             b"level's in --level\n" + WRITE_HINT),
+    C("levels_of_one_name", 64, args=["--level", "1=a/hf.gjf", "--level", "2=b/hf.gjf"],
+      stderr=b"quindrelax-mbe: two levels have templates named 'hf.gjf': one method for several "
+             b"orders is one level (--level 1-2=FILE); templates of different folders need "
+             b"different names\n" + WRITE_HINT),
+    C("level_named_with_a_comma", 64, args=["--level", "1=a,b.gjf"],
+      stderr=b"quindrelax-mbe: invalid level '1=a,b.gjf': the template's file name holds a "
+             b"blank, a comma or a control character, which jobs.tsv cannot list: rename it\n" +
+             WRITE_HINT),
     C("operand_refused", 64, args=["answers.txt"],
       stderr=b"quindrelax-mbe: write reads the answers from standard input and takes no "
              b"operand ('answers.txt')\n" + WRITE_HINT),

@@ -144,11 +144,14 @@ int collect_command(int argc, char** argv) {
                      "holds jobs of several levels, which --partial does not sum yet",
                      "wait for every job, or use status to see which are done"});
     if (o.energies.empty()) {
-      for (const auto& [name, i] : level_index) {
-        // A structured binding is no variable a lambda may capture (clang).
-        const std::string& level = name;
+      // In the order of the levels, the supersystem last.
+      std::vector<std::string> names;
+      for (const ManifestLevel& l : manifest.levels) names.push_back(l.name);
+      if (!manifest.supersystem.empty()) names.push_back(manifest.supersystem);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         const auto row = std::find_if(manifest.rows.begin(), manifest.rows.end(),
-                                      [&](const ManifestRow& r) { return r.level == level; });
+                                      [&](const ManifestRow& r) { return r.level == name; });
         if (row == manifest.rows.end()) continue;
         std::string method;
         if (const Refused r = kind_of_route(o.dir, *row, level_kinds[i], method)) return refuse(*r);

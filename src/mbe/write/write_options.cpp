@@ -144,8 +144,8 @@ std::string settle_levels(WriteOptions& o, bool order_given, bool template_given
       if (names[i] == names[j])
         return "two levels have templates named " + single_quoted(names[i]) +
                (i + 1 == names.size() && !o.supersystem.empty()
-                    ? ": the supersystem at a method of the levels adds nothing; give it "
-                      "another method"
+                    ? ": the supersystem's method must be another than the levels' (and "
+                      "templates of different folders need different names)"
                     : ": one method for several orders is one level (--level 1-2=FILE); "
                       "templates of different folders need different names");
   if (o.levels.size() == 1 && o.supersystem.empty()) {
