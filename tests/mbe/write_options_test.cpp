@@ -279,8 +279,8 @@ TEST(WriteOptions, TheLevels) {
        "two levels have templates named 'a.gjf': one method for several orders is one level "
        "(--level 1-2=FILE); templates of different folders need different names"},
       {{"--level=1=a.gjf", "--level=2=b.gjf", "--supersystem=b.gjf"},
-       "two levels have templates named 'b.gjf': the supersystem at a method of the levels adds "
-       "nothing; give it another method"},
+       "two levels have templates named 'b.gjf': the supersystem's method must be another than "
+       "the levels' (and templates of different folders need different names)"},
   };
   const std::string hint = "Try 'quindrelax-mbe write --help' for more information.\n";
   for (const Refused& c : refused) {
