@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "chem/formula.h"
 #include "chem/residue_charges.h"
+#include "tool/file_out.h"
 #include "tool/plural.h"
 #include "dialogue/buffers.h"
 #include "chem/spin.h"
@@ -146,20 +149,19 @@ ConvertResult convert_structure(std::string_view path, const ConvertOptions& o) 
 }
 
 std::string write_new_output(const std::string& path, std::string_view text) {
-  // "x": created here or not at all, so that no file is emptied.
-  std::FILE* file = std::fopen(path.c_str(), "wx");
-  if (file == nullptr) {
-    const int error = errno;
-    if (error == EEXIST) return file_place(path) + "exists already: name a new file";
+  // Created here or not at all (one exclusive open, the bytes as they are on
+  // every system), so that no file is emptied or replaced.
+  const int error = write_fresh_file(path, text);
+  if (error == 0) return {};
+  if (error == EEXIST) return file_place(path) + "exists already: name a new file";
+  // No file stood at path before (the open is exclusive): one there now is
+  // this call's, cut short, and is taken away again.
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
     return file_place(path) + "cannot be created: " + std::strerror(error);
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int error = errno;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path.c_str());
-    return file_place(path) + "cannot be written: " + std::strerror(written ? errno : error);
-  }
-  return {};
+  std::filesystem::remove(std::filesystem::path(path), ec);
+  return file_place(path) + "cannot be written: " + std::strerror(error);
 }
 
 }  // namespace quindrelax
