@@ -136,7 +136,9 @@ TEST_F(SystemFile, ReadingAFileOfAnotherFormat) {
 
 TEST_F(SystemFile, WhyAFileCannotBeRead) {
   write_file("cut.xyz", "2\nc\nO 0 0 0\n");
-  write_file("a\tb.xyz", "");
+#ifndef _WIN32
+  write_file("a\tb.xyz", "");  // a tab may not stand in a Windows file name
+#endif
   std::filesystem::create_directory("sub.xyz");
   struct Case {
     const char* path;
@@ -151,10 +153,12 @@ TEST_F(SystemFile, WhyAFileCannotBeRead) {
        "cut.xyz:4: read as an XYZ file: atom 2 of the 2 that the count line says was expected; "
        "the file ends; " +
            std::string(FORMATS_READ)},
+#ifndef _WIN32
       // A control character of the name is shown escaped.
       {"a\tb.xyz",
        "\"a\\tb.xyz\": read as an XYZ file: the file is empty: a structure was expected; " +
            std::string(FORMATS_READ)},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
