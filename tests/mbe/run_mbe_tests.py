@@ -925,7 +925,7 @@ WRITE_CASES = [
       files=dict(LEVEL_TEMPLATES, **{"ions.txt": IONS}),
       # 5 monomers alone at MP2; at B3LYP the 5 monomers and 10 dimers in their
       # own basis and in that of all five; at HF the 15 sets and the whole.
-      stdout=summary("mbe: 51 jobs for 5 monomers and 10 dimers and the whole system (cp,nocp; "
+      stdout=summary("mbe: 51 jobs for 5 monomers, 10 dimers and the whole system (cp,nocp; "
                      "3 methods), listed in mbe/jobs.tsv"),
       check=levels_written("1:mp2.gjf,2:b3lyp.gjf", "hf.gjf")),
     C("level_route_of_no_energy", 2, args=["--level", "1=mp2.gjf", "--level", "2=oniom.gjf",

@@ -163,11 +163,16 @@ int write_command(int argc, char** argv) {
   // it made leaves nothing (a folder nobody was told of would block the
   // next write).
   if (!written && interruption() == 0) {
+    // "3 monomers, 3 dimers and the whole system" with a supersystem.
+    std::string sets = sets_text(e.kept);
+    if (!o.supersystem.empty()) {
+      if (const std::size_t last_and = sets.rfind(" and "); last_and != std::string::npos)
+        sets.replace(last_and, 5, ", ");
+      sets += " and the whole system";
+    }
     write_out(stdout,
               file_place(o.output) + plural(static_cast<int64_t>(e.jobs.size()), "job", "jobs") +
-                  " for " + sets_text(e.kept) +
-                  (o.supersystem.empty() ? "" : " and the whole system") + " (" +
-                  bsse_list_word(o.bsse) +
+                  " for " + sets + " (" + bsse_list_word(o.bsse) +
                   (o.levels.empty()
                        ? ""
                        : "; " + std::to_string(o.levels.size() + (o.supersystem.empty() ? 0 : 1)) +
