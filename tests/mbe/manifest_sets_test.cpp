@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mbe/folder/manifest.h"
@@ -166,6 +167,62 @@ TEST(ManifestSets, AnEarlierManifestIsReadWithANote) {
   EXPECT_EQ(note,
             "mbe/jobs.tsv: has no rows= and digest= on its first line (written by an earlier "
             "version): an edit of it cannot be told");
+}
+
+}  // namespace
+
+namespace {
+
+// Three monomers at two levels without counterpoise, MP2 1-body, HF
+// 2-body, and the whole system at B3LYP: 3 + 6 + 7 rows.
+Manifest three_levels() {
+  Manifest m;
+  m.version = "1.0.0";
+  m.order = 2;
+  m.bsse = "nocp";
+  m.cutoff = "none";
+  m.levels = {{{1, 1}, "mp2.gjf"}, {{2, 2}, "hf.gjf"}};
+  m.supersystem = "b3lyp.gjf";
+  const std::vector<std::pair<std::vector<int32_t>, std::string>> jobs = {
+      {{1}, "mp2.gjf"},        {{2}, "mp2.gjf"},      {{3}, "mp2.gjf"},
+      {{1}, "hf.gjf"},         {{2}, "hf.gjf"},       {{3}, "hf.gjf"},
+      {{1, 2}, "hf.gjf"},      {{1, 3}, "hf.gjf"},    {{2, 3}, "hf.gjf"},
+      {{1}, "b3lyp.gjf"},      {{2}, "b3lyp.gjf"},    {{3}, "b3lyp.gjf"},
+      {{1, 2}, "b3lyp.gjf"},   {{1, 3}, "b3lyp.gjf"}, {{2, 3}, "b3lyp.gjf"},
+      {{1, 2, 3}, "b3lyp.gjf"}};
+  for (const auto& [set, level] : jobs) {
+    m.rows.push_back(row(static_cast<int32_t>(m.rows.size()) + 1, set, set));
+    m.rows.back().level = level;
+  }
+  return m;
+}
+
+TEST(ManifestSets, TheLevelsOfAFolderHoldEveryJobTheirOrdersNeed) {
+  EXPECT_EQ(problem_of(format_manifest(three_levels())), "");
+  const std::string again = "; write the jobs again, or restore jobs.tsv as write made it";
+  // A row taken away with the first line made to fit: the level is short.
+  Manifest short_pair = three_levels();
+  short_pair.rows.erase(short_pair.rows.begin() + 7);
+  for (std::size_t j = 0; j < short_pair.rows.size(); ++j) {
+    short_pair.rows[j].job = static_cast<int32_t>(j) + 1;
+    short_pair.rows[j].file = job_file_name(short_pair.rows[j].job, 4);
+  }
+  EXPECT_EQ(problem_of(format_manifest(short_pair)),
+            "mbe/jobs.tsv:1: the level hf.gjf has 5 jobs, where its orders need 6 of 3 monomers "
+            "(cutoff=none keeps every set)" +
+                again);
+  // The whole system at a level's method, or a job of no level's orders.
+  Manifest no_whole = three_levels();
+  no_whole.rows.back().level = "hf.gjf";
+  EXPECT_EQ(problem_of(format_manifest(no_whole)),
+            "mbe/jobs.tsv:18: job 16 holds monomers 1,2,3 in the basis of 1,2,3, a job of no "
+            "expansion of bsse=nocp at its level hf.gjf" +
+                again);
+  Manifest twice = three_levels();
+  twice.rows[1].fragments = twice.rows[1].basis = {1};
+  EXPECT_EQ(problem_of(format_manifest(twice)),
+            "mbe/jobs.tsv:4: job 2 repeats job 1 (monomers 1 in the basis of 1 at the level "
+            "mp2.gjf)");
 }
 
 }  // namespace

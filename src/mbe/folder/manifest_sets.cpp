@@ -77,6 +77,30 @@ std::string levels_problem_of(const Manifest& m, std::string_view path,
   if (!m.supersystem.empty() && !whole_system)
     return c_name(path) + ":1: no job holds the whole system at the supersystem's level " +
            m.supersystem + again;
+  if (m.cutoff != "none") return {};
+  // Without cutoffs every combination of the monomers is kept: each level
+  // has the jobs its terms need of them, each once, so counting them is
+  // enough. More sets than rows cannot all have their jobs.
+  KeptSets every;
+  if (!find_kept_sets(monomers, m.order, Cutoffs{}, {}, static_cast<int64_t>(m.rows.size()), every))
+    return c_name(path) + ":1: the " + plural(monomers, "monomer makes ", "monomers make ") +
+           "more sets than the manifest has rows (cutoff=none keeps them all)" + again;
+  std::vector<std::string> names;
+  for (const ManifestLevel& l : m.levels) names.push_back(l.name);
+  if (!m.supersystem.empty()) names.push_back(m.supersystem);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t due =
+        i < m.levels.size()
+            ? list_level_jobs(every, list, m.levels[i].orders, static_cast<uint8_t>(i)).size()
+            : list_supersystem_jobs(every, m.order, static_cast<uint8_t>(i)).size();
+    const auto held = static_cast<std::size_t>(std::count_if(
+        m.rows.begin(), m.rows.end(), [&](const ManifestRow& r) { return r.level == names[i]; }));
+    if (held != due)
+      return c_name(path) + ":1: the level " + names[i] + " has " +
+             plural(static_cast<int64_t>(held), "job", "jobs") + ", where its orders need " +
+             std::to_string(due) + " of " + plural(monomers, "monomer", "monomers") +
+             " (cutoff=none keeps every set)" + again;
+  }
   return {};
 }
 
