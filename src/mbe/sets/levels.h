@@ -6,15 +6,16 @@
 // that order gives.
 //
 // The composition is a plain function of the levels and the order: the
-// total of order n is a sum of the single-level totals E_L(m) of each level
-// L (the one-method sums of that level's jobs) with weights +1 and -1, so
-// that whatever is summed from a job's energy per order (the energy, a
+// total of order n is a sum of the single-level sums T_L(m) of each level L
+// (the one-method sums of that level's jobs, below) with weights +1 and -1,
+// so that whatever is summed from a job's energy per order (the energy, a
 // gradient) composes over levels the same way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
