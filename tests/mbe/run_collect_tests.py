@@ -539,6 +539,26 @@ def group_levels():
         code, out, err = run(["status"], work)
         if code != 0 or not out.startswith("done             5  1-5\n"):
             fail("levels status", f"status {code}, {err!r}, {out!r}")
+        # While the pair runs at HF: order 1 (the monomers at MP2) is there,
+        # order 2 waits for it.
+        os.remove(os.path.join(d, "job_0005.log"))
+        code, out, err = run(["collect", "--partial", "--json"], work)
+        doc = json.loads(out) if code == 1 else {}
+        if [o["order"] for o in doc.get("orders", [])] != [1] or \
+                abs(doc["orders"][0]["total"] - 2 * mp2) > 1e-9 or \
+                doc.get("left_out") != [{"order": 2, "count": 1, "jobs": "5"}] or \
+                err != "quindrelax-mbe: order 2 left out: 1 job (5) not collected yet\n":
+            fail("levels partial", f"status {code}, {err!r}, {out[:600]!r}")
+        # An HF monomer still to come holds order 2 back too, an MP2 one
+        # both orders.
+        os.remove(os.path.join(d, "job_0003.log"))
+        code, out, err = run(["collect", "--partial"], work)
+        if code != 1 or err != "quindrelax-mbe: order 2 left out: 2 jobs (3,5) not collected yet\n":
+            fail("levels partial hf", f"status {code}, {err!r}, {out[:600]!r}")
+        os.remove(os.path.join(d, "job_0001.log"))
+        expect("levels partial mp2", run(["collect", "--partial"], work), 1, "",
+               "quindrelax-mbe: order 1 left out: 1 job (1) not collected yet\n"
+               "quindrelax-mbe: order 2 left out: 2 jobs (3,5) not collected yet\n")
 
 
 # watching

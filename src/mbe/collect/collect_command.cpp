@@ -139,10 +139,6 @@ int collect_command(int argc, char** argv) {
                      "holds jobs of " + std::to_string(level_index.size()) +
                          " methods, whose energies one --energy cannot name",
                      "leave out --energy: each level's route decides its energy"});
-    if (o.partial)
-      return refuse({file_line(path_in(o.dir, MANIFEST_NAME)),
-                     "holds jobs of several levels, which --partial does not sum yet",
-                     "wait for every job, or use status to see which are done"});
     if (o.energies.empty()) {
       // In the order of the levels, the supersystem last.
       std::vector<std::string> names;
@@ -218,6 +214,22 @@ int collect_command(int argc, char** argv) {
   };
   std::vector<LevelOrders> level_orders;
   for (const ManifestLevel& l : manifest.levels) level_orders.push_back(l.orders);
+  const bool supersystem = !manifest.supersystem.empty();
+  pending.resize(static_cast<std::size_t>(std::max(manifest.order, monomers)) + 1);
+  // Of a folder of levels, the smallest order whose total needs the job: at
+  // a level of orders a to b, the order of the smallest set of a or more
+  // monomers its terms are part of (nocp: the set's size, at least a; vmfc:
+  // its basis's; cp: 1 for a monomer alone, else as without levels, at
+  // least a); the supersystem's jobs only the order of every monomer.
+  const auto needed = [&](const std::vector<int32_t>& fragments, const std::vector<int32_t>& basis,
+                          std::size_t level) -> std::size_t {
+    if (!leveled) return needed_from(fragments, basis);
+    if (level >= level_orders.size()) return static_cast<std::size_t>(monomers);
+    const auto first = static_cast<std::size_t>(level_orders[level].first);
+    if (bsse == Bsse::vmfc) return basis.size();
+    if (bsse == Bsse::cp && fragments.size() == 1 && basis == fragments) return 1;
+    return std::max(first, needed_from(fragments, basis));
+  };
   // Of a folder of levels, the set of every monomer is a kept set of a level
   // when a job of it holds it real.
   std::vector<bool> whole_of_level(level_index.size(), false);
@@ -254,7 +266,8 @@ int collect_command(int argc, char** argv) {
                                             {has_checkpoint, highest, required});
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
-        pending[needed_from(row.fragments, row.basis)].push_back(row.job);
+        pending[needed(row.fragments, row.basis, leveled ? level_index[row.level] : 0)].push_back(
+            row.job);
         continue;
       }
       if (outcome.state != JobState::done) {
@@ -294,18 +307,39 @@ int collect_command(int argc, char** argv) {
   // The orders whose jobs are all collected: below the smallest set size
   // with a job still to come.
   int32_t complete = manifest.order;
+  int32_t full = manifest.order;
   std::vector<LeftOut> left_out;
-  for (int32_t n = 1; n <= manifest.order; ++n) {
-    if (pending[static_cast<std::size_t>(n)].empty()) continue;
-    if (complete == manifest.order) complete = n - 1;
+  if (!leveled) {
+    for (int32_t n = 1; n <= manifest.order; ++n) {
+      if (pending[static_cast<std::size_t>(n)].empty()) continue;
+      if (complete == manifest.order) complete = n - 1;
+    }
+    for (int32_t n = complete + 1; n <= manifest.order; ++n)
+      left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
+  } else {
+    // The orders reported, the supersystem's after the levels': every job
+    // waits for one of them.
+    const std::vector<int32_t> reported = level_report_orders(level_orders, supersystem, monomers);
+    full = reported.back();
+    complete = 0;
+    for (const int32_t n : reported) {
+      if (!pending[static_cast<std::size_t>(n)].empty()) break;
+      complete = n;
+    }
+    for (const int32_t n : reported)
+      if (n > complete) left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
   }
-  for (int32_t n = complete + 1; n <= manifest.order; ++n)
-    left_out.push_back({n, pending[static_cast<std::size_t>(n)]});
-  if (complete < manifest.order) {
+  // The levels of the orders summed: each cut at the last order complete,
+  // the supersystem only with the order of every monomer.
+  std::vector<LevelOrders> summed_levels;
+  for (const LevelOrders& l : level_orders)
+    if (l.first <= complete) summed_levels.push_back({l.first, std::min(l.last, complete)});
+  const bool summed_supersystem = supersystem && complete == monomers;
+  if (complete < full) {
     std::vector<JobEnergy> kept;
     std::vector<JobDerivatives> kept_derivatives;
     for (std::size_t j = 0; j < sum_jobs.size(); ++j) {
-      if (needed_from(sum_jobs[j].fragments, sum_jobs[j].basis) >
+      if (needed(sum_jobs[j].fragments, sum_jobs[j].basis, sum_jobs[j].level) >
           static_cast<std::size_t>(complete))
         continue;
       kept.push_back(std::move(sum_jobs[j]));
@@ -317,9 +351,9 @@ int collect_command(int argc, char** argv) {
 
   std::vector<OrderEnergy> orders;
   const bool sums_made =
-      leveled ? multilevel_energies(sum_jobs, bsse, level_orders, !manifest.supersystem.empty(),
-                                    orders, error)
-              : complete < 1 || many_body_energies(sum_jobs, bsse, complete, orders, error);
+      complete < 1 || (leveled ? multilevel_energies(sum_jobs, bsse, summed_levels,
+                                                     summed_supersystem, orders, error)
+                               : many_body_energies(sum_jobs, bsse, complete, orders, error));
   if (!sums_made) {
     refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     // The document is JSON still, and says why it holds no orders.
@@ -332,10 +366,9 @@ int collect_command(int argc, char** argv) {
     // Each job's coefficient in the total of each order reported, of one
     // method or composed over the levels.
     std::vector<std::vector<int64_t>> coefficients;
-    const bool weighed =
-        leveled ? multilevel_coefficients(sum_jobs, bsse, level_orders,
-                                          !manifest.supersystem.empty(), coefficients, error)
-                : job_coefficients(sum_jobs, bsse, complete, coefficients, error);
+    const bool weighed = leveled ? multilevel_coefficients(sum_jobs, bsse, summed_levels,
+                                                           summed_supersystem, coefficients, error)
+                                 : job_coefficients(sum_jobs, bsse, complete, coefficients, error);
     if (!weighed) return refuse({file_line(path_in(o.dir, MANIFEST_NAME)), error, ""});
     if (const Refused r = sum_derivatives(coefficients, derivatives, o.derivatives,
                                           derivative_sources.system.atoms, orders)) {
