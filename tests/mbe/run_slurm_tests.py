@@ -984,6 +984,7 @@ def group_claims():
     for mode in ("flock", "mkdir"):
         group_killed_holder(mode)
         group_many_at_once(mode)
+        group_claim_released_meanwhile(mode)
     group_stale_notes()
 
 
@@ -1062,6 +1063,48 @@ def group_many_at_once(mode):
         left = [n for n in os.listdir(folder) if n.endswith(".claim")]
         if left:
             fail(f"many_at_once_{mode}", f"claims left: {left}")
+
+
+RELEASE_BETWEEN_STEPS = """#!/bin/bash
+# mkdir, but the first folder of a new holder finds the claim's folder taken
+# away just before, as a task that releases the claim takes it.
+for arg in "$@"; do
+  if [[ $arg == *.claim/new.* && ! -e $QX_RELEASED ]]; then
+    : > "$QX_RELEASED"
+    rm -rf -- "${arg%/*}"
+    exit 1
+  fi
+done
+exec /bin/mkdir "$@"
+"""
+
+
+def group_claim_released_meanwhile(mode):
+    """Another task releases a job's claim (its folder removed) between the
+    steps of this task's claim: the claim is made again and the job runs,
+    not a failure of the task."""
+    with tempfile.TemporaryDirectory() as work:
+        folder = os.path.join(work, "m")
+        make_jobs(folder, 1)
+        records = os.path.join(work, "records")
+        os.mkdir(records)
+        slurm(work, "--jobs-per-task=1", f"--program={STAND_IN}", f"--formchk={FORMCHK_STAND_IN}",
+              "m")
+        env = claim_env(work, mode, 701, records, QX_RELEASED=os.path.join(work, "released"))
+        with open(os.path.join(work, "bin", "mkdir"), "w", encoding="utf-8") as f:
+            f.write(RELEASE_BETWEEN_STEPS)
+        os.chmod(os.path.join(work, "bin", "mkdir"), 0o755)
+        task = start_task(folder, env)
+        out, err = task.communicate(timeout=60)
+        ran = [int(r["input"][4:8]) for r in read_records(records)]
+        case = f"claim_released_meanwhile_{mode}"
+        if not os.path.exists(os.path.join(work, "released")):
+            fail(case, "the claim's folder was never taken away: the case shows nothing")
+        if task.returncode != 0 or ran != [1] or "cannot be claimed" in err:
+            fail(case, f"status {task.returncode}, jobs run {ran}\n{out}{err}")
+        left = [n for n in os.listdir(folder) if n.endswith(".claim")]
+        if left:
+            fail(case, f"claims left: {left}")
 
 
 def group_stale_notes():
