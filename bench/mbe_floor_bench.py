@@ -137,8 +137,8 @@ def write_suite(row, work, build):
     programs = [("q", [mbe, "write", *args]),
                 ("C", [floor, "floor-jobs.tsv", "mbe"]),
                 ("py", [PYTHON, os.path.join(HERE, "mbe_write_plain.py"), *args, "mbe"])]
-    # jobs.tsv is write's alone.
-    return programs, inputs + ["floor-jobs.tsv"], jobs, {"jobs.tsv"}
+    # jobs.tsv and monomers.tsv are write's alone.
+    return programs, inputs + ["floor-jobs.tsv"], jobs, {"jobs.tsv", "monomers.tsv"}
 
 
 SUITES = {"write": (WRITE_ROWS, write_suite)}

@@ -85,7 +85,7 @@ def interrupted_run(mbe, work, sig, ignored):
 
 def whole_folder(folder):
     names = sorted(os.listdir(folder))
-    if names != sorted([f"job_{j:05d}.gjf" for j in range(1, JOBS + 1)] + ["jobs.tsv"]):
+    if names != sorted([f"job_{j:05d}.gjf" for j in range(1, JOBS + 1)] + ["jobs.tsv", "monomers.tsv"]):
         return f"mbe/ holds {len(names)} files"
     with open(os.path.join(folder, "jobs.tsv"), "rb") as f:
         rows = f.read().count(b"\n")

@@ -431,7 +431,7 @@ def five_digit_numbers(folder):
     """11,325 jobs: every name and number has five digits."""
     wrong = []
     names = sorted(os.listdir(folder))
-    expected = sorted([f"job_{j:05d}.gjf" for j in range(1, 11326)] + ["jobs.tsv"])
+    expected = sorted([f"job_{j:05d}.gjf" for j in range(1, 11326)] + ["jobs.tsv", "monomers.tsv"])
     if names != expected:
         wrong.append(f"{len(names)} files, first {names[:2]}, last {names[-2:]}")
     with open(os.path.join(folder, "jobs.tsv"), "rb") as f:

@@ -362,6 +362,7 @@ int collect_command(int argc, char** argv) {
                 format_json(summed(manifest, o, from_checkpoints), {}, collected, failures, error));
     return finish(2);
   }
+  std::vector<std::string> labels;  // of the derivatives' rows
   if (o.derivatives.any() && !orders.empty()) {
     // Each job's coefficient in the total of each order reported, of one
     // method or composed over the levels.
@@ -378,6 +379,7 @@ int collect_command(int argc, char** argv) {
                                       failures, r->what));
       return finish(2);
     }
+    in_system_order(derivative_sources.system, orders, labels);
   }
   if (!o.plot.empty() && !orders.empty()) {
     if (Refused r = write_plot(o.plot, energy_plot_svg(orders, o.dir, o.bsse))) {
@@ -391,12 +393,14 @@ int collect_command(int argc, char** argv) {
                             : plural(static_cast<int64_t>(waiting), "job", "jobs") + " (" +
                                   job_ranges(l.jobs) + ") not collected yet"));
   }
-  write_out(stdout, o.json ? format_json(summed(manifest, o, from_checkpoints), orders, collected,
-                                         failures, "", left_out)
-                    : orders.empty()
-                        ? std::string()
-                        : format_table(orders, what_was_summed(manifest, o, from_checkpoints)) +
-                              format_gradients(orders, derivative_sources.system.labels));
+  Summed what = summed(manifest, o, from_checkpoints);
+  if (o.derivatives.any()) what.system_atoms = derivative_sources.system.system_atoms;
+  write_out(stdout,
+            o.json ? format_json(what, orders, collected, failures, "", left_out)
+            : orders.empty()
+                ? std::string()
+                : format_table(orders, what_was_summed(manifest, o, from_checkpoints)) +
+                      format_gradients(orders, labels, derivative_sources.system.system_atoms));
   return finish(left_out.empty() ? 0 : 1);
 }
 

@@ -11,6 +11,7 @@
 #include "mbe/folder/job_state.h"
 #include "mbe/folder/log_forces.h"
 #include "mbe/folder/manifest_geometry.h"
+#include "mbe/folder/monomer_atoms.h"
 #include "mbe/folder/route_energy.h"
 #include "tool/text.h"
 
@@ -18,7 +19,19 @@ namespace quindrelax {
 
 Refused read_derivative_sources(const Manifest& m, const std::string& dir,
                                 const DerivativesAsked& asked, DerivativeSources& sources) {
-  std::string error = read_system_atoms(m, dir, sources.system);
+  bool missing_record = false;
+  std::string error = read_system_atoms(m, dir, sources.system, missing_record);
+  if (missing_record)
+    return Refusal{file_line(dir),
+                   "no " + std::string(MONOMERS_NAME) +
+                       ": the folder was written before write recorded which atoms of the "
+                       "system file each monomer holds, and without it the gradient's rows "
+                       "cannot be given to the system's atoms (the monomers' order is not the "
+                       "system file's)",
+                   "write the folder again (quindrelax-mbe write, the same answers and "
+                   "template: its job files are the same) and move the logs and checkpoints "
+                   "into it; collect without --gradient and --hessian sums its energies as "
+                   "it is"};
   if (!error.empty())
     return Refusal{file_line(dir), error,
                    "the gradient is carried to the atoms of the monomers' own jobs"};
@@ -242,6 +255,39 @@ Refused sum_derivatives(const std::vector<std::vector<int64_t>>& coefficients,
         return Refusal{"", "the Hessian of order " + std::to_string(e.order) + " overflows", ""};
   }
   return std::nullopt;
+}
+
+void in_system_order(const SystemAtoms& system, std::vector<OrderEnergy>& orders,
+                     std::vector<std::string>& labels) {
+  const std::vector<int32_t> order = system_order(system);
+  const std::size_t n = order.size();
+  labels.clear();
+  std::vector<int32_t> numbers;
+  for (int32_t a : order) {
+    labels.push_back(system.labels[static_cast<std::size_t>(a)]);
+    numbers.push_back(system.number[static_cast<std::size_t>(a)]);
+  }
+  for (OrderEnergy& e : orders) {
+    if (e.gradient.empty() && e.hessian.empty()) continue;
+    e.atoms = numbers;
+    if (e.gradient.size() == 3 * n) {
+      std::vector<double> g(3 * n);
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+          g[3 * i + c] = e.gradient[3 * static_cast<std::size_t>(order[i]) + c];
+      e.gradient = std::move(g);
+    }
+    if (e.hessian.size() == 9 * n * n) {
+      const std::size_t w = 3 * n;
+      std::vector<double> h(w * w);
+      for (std::size_t i = 0; i < w; ++i) {
+        const std::size_t from_i = 3 * static_cast<std::size_t>(order[i / 3]) + i % 3;
+        for (std::size_t j = 0; j < w; ++j)
+          h[i * w + j] = e.hessian[from_i * w + 3 * static_cast<std::size_t>(order[j / 3]) + j % 3];
+      }
+      e.hessian = std::move(h);
+    }
+  }
 }
 
 }  // namespace quindrelax

@@ -57,4 +57,11 @@ Refused sum_derivatives(const std::vector<std::vector<int64_t>>& coefficients,
                         const std::vector<JobDerivatives>& jobs, const DerivativesAsked& asked,
                         int32_t atoms, std::vector<OrderEnergy>& orders);
 
+// The gradient and Hessian of each order of orders, summed over the
+// monomers' atoms, put in the system file's atom order (ascending number;
+// atoms of no monomer have no row), each order's atoms the system's number
+// of each row; labels the rows' labels, in the same order.
+void in_system_order(const SystemAtoms& system, std::vector<OrderEnergy>& orders,
+                     std::vector<std::string>& labels);
+
 }  // namespace quindrelax

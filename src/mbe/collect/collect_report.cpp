@@ -8,6 +8,7 @@
 
 #include "mbe/collect/failure_groups.h"
 #include "tool/json.h"
+#include "tool/ranges.h"
 
 namespace quindrelax {
 
@@ -52,14 +53,34 @@ std::string json_rows(const std::vector<double>& values, std::size_t width) {
 
 }  // namespace
 
+std::string atoms_of_no_monomer(const std::vector<OrderEnergy>& orders, int32_t system_atoms) {
+  for (const OrderEnergy& e : orders) {
+    if (e.atoms.empty()) continue;
+    std::vector<bool> has_row(static_cast<std::size_t>(std::max(system_atoms, 0)) + 1, false);
+    for (int32_t a : e.atoms)
+      if (a >= 1 && a <= system_atoms) has_row[static_cast<std::size_t>(a)] = true;
+    std::vector<int32_t> missing;
+    for (int32_t a = 1; a <= system_atoms; ++a)
+      if (!has_row[static_cast<std::size_t>(a)]) missing.push_back(a);
+    return atom_ranges(missing);
+  }
+  return {};
+}
+
 std::string format_gradients(const std::vector<OrderEnergy>& orders,
-                             const std::vector<std::string>& labels) {
+                             const std::vector<std::string>& labels, int32_t system_atoms) {
   std::string out;
+  const std::string missing = atoms_of_no_monomer(orders, system_atoms);
   for (const OrderEnergy& e : orders) {
     if (e.gradient.empty()) continue;
+    if (out.empty() && !missing.empty())
+      out += "# no row for atoms " + missing + " of the system file's " +
+             std::to_string(system_atoms) +
+             ": they are in no monomer, and the expansion gives them no derivative\n";
     std::vector<std::array<std::string, 5>> rows = {{"atom", "label", "gx", "gy", "gz"}};
     for (std::size_t a = 0; 3 * a + 2 < e.gradient.size(); ++a)
-      rows.push_back({std::to_string(a + 1), a < labels.size() ? labels[a] : std::string("?"),
+      rows.push_back({std::to_string(a < e.atoms.size() ? e.atoms[a] : static_cast<int32_t>(a + 1)),
+                      a < labels.size() ? labels[a] : std::string("?"),
                       fixed_text(e.gradient[3 * a], GRADIENT_DECIMALS),
                       fixed_text(e.gradient[3 * a + 1], GRADIENT_DECIMALS),
                       fixed_text(e.gradient[3 * a + 2], GRADIENT_DECIMALS)});
@@ -138,6 +159,11 @@ std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& or
   }
   if (summed.from_checkpoints > 0)
     out += ", \"from_checkpoints\": " + std::to_string(summed.from_checkpoints);
+  if (const std::string missing = atoms_of_no_monomer(orders, summed.system_atoms);
+      !missing.empty()) {
+    out += ", \"atoms_in_no_monomer\": ";
+    append_json_string(out, missing);
+  }
   out += ",\n \"orders\": [";
   for (size_t i = 0; i < orders.size(); ++i) {
     const OrderEnergy& e = orders[i];
@@ -147,6 +173,12 @@ std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& or
            ", \"interaction\": {\"hartree\": " + json_number(e.interaction) +
            ", \"kj_per_mol\": " + json_number(e.interaction * KJ_PER_MOL_PER_HARTREE) +
            ", \"kcal_per_mol\": " + json_number(e.interaction * KCAL_PER_MOL_PER_HARTREE) + "}";
+    if (!e.atoms.empty()) {
+      out += ",\n   \"atoms\": [";
+      for (std::size_t a = 0; a < e.atoms.size(); ++a)
+        out += (a ? ", " : "") + std::to_string(e.atoms[a]);
+      out += "]";
+    }
     if (!e.gradient.empty()) out += ",\n   \"gradient\": " + json_rows(e.gradient, 3);
     if (!e.hessian.empty()) {
       std::size_t width = 1;  // 3N of the 3N x 3N

@@ -40,11 +40,18 @@ struct LeftOut {
 std::string format_table(const std::vector<OrderEnergy>& orders, const std::string& what);
 
 // The gradient of each order that has one: a comment line naming the
-// order, a header row "atom label gx gy gz" and one row per system atom,
-// its number from 1, its label and dE(n)/dx, dy, dz in hartree/bohr with
-// 10 decimals.
+// order, a header row "atom label gx gy gz" and one row per atom of the
+// monomers, in the system file's order: its number there (the order's
+// atoms; from 1 when it has none), its label (labels, in the rows' order)
+// and dE(n)/dx, dy, dz in hartree/bohr with 10 decimals. Atoms of the
+// system file (of system_atoms) in no monomer have no row, and a comment
+// line before the first order names them.
 std::string format_gradients(const std::vector<OrderEnergy>& orders,
-                             const std::vector<std::string>& labels);
+                             const std::vector<std::string>& labels, int32_t system_atoms = 0);
+
+// The ranges of the atoms of a system of system_atoms atoms that have no
+// row in the orders' derivatives ("4,10-12"), or empty.
+std::string atoms_of_no_monomer(const std::vector<OrderEnergy>& orders, int32_t system_atoms);
 
 // What a document sums: the folder, the expansion and the energy read (the
 // kind, or none when the energies came from a file, which is named).
@@ -55,14 +62,18 @@ struct Summed {
   std::string energy;            // "scf", "mp2", an archive key; empty with a file
   std::string energies_file;     // --energies, or empty
   int64_t from_checkpoints = 0;  // energies read from formatted checkpoints
+  int32_t system_atoms = 0;      // with derivatives: the system file's atoms
 };
 
 // {"folder": ..., "bsse": ..., "order": n, "energy": ..., "orders": [...],
 // "jobs": [...], "failures": [...]}, numbers with 17 significant digits
 // (they read back as the same doubles), "from_checkpoints": n after the
 // energy when n of them came from formatted checkpoints; each order with
-// --gradient its "gradient": [[gx, gy, gz], ...] (system atom order) and
-// with --hessian its "hessian" (3N rows of 3N); with an error (the sums refused),
+// --gradient its "gradient": [[gx, gy, gz], ...] (the system file's atom order) and
+// with --hessian its "hessian" (3N rows of 3N), the rows' atoms before them
+// as "atoms": [n, ...] (the system file's numbers, ascending), and
+// "atoms_in_no_monomer": "4,10-12" after the energy when atoms of the
+// system file have no row; with an error (the sums refused),
 // "error": its text after the failures and no orders; with orders left
 // out (--partial), "left_out": [{"order": n, "count": ..., "jobs": "45-67"}].
 std::string format_json(const Summed& summed, const std::vector<OrderEnergy>& orders,

@@ -10,7 +10,9 @@
 
 #include "chem/caps.h"
 #include "chem/elements.h"
+#include "mbe/folder/bounded_read.h"
 #include "mbe/folder/job_state.h"
+#include "mbe/folder/monomer_atoms.h"
 #include "mbe/folder/manifest_geometry.h"
 #include "tool/text.h"
 
@@ -32,10 +34,28 @@ std::string job_name(const ManifestRow& row) {
 
 }  // namespace
 
-std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemAtoms& out) {
+std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemAtoms& out,
+                              bool& missing_record) {
   out = SystemAtoms{};
+  missing_record = false;
+  const std::string record_path = path_in(dir, std::string(MONOMERS_NAME));
+  std::string text, why;
+  if (!is_regular_file(record_path, why)) {
+    missing_record = true;
+    return c_name(record_path) + ": " + why;
+  }
+  if (!read_regular_file(record_path, LARGEST_JOB_FILE, text, why))
+    return c_name(record_path) + ": cannot be read: " + why;
+  MonomerRecord record;
+  if (std::string problem = parse_monomers(text, record_path, record); !problem.empty())
+    return problem;
   int32_t monomers = 0;
   for (const ManifestRow& r : m.rows) monomers = std::max(monomers, r.basis.back());
+  if (static_cast<std::size_t>(monomers) != record.atoms.size())
+    return c_name(record_path) + ": " + std::to_string(record.atoms.size()) +
+           " monomers, but jobs.tsv's jobs hold " + std::to_string(monomers) +
+           ": the record of another folder";
+  out.system_atoms = record.system_atoms;
   std::map<int32_t, const ManifestRow*> alone;
   for (const ManifestRow& r : m.rows)
     if (r.basis.size() == 1 && r.fragments == r.basis) alone.emplace(r.basis.front(), &r);
@@ -51,6 +71,12 @@ std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemA
       return c_name(path) + " (monomer " + std::to_string(k) +
              " alone): its atom lines cannot be read as jobs.tsv counts them (" +
              std::to_string(r.atoms) + ")";
+    const std::vector<int32_t>& numbers = record.atoms[static_cast<std::size_t>(k - 1)];
+    if (static_cast<int64_t>(numbers.size()) != count)
+      return c_name(record_path) + ": monomer " + std::to_string(k) + " has " +
+             std::to_string(numbers.size()) + " atoms, but its job " + c_name(path) + " " +
+             std::to_string(count) + ": the record of another folder";
+    out.number.insert(out.number.end(), numbers.begin(), numbers.end());
     out.first.push_back(out.atoms);
     out.count.push_back(static_cast<int32_t>(count));
     out.atoms += static_cast<int32_t>(count);
@@ -58,6 +84,15 @@ std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemA
     out.xyz.insert(out.xyz.end(), xyz.begin(), xyz.begin() + 3 * count);
   }
   return {};
+}
+
+std::vector<int32_t> system_order(const SystemAtoms& system) {
+  std::vector<int32_t> order(system.number.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return system.number[static_cast<std::size_t>(a)] < system.number[static_cast<std::size_t>(b)];
+  });
+  return order;
 }
 
 std::string job_line_targets(const ManifestRow& row, const std::string& dir,

@@ -1,8 +1,9 @@
 // The system's atoms as a job folder holds them, and where each atom line
 // of a job goes among them. A job file lists the atoms of each monomer of
 // its basis, ascending, each monomer's atoms as its own job gives them
-// (real or ghost), then its hydrogen caps; the system's atoms are the
-// monomers' atoms in that order: monomer 1's, then monomer 2's, and so on.
+// (real or ghost), then its hydrogen caps; the atoms summed over are the
+// monomers' atoms in that order: monomer 1's, then monomer 2's, and so on,
+// each with its number in the system file from the folder's monomers.tsv.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,22 @@ struct SystemAtoms {
   std::vector<int32_t> count;       // per monomer: its atoms, caps not counted
   std::vector<std::string> labels;  // per atom, as the monomer's own job file writes it
   std::vector<double> xyz;          // per atom, angstrom (from the same file)
+  std::vector<int32_t> number;      // per atom, its number in the system file, from 1
   int32_t atoms = 0;
+  int32_t system_atoms = 0;  // the atoms of the system file, those of no monomer too
 };
 
 // The atoms of the monomers of m from the rows of each monomer alone (its
-// atoms less its caps) and their job files in dir; empty, or what is wrong
-// ("job 3 (monomer 2 alone) ...").
-std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemAtoms& out);
+// atoms less its caps) and their job files in dir, numbered by the folder's
+// monomers.tsv; empty, or what is wrong ("job 3 (monomer 2 alone) ...").
+// missing_record is set when the folder has no monomers.tsv (written before
+// write kept one).
+std::string read_system_atoms(const Manifest& m, const std::string& dir, SystemAtoms& out,
+                              bool& missing_record);
+
+// The order of the system file's atoms: the indices of system's atoms by
+// ascending number.
+std::vector<int32_t> system_order(const SystemAtoms& system);
 
 // The targets of the atom lines of the job of row: the atoms of its basis
 // monomers, then each cap carried to the real atom X it caps and the atom

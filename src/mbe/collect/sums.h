@@ -50,6 +50,9 @@ struct OrderEnergy {
   // row in hartree/bohr^2; empty when not asked.
   std::vector<double> gradient;
   std::vector<double> hessian;
+  // With them: the system file's number of the atom of each row, ascending
+  // (atoms of no monomer have none).
+  std::vector<int32_t> atoms;
 };
 
 // The kept sets K are closed under subsets (every subset of a kept set is

@@ -15,6 +15,7 @@
 #include "tool/text.h"
 #include "mbe/write/interruptions.h"
 #include "mbe/folder/manifest.h"
+#include "mbe/folder/monomer_atoms.h"
 #include "textio/fields.h"
 #include "textio/errors.h"
 #include "textio/os.h"
@@ -410,6 +411,18 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   }
 
   progress.at(e.jobs.size());
+  if (interruption() != 0) return Refusal{"", "interrupted", ""};
+  // The system file's numbers of each monomer's atoms, which the job files
+  // do not keep, before jobs.tsv, the folder's last file.
+  {
+    const std::string path = output_file(folder, std::string(MONOMERS_NAME));
+    const int error = write_fresh_file(path, monomers_text(input.monomers, input.system.NTMP));
+    if (error != 0) {
+      if (error == EEXIST) forget_last_file(folder);
+      return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error),
+                     ""};
+    }
+  }
   if (interruption() != 0) return Refusal{"", "interrupted", ""};
   head.declared_rows = static_cast<int64_t>(e.jobs.size());
   head.declared_digest = manifest_digest(manifest);
