@@ -25,6 +25,13 @@ caps: propane cut into CH3, CH2, CH3 with `--caps hydrogen`, nocp to order
   equal central differences of E(2) as a function of the system's
   coordinates, the caps placed as write places them (X + g (Y - X), g fixed),
   to 1e-7 hartree/bohr.
+atom_order: three waters whose atoms the system file interleaves and an atom
+  of no monomer, the answers out of the file's order; each job's log a model
+  energy (pair terms) and its forces, its Hessian by differences of them: the
+  gradient and Hessian of every order held, atom by atom number, against the
+  model's derivatives from the system file's own coordinates; the table's
+  rows numbered and labelled as the file has them; a folder without
+  monomers.tsv refused for derivatives, its energies as before.
 """
 import argparse
 import itertools
@@ -479,8 +486,146 @@ def group_caps(_):
                        "caps no bond from a real atom to an atom of another monomer")
 
 
+# Three waters whose atoms the system file interleaves, and a helium atom
+# (atom 5) in no monomer; each monomer's answer lists its atoms out of the
+# file's order.
+INTERLEAVED = [("O", 0.0, 0.0, 0.0), ("O", 2.9, 0.1, 0.0), ("H", 0.76, 0.59, 0.0),
+               ("O", 1.3, 2.6, 0.2), ("He", 5.0, 5.0, 5.0), ("H", 3.3, -0.7, 0.3),
+               ("H", -0.76, 0.59, 0.0), ("H", 1.1, 3.4, -0.4), ("H", 3.5, 0.8, -0.1),
+               ("H", 0.5, 2.5, 0.8)]
+INTERLEAVED_MONOMERS = [[9, 2, 6], [4, 10, 8], [1, 3, 7]]  # atom numbers, as answered
+
+
+def model_hessian(points, h=1e-4):
+    """Central differences of the model's gradient, 3n rows of 3n (bohr)."""
+    n = len(points)
+    rows = []
+    for i in range(3 * n):
+        up = [list(p) for p in points]
+        down = [list(p) for p in points]
+        up[i // 3][i % 3] += h
+        down[i // 3][i % 3] -= h
+        gu, gd = model(up)[1], model(down)[1]
+        rows.append([(gu[j // 3][j % 3] - gd[j // 3][j % 3]) / (2 * h) for j in range(3 * n)])
+    return rows
+
+
+def group_atom_order(_):
+    """The rows of the gradient and Hessian are the system file's atoms: held
+    against the model's derivatives taken from the system file's own
+    coordinates, by atom number."""
+    with tempfile.TemporaryDirectory() as work:
+        lines = ["#p hf/sto-3g", "", "interleaved waters", "", "0 1"]
+        lines += [f" {a:<2} {x:12.6f} {y:12.6f} {z:12.6f}" for a, x, y, z in INTERLEAVED]
+        write_file(os.path.join(work, "system.gjf"), "\n".join(lines) + "\n\n")
+        write_file(os.path.join(work, "template.gjf"),
+                   "#p hf/sto-3g force\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n")
+        answer = "system.gjf\n3\n" + "".join(
+            ",".join(str(a) for a in m) + "\n" for m in INTERLEAVED_MONOMERS)
+        code, _, err = driver.run([ARGS.mbe, "write", "--order", "3"], work, answer.encode())
+        if code != 0:
+            fail("atom order: write", f"status {code}, {err.decode()!r}")
+            return
+        mbe = os.path.join(work, "mbe")
+        _, rows = read_manifest(os.path.join(mbe, "jobs.tsv"))
+        hessians = ""
+        for r in rows:
+            points = job_lines(os.path.join(mbe, f"job_{r['job']:04d}.gjf"))
+            bohr = [[v / BOHR for v in p[1:]] for p in points]
+            e, g = model(bohr)
+            write_file(os.path.join(mbe, f"job_{r['job']:04d}.log"),
+                       log_text(e, g, [atomic_number(p[0]) for p in points]))
+            hessians += f"job {r['job']}\n" + "".join(
+                " ".join(repr(v) for v in row) + "\n" for row in model_hessian(bohr))
+        write_file(os.path.join(work, "hessians.txt"), hessians)
+
+        # The answer, from the system file's coordinates and the answers:
+        # E(1) the pairs within each monomer, E(2) = E(3) every pair of atoms
+        # of the monomers (the model is a sum of pairs).
+        xyz = {n: [v / BOHR for v in INTERLEAVED[n - 1][1:]] for n in range(1, 11)}
+        held = sorted(a for m in INTERLEAVED_MONOMERS for a in m)
+
+        def exact(groups):
+            g = {n: [0.0] * 3 for n in held}
+            for group in groups:
+                for a, b in itertools.combinations(group, 2):
+                    _, gab = model([xyz[a], xyz[b]])
+                    for k in range(3):
+                        g[a][k] += gab[0][k]
+                        g[b][k] += gab[1][k]
+            return [g[n] for n in held]
+
+        def exact_hessian(groups):
+            size = 3 * len(held)
+            h = [[0.0] * size for _ in range(size)]
+            for group in groups:
+                for a, b in itertools.combinations(group, 2):
+                    hab = model_hessian([xyz[a], xyz[b]])
+                    at = [held.index(a), held.index(b)]
+                    for i in range(6):
+                        for j in range(6):
+                            h[3 * at[i // 3] + i % 3][3 * at[j // 3] + j % 3] += hab[i][j]
+            return h
+
+        expected = {1: exact(INTERLEAVED_MONOMERS), 2: exact([held]), 3: exact([held])}
+        code, out, err = run(["collect", "--json", "--gradient", "--hessian", "--hessians",
+                              "hessians.txt"], work)
+        if code != 0:
+            fail("atom order", f"status {code}, {err!r}")
+            return
+        document = json.loads(out)
+        if document.get("atoms_in_no_monomer") != "5":
+            fail("atom order", f"atoms_in_no_monomer {document.get('atoms_in_no_monomer')!r}")
+        worst = worst_h = 0.0
+        for o in document["orders"]:
+            if o["atoms"] != held:
+                fail("atom order", f"order {o['order']}: atoms {o['atoms']}")
+                continue
+            worst = max(worst, largest(o["gradient"], expected[o["order"]]))
+            groups = INTERLEAVED_MONOMERS if o["order"] == 1 else [held]
+            worst_h = max(worst_h, largest(o["hessian"], exact_hessian(groups)))
+        # The logs print the forces with 9 decimals.
+        if worst > 2e-9:
+            fail("atom order", f"the gradient differs from the model's by {worst:.2e}")
+        if worst_h > 1e-6:
+            fail("atom order", f"the Hessian differs from the model's by {worst_h:.2e}")
+        # The table: a row per atom of the monomers, numbered and labelled as
+        # the system file has them, and a line naming the atom left out.
+        code, out, err = run(["collect", "--gradient"], work)
+        table = out.split("# gradient of the total through order 3, hartree/bohr\n")[-1]
+        numbered = [(int(w[0]), w[1], [float(v) for v in w[2:]])
+                    for w in (line.split() for line in table.splitlines()[1:])]
+        if code != 0 or [(n, lab) for n, lab, _ in numbered] != \
+                [(n, INTERLEAVED[n - 1][0]) for n in held]:
+            fail("atom order: table", f"status {code}, rows {[(n, lab) for n, lab, _ in numbered]}")
+        elif largest([v for _, _, v in numbered], expected[3]) > 1e-9:
+            fail("atom order: table", "the rows differ from the model's gradient")
+        if "# no row for atoms 5 of the system file's 10: they are in no monomer" not in out:
+            fail("atom order: table", f"no line for the atom of no monomer: {out[:400]!r}")
+        print(f"atom order: {len(rows)} jobs, gradients by the system file's atoms against the "
+              f"model's: largest difference {worst:.2e} hartree/bohr, Hessians {worst_h:.2e}")
+
+        # A folder written before the record: energies as before, derivatives
+        # refused with what to do.
+        code, energies, err = run(["collect"], work)
+        os.rename(os.path.join(mbe, "monomers.tsv"), os.path.join(work, "monomers.tsv"))
+        code_old, energies_old, err_old = run(["collect"], work)
+        if (code, energies, err) != (code_old, energies_old, err_old) or code != 0:
+            fail("atom order: no record", f"energies alone changed: {err_old!r}")
+        code, out, err = run(["collect", "--gradient"], work)
+        if code != 2 or out or "no monomers.tsv" not in err or "write the folder again" not in err:
+            fail("atom order: no record", f"status {code}, {out[:200]!r}, {err!r}")
+        # A record of another folder: refused, never used.
+        write_file(os.path.join(mbe, "monomers.tsv"),
+                   "# quindrelax-mbe monomers\nsystem_atoms\t10\nmonomer\tatoms\n"
+                   "1\t1-3\n2\t4,6-7\n3\t8-9\n")
+        code, out, err = run(["collect", "--gradient"], work)
+        if code != 2 or "monomer 3 has 2 atoms" not in err:
+            fail("atom order: another record", f"status {code}, {err!r}")
+
+
 GROUPS = {"logs": group_logs, "checkpoints": group_checkpoints, "failures": group_failures,
-          "caps": group_caps}
+          "caps": group_caps, "atom_order": group_atom_order}
 
 
 def main():

@@ -416,7 +416,8 @@ Refused write_every_job(const WriteOptions& o, const MbeInput& input, const Expa
   // do not keep, before jobs.tsv, the folder's last file.
   {
     const std::string path = output_file(folder, std::string(MONOMERS_NAME));
-    const int error = write_fresh_file(path, monomers_text(input.monomers, input.system.NTMP));
+    const int error =
+        write_fresh_file(path, monomers_text(input.monomers, input.system.atoms.atom_count));
     if (error != 0) {
       if (error == EEXIST) forget_last_file(folder);
       return Refusal{file_line(path), std::string("cannot be written: ") + std::strerror(error),
