@@ -1067,11 +1067,13 @@ def group_many_at_once(mode):
 
 RELEASE_BETWEEN_STEPS = """#!/bin/bash
 # mkdir, but the first folder of a new holder finds the claim's folder taken
-# away just before, as a task that releases the claim takes it.
+# away just before, as a task that releases the claim takes it, and made
+# anew at once, as a third task starting its claim makes it.
 for arg in "$@"; do
   if [[ $arg == *.claim/new.* && ! -e $QX_RELEASED ]]; then
     : > "$QX_RELEASED"
     rm -rf -- "${arg%/*}"
+    /bin/mkdir -- "${arg%/*}"
     exit 1
   fi
 done

@@ -303,14 +303,14 @@ holder_text() {
 # claim_job NAME: 0 when this task now holds the claim of job NAME; 1 when
 # another does (claimed_by says which); 2 when no claim can be made. A task
 # that releases the job's claim takes its folder away, and may do so between
-# two steps of this one: a claim that failed with its folder gone is made
-# again.
+# two steps of this one (and a third task make it anew just after): a claim
+# that could not be made is tried again a few times before the job fails.
 claim_job() {
   local attempt result
   for (( attempt = 1; attempt <= 10; attempt++ )); do
     claim_job_once "$1"
     result=$?
-    if (( result != 2 )) || [[ -e $1.claim || -L $1.claim ]]; then
+    if (( result != 2 )); then
       return "$result"
     fi
   done
