@@ -32,6 +32,10 @@ atom_order: three waters whose atoms the system file interleaves and an atom
   model's derivatives from the system file's own coordinates; the table's
   rows numbered and labelled as the file has them; a folder without
   monomers.tsv refused for derivatives, its energies as before.
+moving_routes: write refuses a route that moves the atoms (Opt, IRC, Scan,
+  ADMP, BOMD; in any step, any level's template, the supersystem's) and
+  takes single points, Force, Freq, Polar=OptRot, NMR, Stable; collect names
+  a job of a folder edited to Opt a failure, energies alone too.
 """
 import argparse
 import itertools
@@ -287,6 +291,85 @@ WATERS = [[("O", "0.0", "0.0", "0.0"), ("H", "0.96", "0.0", "0.0"), ("H", "-0.24
 WATERS = [[(a, *(f"{float(v) / BOHR:.8f}" for v in xyz)) for a, *xyz in w] for w in WATERS]
 
 
+def edit_routes(work, rows, old, new):
+    """Each job file's route with old replaced by new, as a user might edit
+    a folder after write."""
+    for r in rows:
+        path = os.path.join(work, "mbe", f"job_{r['job']:04d}.gjf")
+        with open(path) as f:
+            text = f.read()
+        write_file(path, text.replace(old, new, 1))
+
+
+MOVING = "moves the atoms (Opt, IRC, Scan, ADMP or BOMD)"
+INSTEAD = ("write a single point (no job type) for energies, Force for gradients, Freq for "
+           "Hessians")
+
+
+def group_moving_routes(_):
+    """write refuses a template whose route moves the atoms (every step, every
+    level's template and the supersystem's); collect names such a job of an
+    edited folder a failure, energies alone too."""
+    cases = [("#p hf/sto-3g opt", True), ("#p b3lyp/6-31g(d) Opt=(CalcFC,Tight)", True),
+             ("#p hf/sto-3g irc=(calcfc,maxpoints=10)", True), ("#p hf/sto-3g scan", True),
+             ("#p hf/sto-3g opt freq", True), ("#opt hf/sto-3g", True),
+             ("#p hf/sto-3g FOpt", True), ("#p hf/sto-3g ircmax=(calcfc)", True),
+             ("#p hf/sto-3g admp", True), ("#p hf/sto-3g bomd", True),
+             ("#p hf/sto-3g", False), ("#p hf/sto-3g sp", False),
+             ("#p hf/sto-3g force", False), ("#p hf/sto-3g freq", False),
+             ("#p hf/sto-3g polar=optrot", False), ("#p hf/sto-3g nmr", False),
+             ("#p hf/sto-3g stable", False), ("#p hf/sto-3g scf=tight optcyc", False)]
+    for route, refused in cases:
+        with tempfile.TemporaryDirectory() as work:
+            write_file(os.path.join(work, "system.gjf"), system_file(WATERS))
+            write_file(os.path.join(work, "template.gjf"),
+                       f"{route} Units=Bohr\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n")
+            code, out, err = driver.run([ARGS.mbe, "write", "--order", "2"], work,
+                                        answers(WATERS).encode())
+            err = err.decode()
+            if refused:
+                told = (f"quindrelax-mbe: template.gjf:1: the route '{route} Units=Bohr' "
+                        f"{MOVING}")
+                if code != 2 or out or not err.startswith(told) or INSTEAD not in err or \
+                        os.path.exists(os.path.join(work, "mbe")):
+                    fail(f"write {route!r}", f"status {code}, {err!r}")
+            elif code != 0:
+                fail(f"write {route!r}", f"status {code}, {err!r}")
+    # A later step, a level's template and the supersystem's.
+    steps = ("#p hf/sto-3g Units=Bohr\n\nfirst\n\n0 1\n[GEOMETRY]\n\n--Link1--\n"
+             "#p hf/sto-3g opt geom=check guess=read Units=Bohr\n\nsecond\n\n0 1\n\n")
+    single = "#p hf/sto-3g Units=Bohr\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n"
+    moving = "#p mp2/sto-3g opt Units=Bohr\n\nmany-body job\n\n0 1\n[GEOMETRY]\n\n"
+    for case, files, args, told in [
+            ("a later step", {"template.gjf": steps}, [], "template.gjf:9: the route "),
+            ("a level", {"hf.gjf": single, "mp2.gjf": moving},
+             ["--level", "1=hf.gjf", "--level", "2=mp2.gjf"], "mp2.gjf:1: the route "),
+            ("the supersystem", {"hf.gjf": single, "mp2.gjf": moving},
+             ["--level", "1-2=hf.gjf", "--supersystem", "mp2.gjf"], "mp2.gjf:1: the route ")]:
+        with tempfile.TemporaryDirectory() as work:
+            write_file(os.path.join(work, "system.gjf"), system_file(WATERS))
+            for name, text in files.items():
+                write_file(os.path.join(work, name), text)
+            code, _, err = driver.run([ARGS.mbe, "write", "--order", "2"] + args, work,
+                                      answers(WATERS).encode())
+            err = err.decode()
+            if code != 2 or told not in err or MOVING not in err:
+                fail(f"write: {case}", f"status {code}, {err!r}")
+    # A folder edited after write: the energies of its logs are not summed.
+    with tempfile.TemporaryDirectory() as work:
+        rows = model_folder(work, WATERS, "#p hf/sto-3g Units=Bohr", bsse="nocp")
+        code, _, err = run(["collect"], work)
+        if code != 0:
+            fail("collect of single points", f"status {code}, {err!r}")
+        edit_routes(work, rows[1:2], "#p hf/sto-3g", "#p hf/sto-3g opt")
+        code, out, err = run(["collect"], work)
+        if code != 2 or out or "job_0002.gjf: the route '#p hf/sto-3g opt Units=Bohr' " + \
+                MOVING not in err or "no totals" not in err:
+            fail("collect of an edited folder", f"status {code}, {out!r}, {err!r}")
+    print(f"moving routes: {len(cases)} routes at write, a later step, a level, the supersystem; "
+          "an edited folder at collect")
+
+
 def group_failures(_):
     with tempfile.TemporaryDirectory() as work:
         model_folder(work, WATERS, "#p hf/sto-3g scf=tight Units=Bohr")
@@ -295,12 +378,14 @@ def group_failures(_):
                        "gradient "
                        "(no Force or Freq)")
     with tempfile.TemporaryDirectory() as work:
-        model_folder(work, WATERS, "#p hf/sto-3g opt=tight Units=Bohr")
+        # write refuses an Opt route: the job files edited after it.
+        rows = model_folder(work, WATERS, "#p hf/sto-3g force Units=Bohr")
+        edit_routes(work, rows, "force", "opt=tight")
         expect_failure("opt", ["collect", "--gradient"], work,
                        "job_0001.gjf: the route '#p hf/sto-3g opt=tight Units=Bohr' moves the "
-                       "atoms (Opt, IRC or Scan): its last energy and forces are of another "
-                       "geometry than the system's; a gradient of the expansion needs Force (or "
-                       "Freq) at the job's own atoms")
+                       "atoms (Opt, IRC, Scan, ADMP or BOMD): the job's last energy and forces "
+                       "would be of another geometry than the system's, and the expansion sums "
+                       "every job at the system's own atoms")
     with tempfile.TemporaryDirectory() as work:
         rows = model_folder(work, WATERS, "#p hf/sto-3g force Units=Bohr")
         code, out, err = run(["collect", "--gradient", "--json"], work)
@@ -625,7 +710,8 @@ def group_atom_order(_):
 
 
 GROUPS = {"logs": group_logs, "checkpoints": group_checkpoints, "failures": group_failures,
-          "caps": group_caps, "atom_order": group_atom_order}
+          "caps": group_caps, "atom_order": group_atom_order,
+          "moving_routes": group_moving_routes}
 
 
 def main():

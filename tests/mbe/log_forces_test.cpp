@@ -2,6 +2,7 @@
 // texts and the real logs of tests/data; the routes that compute
 // derivatives.
 #include "mbe/folder/log_forces.h"
+#include "mbe/folder/route_energy.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,18 @@ TEST(LogForces, RoutesThatComputeDerivatives) {
            {"#p hf/sto-3g scan", true},
            {"#p hf/sto-3g force", false},
            {"#p hf/sto-3g freq=noraman", false},
-           {"#p hf/sto-3g optcyc", false}})
+           {"#p hf/sto-3g optcyc", false},
+           {"#opt hf/sto-3g", true},
+           {"#p hf/sto-3g opt freq", true},
+           {"#p hf/sto-3g FOpt", true},
+           {"#p hf/sto-3g POpt", true},
+           {"#p hf/sto-3g ircmax=(calcfc)", true},
+           {"#p hf/sto-3g admp", true},
+           {"#p hf/sto-3g BOMD(MaxPoints=10)", true},
+           {"#p hf/sto-3g sp", false},
+           {"#p hf/sto-3g polar=optrot", false},
+           {"#p hf/sto-3g nmr", false},
+           {"#p hf/sto-3g stable=opt", false}})
     EXPECT_EQ(route_moves_atoms(route), moves) << route;
 }
 

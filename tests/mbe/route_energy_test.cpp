@@ -92,4 +92,14 @@ TEST(RouteEnergy, TheRouteOfTheLastStep) {
   EXPECT_EQ(last_route("no route\n"), "");
 }
 
+TEST(StepRoutes, EveryStepsRouteAndTheFirstThatMovesTheAtoms) {
+  const std::string input =
+      "%chk=a.chk\n#p hf/sto-3g\n force\n\nfirst\n\n0 1\nO 0 0 0\n\n--Link1--\n"
+      "#p hf/sto-3g opt geom=check\n\nsecond\n\n0 1\n\n";
+  EXPECT_EQ(step_routes(input),
+            (std::vector<std::string>{"#p hf/sto-3g  force", "#p hf/sto-3g opt geom=check"}));
+  EXPECT_EQ(route_moving_atoms(input), "#p hf/sto-3g opt geom=check");
+  EXPECT_EQ(route_moving_atoms("#p hf/sto-3g force\n\nt\n\n0 1\nO 0 0 0\n\n"), "");
+}
+
 }  // namespace

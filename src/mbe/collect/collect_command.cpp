@@ -79,6 +79,18 @@ std::string route_kind(const std::string& dir, const Manifest& m) {
   return route_energy(last_route(text)).kind;
 }
 
+// Why the job of row is not at the system's geometry (its job file's route
+// moves the atoms), or empty; a job file that cannot be read is left to
+// the reading of its log.
+std::string moved_atoms(const std::string& dir, const ManifestRow& row) {
+  const std::string path = path_in(dir, row.file);
+  std::string text, why;
+  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) return {};
+  const std::string route = route_moving_atoms(text);
+  if (route.empty()) return {};
+  return c_name(path) + ": the route " + single_quoted(route) + std::string(MOVES_ATOMS);
+}
+
 Summed summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
   // Of levels, each level's kind by its template ("mp2.gjf: mp2, hf.gjf: scf").
   const std::string kind = m.levels.empty() ? o.kind : o.method;
@@ -258,6 +270,12 @@ int collect_command(int argc, char** argv) {
       collected.push_back(
           {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
+      // A job whose route moves the atoms ended at another geometry: its
+      // energy is not one of the expansion's, whatever its log says.
+      if (std::string why = moved_atoms(o.dir, row); !why.empty()) {
+        failures.push_back({row.job, why, reason_of(row, why)});
+        continue;
+      }
       const bool has_checkpoint =
           any_checkpoint &&
           entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;

@@ -79,15 +79,13 @@ bool route_computes(const std::string& dir, const ManifestRow& row, Derivative k
     why = c_name(path) + ": cannot be read for its route: " + why;
     return false;
   }
-  const std::string route = last_route(text);
-  if (route_moves_atoms(route)) {
+  if (const std::string moving = route_moving_atoms(text); !moving.empty()) {
     // The sum needs every job at the system's geometry.
-    why = c_name(path) + ": the route " + single_quoted(route) +
-          " moves the atoms (Opt, IRC or Scan): its last energy and forces are of another "
-          "geometry than the system's; a gradient of the expansion needs Force (or Freq) at the "
-          "job's own atoms";
+    why = c_name(path) + ": the route " + single_quoted(moving) + std::string(MOVES_ATOMS) +
+          "; a gradient of the expansion needs Force (or Freq) at the job's own atoms";
     return false;
   }
+  const std::string route = last_route(text);
   const bool computes =
       kind == Derivative::gradient ? route_computes_gradient(route) : route_computes_hessian(route);
   if (!computes)

@@ -142,10 +142,6 @@ bool route_computes_gradient(std::string_view route) {
   return route_has(route, {"force", "forces", "opt", "freq", "frequency"});
 }
 
-bool route_moves_atoms(std::string_view route) {
-  return route_has(route, {"opt", "irc", "scan"});
-}
-
 bool route_computes_hessian(std::string_view route) {
   return route_has(route, {"freq", "frequency"});
 }

@@ -33,8 +33,4 @@ bool read_log_forces_file(const std::string& path, LogForces& forces, std::strin
 bool route_computes_gradient(std::string_view route);
 bool route_computes_hessian(std::string_view route);
 
-// Whether a route moves the atoms (Opt, IRC, Scan): its last energy and
-// forces are of another geometry than the job file's.
-bool route_moves_atoms(std::string_view route);
-
 }  // namespace quindrelax

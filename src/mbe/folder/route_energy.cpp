@@ -267,9 +267,11 @@ RouteEnergy route_energy(std::string_view route) {
   return methods[0];
 }
 
-std::string last_route(std::string_view input) {
+namespace {
+
+// The job steps of input and its lines (without their CR).
+JobSteps read_steps(std::string_view input, std::vector<std::string_view>& lines) {
   JobSteps steps;
-  std::vector<std::string_view> lines;
   while (!input.empty()) {
     const std::size_t lf = input.find('\n');
     std::string_view line = input.substr(0, lf);
@@ -279,16 +281,55 @@ std::string last_route(std::string_view input) {
     read_step_line(steps, line);
   }
   end_job_steps(steps);
-  if (steps.steps.empty() || steps.steps.back().route_line == 0) return {};
+  return steps;
+}
+
+// The route section from line route_line (from 1) to the first blank line.
+std::string route_at(const std::vector<std::string_view>& lines, int64_t route_line) {
   std::string route;
-  // The route section: from its first line to the first blank line.
-  for (auto i = static_cast<std::size_t>(steps.steps.back().route_line - 1); i < lines.size();
-       ++i) {
+  for (auto i = static_cast<std::size_t>(route_line - 1); i < lines.size(); ++i) {
     if (only_blanks(lines[i])) break;
     if (!route.empty()) route += ' ';
     route += lines[i];
   }
   return route;
+}
+
+}  // namespace
+
+std::vector<std::string> step_routes(std::string_view input) {
+  std::vector<std::string_view> lines;
+  const JobSteps steps = read_steps(input, lines);
+  std::vector<std::string> routes;
+  for (const JobStep& step : steps.steps)
+    if (step.route_line != 0) routes.push_back(route_at(lines, step.route_line));
+  return routes;
+}
+
+std::string last_route(std::string_view input) {
+  std::vector<std::string_view> lines;
+  const JobSteps steps = read_steps(input, lines);
+  if (steps.steps.empty() || steps.steps.back().route_line == 0) return {};
+  return route_at(lines, steps.steps.back().route_line);
+}
+
+bool route_moves_atoms(std::string_view route) {
+  constexpr std::array<std::string_view, 8> MOVING = {"opt",    "fopt", "popt", "irc",
+                                                      "ircmax", "scan", "admp", "bomd"};
+  for (std::string_view word : words(route, LINE_BLANKS)) {
+    // "#opt": the route's first word may hold a keyword after its #.
+    if (word.starts_with('#')) word.remove_prefix(1);
+    const std::string_view name = word.substr(0, word.find_first_of("=(:"));
+    for (std::string_view m : MOVING)
+      if (equal_ignoring_case(name, m)) return true;
+  }
+  return false;
+}
+
+std::string route_moving_atoms(std::string_view input) {
+  for (std::string& route : step_routes(input))
+    if (route_moves_atoms(route)) return route;
+  return {};
 }
 
 }  // namespace quindrelax

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quindrelax {
 
@@ -37,5 +38,29 @@ RouteEnergy route_energy(std::string_view route);
 // The route section of the last job step of a Gaussian input, its lines
 // joined by blanks; empty when the text has none.
 std::string last_route(std::string_view input);
+
+// The route section of every job step of a Gaussian input, in order, each
+// as last_route gives it.
+std::vector<std::string> step_routes(std::string_view input);
+
+// Whether a route section moves the atoms: a job type that changes the
+// geometry (Opt and its forms FOpt and POpt, IRC, IRCMax, Scan, and the
+// dynamics ADMP and BOMD), a keyword of that name in any case, options
+// after it. Its last energy (and forces) are of another geometry than the
+// job file's, and a many-body sum needs every job at the system's.
+bool route_moves_atoms(std::string_view route);
+
+// The first route of input's job steps that moves the atoms, or empty.
+std::string route_moving_atoms(std::string_view input);
+
+// Why such a route is not a job of an expansion, after "the route 'R'",
+// and what to write instead.
+inline constexpr std::string_view MOVES_ATOMS =
+    " moves the atoms (Opt, IRC, Scan, ADMP or BOMD): the job's last energy and forces would "
+    "be of another geometry than the system's, and the expansion sums every job at the "
+    "system's own atoms";
+inline constexpr std::string_view INSTEAD_OF_MOVING =
+    "write a single point (no job type) for energies, Force for gradients, Freq for Hessians; "
+    "optimise the whole system with the expansion's gradient instead";
 
 }  // namespace quindrelax

@@ -87,6 +87,19 @@ Refused template_fits(const WriteOptions& o, const MbeInput& input, const Templa
   return std::nullopt;
 }
 
+// No step of a template moves the atoms: the jobs' energies (and forces)
+// must all be at the system's geometry for the expansion to sum them.
+Refused atoms_stay(const TemplatePlan& plan) {
+  for (const auto& [line, joined] : plan.routes) {
+    if (!route_moves_atoms(joined)) continue;
+    return Refusal{file_line(plan.name, line),
+                   "the route " + single_quoted(std::string(without_blanks(joined))) +
+                       std::string(MOVES_ATOMS),
+                   std::string(INSTEAD_OF_MOVING)};
+  }
+  return std::nullopt;
+}
+
 // A level's template must say which energy collect reads, as collect
 // reads it for one template: each level's own route decides it, since no
 // one --energy can say it for several methods.
@@ -142,6 +155,7 @@ int write_command(int argc, char** argv) {
     plans[i].name = templates[i];
     if (const Refused r = read_template_file(plans[i])) return refuse(*r);
     if (const Refused r = template_fits(o, input, plans[i])) return refuse(*r);
+    if (const Refused r = atoms_stay(plans[i])) return refuse(*r);
     if (!o.levels.empty())
       if (const Refused r = energy_decided(plans[i])) return refuse(*r);
   }
