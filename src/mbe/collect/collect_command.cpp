@@ -82,13 +82,17 @@ std::string route_kind(const std::string& dir, const Manifest& m) {
 // Why the job of row is not at the system's geometry (its job file's route
 // moves the atoms), or empty; a job file that cannot be read is left to
 // the reading of its log.
-std::string moved_atoms(const std::string& dir, const ManifestRow& row) {
-  const std::string path = path_in(dir, row.file);
-  std::string text, why;
-  if (!read_regular_file(path, LARGEST_JOB_FILE, text, why)) return {};
-  const std::string route = route_moving_atoms(text);
+std::string moved_atoms_why(const std::string& dir, const ManifestRow& row,
+                            const std::string& route) {
   if (route.empty()) return {};
-  return c_name(path) + ": the route " + single_quoted(route) + std::string(MOVES_ATOMS);
+  return c_name(path_in(dir, row.file)) + ": the route " + single_quoted(route) +
+         std::string(MOVES_ATOMS);
+}
+
+std::string moved_atoms(const std::string& dir, const ManifestRow& row) {
+  std::string text, why;
+  if (!read_regular_file(path_in(dir, row.file), LARGEST_JOB_FILE, text, why)) return {};
+  return moved_atoms_why(dir, row, route_moving_atoms(text));
 }
 
 Summed summed(const Manifest& m, const CollectOptions& o, int64_t from_checkpoints) {
@@ -270,18 +274,23 @@ int collect_command(int argc, char** argv) {
       collected.push_back(
           {row.job, found->second.energy, o.energies + ":" + std::to_string(found->second.line)});
     } else {
-      // A job whose route moves the atoms ended at another geometry: its
-      // energy is not one of the expansion's, whatever its log says.
-      if (std::string why = moved_atoms(o.dir, row); !why.empty()) {
-        failures.push_back({row.job, why, reason_of(row, why)});
-        continue;
-      }
       const bool has_checkpoint =
           any_checkpoint &&
           entry_kind(names, job_stem(row) + std::string(CHECKPOINT_SUFFIX)) != EntryKind::none;
       JobOutcome outcome = read_job_outcome(o.dir, names, row,
                                             leveled ? level_kinds[level_index[row.level]] : o.kind,
                                             {has_checkpoint, highest, required});
+      // A job whose route moves the atoms ended at another geometry: its
+      // energy is not one of the expansion's, whatever its log says. The
+      // input of a job done was read for its steps already; that of any
+      // other is read here.
+      if (std::string why = outcome.state == JobState::done
+                                ? moved_atoms_why(o.dir, row, outcome.moving_route)
+                                : moved_atoms(o.dir, row);
+          !why.empty()) {
+        failures.push_back({row.job, why, reason_of(row, why)});
+        continue;
+      }
       if (o.partial &&
           (outcome.state == JobState::running || outcome.state == JobState::not_started)) {
         pending[needed(row.fragments, row.basis, leveled ? level_index[row.level] : 0)].push_back(

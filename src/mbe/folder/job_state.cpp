@@ -13,6 +13,7 @@
 #include "mbe/folder/bounded_read.h"
 #include "mbe/folder/folder_names.h"
 #include "mbe/folder/job_claim.h"
+#include "mbe/folder/route_energy.h"
 #include "chem/charge_line.h"
 #include "chem/link0.h"
 #include "tool/text.h"
@@ -42,6 +43,7 @@ bool is_folder(const std::string& path) {
 struct InputFacts {
   std::optional<size_t> steps;
   bool names_checkpoint = false;
+  std::string moving_route;  // the first route of a step that moves the atoms, or empty
 };
 
 InputFacts input_facts(const std::string& path, bool listed_regular) {
@@ -50,6 +52,7 @@ InputFacts input_facts(const std::string& path, bool listed_regular) {
   if (!read_regular_file(path, LARGEST_JOB_FILE, text, why, listed_regular)) return facts;
   JobSteps steps = read_job_steps(text);
   if (!steps.steps.empty()) facts.steps = steps.steps.size();
+  facts.moving_route = route_moving_atoms(text);
   for (std::string_view rest = text; !rest.empty() && !facts.names_checkpoint;) {
     const std::size_t nl = rest.find('\n');
     const Link0Line line = read_link0_line(rest.substr(0, nl));
@@ -229,7 +232,8 @@ JobOutcome with_checkpoint(JobOutcome outcome, const std::string& path, const Ma
 
 JobOutcome judge_job_outcome(const std::string& dir, const FolderNames& names,
                              const ManifestRow& row, const std::string& stem,
-                             std::string_view energy_kind, const CheckpointAsk& checkpoint) {
+                             std::string_view energy_kind, const CheckpointAsk& checkpoint,
+                             std::string& moving_route) {
   const std::string log_name = stem + std::string(LOG_SUFFIXES[0]);
   const std::string out_name = stem + std::string(LOG_SUFFIXES[1]);
   const std::string log_path = path_in(dir, log_name);
@@ -272,7 +276,8 @@ JobOutcome judge_job_outcome(const std::string& dir, const FolderNames& names,
     case LogFile::missing:
       // Gone since the folder was listed: looked at again by itself.
       if (names.listed)
-        return judge_job_outcome(dir, unlisted(dir), row, stem, energy_kind, checkpoint);
+        return judge_job_outcome(dir, unlisted(dir), row, stem, energy_kind, checkpoint,
+                                 moving_route);
       return judged_log(JobState::failed, path, "cannot be read: " + error);
     case LogFile::failed:
       return judged_log(JobState::failed, path, "cannot be read: " + error);
@@ -295,6 +300,7 @@ JobOutcome judge_job_outcome(const std::string& dir, const FolderNames& names,
                           " (still running, or killed)");
   const InputFacts input =
       input_facts(path_in(dir, row.file), entry_kind(names, row.file) == EntryKind::regular);
+  moving_route = input.moving_route;
   const std::optional<size_t> expected = input.steps;
   if (expected && steps < *expected)
     return judged_log(JobState::running, path,
@@ -338,7 +344,10 @@ JobOutcome read_job_outcome(const std::string& dir, const FolderNames& names,
                             const ManifestRow& row, std::string_view energy_kind,
                             const CheckpointAsk& checkpoint) {
   const std::string stem = job_stem(row);
-  JobOutcome outcome = judge_job_outcome(dir, names, row, stem, energy_kind, checkpoint);
+  std::string moving_route;
+  JobOutcome outcome =
+      judge_job_outcome(dir, names, row, stem, energy_kind, checkpoint, moving_route);
+  outcome.moving_route = moving_route;
   // A job a task holds the claim of runs now, whatever its log held before
   // (a folder that has no claim of its name in the listing holds none).
   if (outcome.state != JobState::done &&

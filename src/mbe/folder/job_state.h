@@ -23,6 +23,10 @@ struct JobOutcome {
   // The formatted checkpoint the energy was read from ("mbe/job_0007.fchk"),
   // or empty when it is the log's.
   std::string checkpoint;
+  // Of a job whose log ended and whose input was read for its steps: the
+  // first route of the input that moves the atoms (route_moving_atoms), or
+  // empty. The judging above leaves it to the caller, who sums energies.
+  std::string moving_route;
 };
 
 // Whether a job has a formatted checkpoint to read its energy from
