@@ -390,7 +390,7 @@ def levels_written(levels, supersystem):
         for line in lines[2:]:
             c = line.split("\t")
             with open(os.path.join(folder, c[1]), "rb") as f:
-                route = f.read().split(b"\n")[1]
+                route = f.read().split(JOB_LINE_END[driver.PLATFORM])[1]
             if route != LEVEL_TEMPLATES[c[-1]].split(b"\n")[1]:
                 wrong.append(f"{c[1]} of level {c[-1]} has the route {route!r}")
         last = lines[-1].split("\t")
